@@ -1,0 +1,4 @@
+#include "engine/engine.h"
+
+namespace nemu {
+} // namespace nemu
