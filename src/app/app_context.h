@@ -1,0 +1,51 @@
+#pragma once
+// What the windows of one run of the program share: the draw history, the engine's tables,
+// the prediction state and the secondary windows that are open.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "engine/engine.h"
+#include "history/draw_history.h"
+
+namespace nemu {
+
+class MainWindow;
+class GuiProgress;
+
+// [draw 0..999][slot 1..7]: the draws read by online updates during this run of the program.
+using DownloadedDraws = std::array<std::array<int16_t, 8>, kMaxDraws + 1>;
+
+struct AppContext {
+    DrawHistory history;
+    std::unique_ptr<EngineTables> engine = make_engine_tables();
+    DownloadedDraws downloaded_draws{};
+
+    int16_t prediction_state = 0; // 1 until the first prediction, then 2
+    int16_t edit_draw = 0;        // the draw the entry dialog edits
+    int16_t browser_top_draw = 1; // the draw in the browser's first row
+
+    QString program_dir;          // directory of the executable
+    QString data_path() const { return draw_file_path(program_dir); }
+
+    MainWindow* main_window = nullptr;
+    GuiProgress* progress = nullptr; // the engine progress window (paba)
+
+    // Secondary windows while they exist.
+    QPointer<QWidget> settings_window;        // yosou_set
+    QPointer<QWidget> prediction_data_window; // yosou_data
+    QPointer<QWidget> history_browser;        // old_data
+    QPointer<QWidget> entry_dialog;           // nyu_data
+    QPointer<QWidget> stats_window;           // suzi_data
+    QPointer<QWidget> update_window;          // online_update
+    QPointer<QWidget> about_window;           // version
+
+    bool prediction_running = false; // a prediction run is between its start and its end
+};
+
+} // namespace nemu

@@ -1,0 +1,67 @@
+#include "app/dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace nemu {
+
+namespace {
+DialogService real_service;
+DialogService* current = &real_service;
+} // namespace
+
+void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon == MessageIcon::Error         ? QMessageBox::Critical
+                    : icon == MessageIcon::Information ? QMessageBox::Information
+                                                       : QMessageBox::Question,
+                    title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool DialogService::question(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString DialogService::save_file_name(QWidget* parent, const QString& title, const QString& default_name,
+                                      const QString& filter)
+{
+    // The overwrite question is the program's own, so the dialog does not ask.
+    return QFileDialog::getSaveFileName(parent, title, default_name, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+void DialogService::open_url(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+DialogService& dialogs()
+{
+    return *current;
+}
+
+void set_dialogs(DialogService* service)
+{
+    current = service ? service : &real_service;
+}
+
+void show_warning(QWidget* parent, const QString& text)
+{
+    dialogs().message(parent, MessageIcon::Error, QStringLiteral("警告"), text);
+}
+
+void show_info(QWidget* parent, const QString& text)
+{
+    dialogs().message(parent, MessageIcon::Information, QStringLiteral("情報"), text);
+}
+
+bool ask_confirm(QWidget* parent, const QString& text)
+{
+    return dialogs().question(parent, QStringLiteral("確認"), text);
+}
+
+} // namespace nemu

@@ -1,0 +1,40 @@
+// Nemuralto: LOTO6 number prediction.
+
+#include <memory>
+
+#include <QApplication>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/start_window.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nemuralto"));
+    // The main window decides when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    nemu::AppContext ctx;
+    ctx.program_dir = QCoreApplication::applicationDirPath();
+    nemu::GuiProgress progress;
+    ctx.progress = &progress;
+
+    std::unique_ptr<nemu::MainWindow> main_window;
+    bool damaged = false;
+    auto* start = new nemu::StartWindow(ctx, [&](nemu::MainWindow* w) {
+        if (!w) {
+            damaged = true;
+            QCoreApplication::exit(1);
+            return;
+        }
+        main_window.reset(w);
+    });
+    start->setAttribute(Qt::WA_DeleteOnClose);
+    start->show();
+    const int code = QApplication::exec();
+    progress.close();
+    main_window.reset();
+    return damaged ? 1 : code;
+}

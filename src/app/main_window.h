@@ -1,0 +1,69 @@
+#pragma once
+// The main window (main): the last prediction, its four pages of 30 combinations and every menu.
+
+#include <array>
+#include <cstdint>
+
+#include <QLabel>
+#include <QMainWindow>
+
+namespace nemu {
+
+struct AppContext;
+
+// A picture that reports clicks.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& ctx);
+
+    // Puts page 1..4 of combo_table on the 180 number labels.
+    void show_combo_page(int page);
+    // Shows tab k selected and the others plain, and shows page k.
+    void select_combo_page(int k);
+    int selected_page() const { return selected_page_; }
+
+    // What follows every generation of combinations: page 1, the draw label and the mode label.
+    void show_generation(int16_t mode);
+    // lab_sw(0..3): "ON" or "OFF" for the analyses AG1..AG4 of the last prediction.
+    void set_switch_labels(const std::array<bool, 4>& on);
+
+    // Re-combination (再組み合せ(&K)).
+    void recombine();
+
+    QLabel* lab_yosoukai() const { return lab_yosoukai_; }
+    QLabel* lab_kumiawase() const { return lab_kumiawase_; }
+    QLabel* lab_sw(int i) const { return lab_sw_[i]; }
+    // lab_kumi1..lab_kumi6: slot 1..6, element 0..29.
+    QLabel* lab_kumi(int slot, int element) const { return lab_kumi_[slot - 1][element]; }
+    ClickableLabel* tab_picture(int tab, int picture) const { return tabs_[tab - 1][picture]; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build_menus();
+    void build_labels(QWidget* canvas);
+    void build_tabs(QWidget* canvas);
+
+    AppContext& ctx_;
+    QLabel* lab_yosoukai_ = nullptr;
+    QLabel* lab_kumiawase_ = nullptr;
+    std::array<QLabel*, 4> lab_sw_{};
+    std::array<std::array<QLabel*, 30>, 6> lab_kumi_{};
+    std::array<std::array<ClickableLabel*, 2>, 4> tabs_{};
+    int selected_page_ = 1;
+};
+
+} // namespace nemu

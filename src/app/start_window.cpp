@@ -1,0 +1,62 @@
+#include "app/start_window.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/app_context.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/painting.h"
+#include "app/wait.h"
+
+namespace nemu {
+
+StartWindow::StartWindow(AppContext& ctx, std::function<void(MainWindow*)> finished)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), ctx_(ctx), finished_(std::move(finished))
+{
+    setObjectName(QStringLiteral("start"));
+    setFixedSize(420, 219);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    timer1_.setInterval(1);
+    connect(&timer1_, &QTimer::timeout, this, &StartWindow::run_startup);
+    timer1_.start();
+}
+
+void StartWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_logo(p, rect(), 34);
+    p.setPen(QColor(0x9F, 0xC0, 0xE8));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    paint_caption(p, QRect(14, 118, 392, 24), QStringLiteral("LOTO6 予想ソフト"), pgothic_font(13, true), Qt::white,
+                  Qt::AlignRight | Qt::AlignVCenter);
+    paint_caption(p, QRect(14, 190, 392, 20), QStringLiteral("Version 1.10"), pgothic_font(9), QColor(0xDD, 0xE8, 0xF6),
+                  Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void StartWindow::run_startup()
+{
+    // The load's wait lets the timer tick again; the sequence runs only once.
+    timer1_.stop();
+    if (started_)
+        return;
+    started_ = true;
+
+    ctx_.prediction_state = 1;
+    const int result = load_draw_file(ctx_.history, ctx_.data_path(), wait_with_events);
+    if (result == kDamaged) {
+        hide();
+        show_warning(nullptr, QStringLiteral("データが破損しています。"));
+        finished_(nullptr);
+        return;
+    }
+    auto* main = new MainWindow(ctx_);
+    main->show();
+    close();
+    finished_(main);
+}
+
+} // namespace nemu

@@ -1,0 +1,27 @@
+#include "app/wait.h"
+
+#include <chrono>
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace nemu {
+
+void wait_with_events(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(milliseconds);
+    // A nested event loop sleeps until an event or the timer arrives instead of spinning.
+    // The steady clock does not wrap, so the wait is never cut short or stretched.
+    while (clock::now() < end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(left > 0 ? left : 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        if (loop.exec() != 0)
+            break; // the application is quitting
+    }
+}
+
+} // namespace nemu

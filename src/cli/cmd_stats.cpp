@@ -1,0 +1,13 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+
+namespace nemu::cli {
+
+int run_stats(const QStringList&)
+{
+    std::fputs("not available\n", stderr);
+    return 2;
+}
+
+} // namespace nemu::cli

@@ -1,0 +1,42 @@
+// nemuralto-cli: the program's prediction, statistics and online update without windows.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: nemuralto-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  predict   run a prediction as the settings window does and print it as JSON\n"
+    "  stats     print the number statistics of every number as JSON\n"
+    "  update    download the draw results and update the draw data file\n"
+    "\n"
+    "'nemuralto-cli COMMAND --help' describes the options of a command.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("predict"))
+        return nemu::cli::run_predict(args);
+    if (command == QLatin1String("stats"))
+        return nemu::cli::run_stats(args);
+    if (command == QLatin1String("update"))
+        return nemu::cli::run_update(args);
+    std::fprintf(stderr, "nemuralto-cli: unknown command '%s'\n\n%s", qPrintable(command), kUsage);
+    return 2;
+}

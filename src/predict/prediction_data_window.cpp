@@ -1,0 +1,8 @@
+#include "app/app_context.h"
+#include "app/window_openers.h"
+
+namespace nemu {
+
+void open_prediction_data_window(AppContext&) {}
+
+} // namespace nemu
