@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QPointer>
@@ -21,6 +22,16 @@ class GuiProgress;
 // [draw 0..999][slot 1..7]: the draws read by online updates during this run of the program.
 using DownloadedDraws = std::array<std::array<int16_t, 8>, kMaxDraws + 1>;
 
+// The main window's commands that open windows of the other subsystems; connected by
+// connect_menu_commands (src/app/menu_commands.h). A command left empty does nothing.
+struct MenuCommands {
+    std::function<void()> open_settings;        // 予想(&S)
+    std::function<void()> open_prediction_data; // 予想ﾃﾞｰﾀ
+    std::function<void()> open_history_browser; // 抽選ﾃﾞｰﾀ
+    std::function<void()> open_number_stats;    // 数字ﾃﾞｰﾀ
+    std::function<void()> open_online_update;   // オンラインアップデート
+};
+
 struct AppContext {
     DrawHistory history;
     std::unique_ptr<EngineTables> engine = make_engine_tables();
@@ -33,6 +44,7 @@ struct AppContext {
     QString program_dir;          // directory of the executable
     QString data_path() const { return draw_file_path(program_dir); }
 
+    MenuCommands commands;
     MainWindow* main_window = nullptr;
     GuiProgress* progress = nullptr; // the engine progress window (paba)
 

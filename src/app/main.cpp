@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "app/menu_commands.h"
 #include "app/progress_window.h"
 #include "app/start_window.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     ctx.program_dir = QCoreApplication::applicationDirPath();
     nemu::GuiProgress progress;
     ctx.progress = &progress;
+    nemu::connect_menu_commands(ctx);
 
     std::unique_ptr<nemu::MainWindow> main_window;
     bool damaged = false;

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,6 +19,12 @@
 namespace nemu {
 
 namespace {
+
+void run(const std::function<void()>& command)
+{
+    if (command)
+        command();
+}
 
 constexpr int kWidth = 700;
 constexpr int kHeight = 445;
@@ -160,23 +168,23 @@ void MainWindow::build_menus()
         QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
     add(file, QStringLiteral("file_update"), QStringLiteral("オンラインアップデート"),
-        [this] { open_online_update_window(ctx_); });
+        [this] { run(ctx_.commands.open_online_update); });
     file->addSeparator();
     add(file, QStringLiteral("file_end"), QStringLiteral("Nemuraltoの終了"), [this] { close(); },
         QKeySequence(Qt::CTRL | Qt::Key_X));
 
     QMenu* predict = menuBar()->addMenu(QStringLiteral("予想(&Y)"));
     predict->setObjectName(QStringLiteral("menu_yosou"));
-    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { open_settings_window(ctx_); });
+    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { run(ctx_.commands.open_settings); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
     data->setObjectName(QStringLiteral("menu_data"));
-    add(data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"), [this] { open_number_stats_window(ctx_); },
+    add(data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_number_stats); },
         QKeySequence(Qt::Key_F1));
-    add(data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"), [this] { open_prediction_data_window(ctx_); },
+    add(data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_prediction_data); },
         QKeySequence(Qt::Key_F2));
-    add(data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(ctx_); },
+    add(data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_history_browser); },
         QKeySequence(Qt::Key_F3));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));

@@ -1,0 +1,1 @@
+// The prediction run: settings in, engine calls, result out.

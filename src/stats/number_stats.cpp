@@ -1,0 +1,1 @@
+// What the number statistics window shows, computed without windows.

@@ -1,0 +1,1 @@
+// The online update: requests, responses and the merge, without windows.
