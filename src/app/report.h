@@ -1,0 +1,22 @@
+#pragma once
+// The prediction report: the 120 combinations of the last prediction as a text file laid out
+// like the main window's pages. Shared by the main window's save command and the command-line tool.
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/engine.h"
+
+namespace nemu {
+
+// The report's bytes: 64 lines in CP932 with CR LF line ends.
+QByteArray prediction_report(const ComboTable& combo_table);
+
+// Writes bytes to path through a new file that then replaces the old one, so a failed write
+// leaves a file that was there untouched. False on any failure.
+bool write_report_file(const QString& path, const QByteArray& bytes);
+
+// The file name proposed for a report of target_draw: "LOTO6第250回予想結果.txt".
+QString report_default_name(int target_draw);
+
+} // namespace nemu
