@@ -13,14 +13,12 @@
 
 #include "engine/engine.h"
 #include "history/draw_history.h"
+#include "update/downloaded_draws.h"
 
 namespace nemu {
 
 class MainWindow;
 class GuiProgress;
-
-// [draw 0..999][slot 1..7]: the draws read by online updates during this run of the program.
-using DownloadedDraws = std::array<std::array<int16_t, 8>, kMaxDraws + 1>;
 
 // The main window's commands that open windows of the other subsystems; connected by
 // connect_menu_commands (src/app/menu_commands.h). A command left empty does nothing.
