@@ -19,8 +19,7 @@ void wait_with_events(int milliseconds)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(left > 0 ? left : 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        if (loop.exec() != 0)
-            break; // the application is quitting
+        loop.exec();
     }
 }
 

@@ -1,0 +1,303 @@
+// The application shell: start-up, the wait routine, the progress window and the main window.
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/start_window.h"
+#include "app/wait.h"
+#include "support/fake_dialogs.h"
+#include "support/fixtures.h"
+
+using namespace nemu;
+using nemu::testing::FakeDialogs;
+
+namespace {
+
+int main_windows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow*>(w))
+            ++n;
+    return n;
+}
+
+// Runs the start-up sequence with the given file contents; returns the main window or nullptr.
+struct Startup {
+    QTemporaryDir dir;
+    AppContext ctx;
+    bool finished = false;
+    MainWindow* main = nullptr;
+
+    explicit Startup(const QByteArray* file_bytes)
+    {
+        ctx.program_dir = dir.path();
+        if (file_bytes) {
+            QFile f(ctx.data_path());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(*file_bytes);
+        }
+    }
+    void run(const std::function<void(StartWindow&)>& during = {})
+    {
+        auto* start = new StartWindow(ctx, [this](MainWindow* w) {
+            finished = true;
+            main = w;
+        });
+        start->setAttribute(Qt::WA_DeleteOnClose);
+        start->show();
+        if (during)
+            during(*start);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    }
+    ~Startup() { delete main; }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void damaged_file_ends_without_main_window_data();
+    void damaged_file_ends_without_main_window();
+    void startup_opens_main_window_once();
+    void wait_with_events_handles_events_only_when_waiting();
+    void progress_window_is_created_hidden_and_topmost();
+    void main_window_opens_empty();
+    void menus_have_their_texts_and_shortcuts();
+    void pages_follow_the_tabs();
+    void recombine_needs_a_prediction();
+};
+
+void ShellTest::damaged_file_ends_without_main_window_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray bad = nemu::encode_draw_file(nemu::testing::real_history(5));
+    bad[48 * 3 + 7] = '2';
+    QTest::newRow("missing") << false << QByteArray();
+    QTest::newRow("flag 2") << true << bad;
+    QTest::newRow("truncated") << true << bad.left(4000);
+}
+
+void ShellTest::damaged_file_ends_without_main_window()
+{
+    QFETCH(bool, present);
+    QFETCH(QByteArray, bytes);
+    FakeDialogs dialogs;
+    Startup s(present ? &bytes : nullptr);
+    s.run();
+    QVERIFY(!s.main);
+    QCOMPARE(main_windows(), 0);
+    QCOMPARE(dialogs.messages.size(), size_t(1));
+    QCOMPARE(dialogs.messages[0].icon, MessageIcon::Error);
+    QCOMPARE(dialogs.messages[0].title, QStringLiteral("警告"));
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("データが破損しています。"));
+    if (present) { // nothing was written
+        QFile f(s.ctx.data_path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+}
+
+void ShellTest::startup_opens_main_window_once()
+{
+    FakeDialogs dialogs;
+    const QByteArray good = nemu::encode_draw_file(nemu::testing::real_history(450));
+    Startup s(&good);
+    QElapsedTimer t;
+    t.start();
+    // The timer ticks again while the load waits: the sequence must not run a second time.
+    s.run([](StartWindow& start) {
+        QTimer::singleShot(200, &start, [&start] { start.timer1()->start(); });
+    });
+    QVERIFY(t.elapsed() >= 1500);
+    QVERIFY(s.main);
+    QTest::qWait(50);
+    QCOMPARE(main_windows(), 1);
+    QVERIFY(s.main->isVisible());
+    QCOMPARE(s.ctx.prediction_state, int16_t(1));
+    QCOMPARE(s.ctx.history.draw_count, int16_t(450));
+    QVERIFY(dialogs.messages.empty());
+    QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<StartWindow*>(w) && w->isVisible()));
+}
+
+void ShellTest::wait_with_events_handles_events_only_when_waiting()
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    wait_with_events(0);
+    wait_with_events(-5);
+    QVERIFY(!fired);
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    QElapsedTimer t;
+    t.start();
+    wait_with_events(50);
+    const qint64 elapsed = t.elapsed();
+    QVERIFY(fired);
+    QVERIFY(elapsed >= 50);
+    QVERIFY(elapsed < 1000);
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // events keep being handled during the wait
+}
+
+void ShellTest::progress_window_is_created_hidden_and_topmost()
+{
+    GuiProgress progress;
+    QVERIFY(!progress.window());
+    progress.set_status("二次元解析を実行中...");
+    progress.set_bar(17);
+    ProgressWindow* w = progress.window();
+    QVERIFY(w);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->lab_main()->text(), QStringLiteral("二次元解析を実行中..."));
+    QCOMPARE(w->label1()->text(), QStringLiteral("Nemuralto予想エンジン"));
+    QCOMPARE(w->proba()->value(), 17);
+    QCOMPARE(w->proba()->maximum(), 43);
+    QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+    progress.show();
+    QVERIFY(w->isVisible());
+    progress.close();
+    QTRY_VERIFY(!progress.window());
+}
+
+void ShellTest::main_window_opens_empty()
+{
+    AppContext ctx;
+    ctx.engine->combo_table[2][5][3] = 17; // whatever was there before
+    MainWindow w(ctx);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Nemuralto"));
+    QCOMPARE(w.lab_yosoukai()->text(), QStringLiteral("第---回"));
+    QCOMPARE(w.lab_kumiawase()->text(), QStringLiteral("---"));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(w.lab_sw(i)->text(), QStringLiteral("---"));
+    for (int page = 1; page <= 4; ++page)
+        for (int c = 1; c <= 30; ++c)
+            for (int s = 1; s <= 6; ++s)
+                QCOMPARE(ctx.engine->combo_table[page][c][s], int16_t(-1));
+    for (int page = 1; page <= 4; ++page) {
+        w.select_combo_page(page);
+        for (int s = 1; s <= 6; ++s)
+            for (int e = 0; e < 30; ++e)
+                QCOMPARE(w.lab_kumi(s, e)->text(), QStringLiteral("--"));
+    }
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lab_kumi6_29")));
+}
+
+void ShellTest::menus_have_their_texts_and_shortcuts()
+{
+    AppContext ctx;
+    MainWindow w(ctx);
+    const QList<std::tuple<QString, QString, QKeySequence>> expected = {
+        {"file_hozon", "予想結果の保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"file_update", "オンラインアップデート", {}},
+        {"file_end", "Nemuraltoの終了", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"yosou_start", "予想(&S)", {}},
+        {"yosou_kumi", "再組み合せ(&K)", {}},
+        {"data_suzi", "数字ﾃﾞｰﾀ", QKeySequence(Qt::Key_F1)},
+        {"data_yosou", "予想ﾃﾞｰﾀ", QKeySequence(Qt::Key_F2)},
+        {"data_old", "抽選ﾃﾞｰﾀ", QKeySequence(Qt::Key_F3)},
+        {"help_help", "ﾍﾙﾌﾟ(&C)", {}},
+        {"online_soft", "ソフトウェアの情報(&N)", {}},
+        {"online_support", "ｻﾎﾟｰﾄﾍﾟｰｼﾞ(&Q)", {}},
+        {"online_home", "Velquor ﾎｰﾑﾍﾟｰｼﾞ(&H)", {}},
+        {"help_version", "ﾊﾞｰｼﾞｮﾝ情報(&A)", {}},
+    };
+    for (const auto& [name, text, key] : expected) {
+        auto* a = w.findChild<QAction*>(name);
+        QVERIFY2(a, qPrintable(name));
+        QCOMPARE(a->text(), text);
+        QCOMPARE(a->shortcut(), key);
+    }
+    QStringList titles;
+    for (QAction* a : w.menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"ﾌｧｲﾙ(&F)", "予想(&Y)", "データ(&D)", "ﾍﾙﾌﾟ(&H)"}));
+    auto* online = w.findChild<QMenu*>(QStringLiteral("menu_online"));
+    QVERIFY(online);
+    QCOMPARE(online->title(), QStringLiteral("Velquorｵﾝﾗｲﾝﾍﾟｰｼﾞ(&W)"));
+
+    // Commands of windows that are not connected open nothing and do not fail.
+    for (const char* name : {"file_update", "yosou_start", "data_suzi", "data_yosou", "data_old"})
+        w.findChild<QAction*>(QLatin1String(name))->trigger();
+}
+
+void ShellTest::pages_follow_the_tabs()
+{
+    AppContext ctx;
+    MainWindow w(ctx);
+    w.show();
+    auto& table = ctx.engine->combo_table;
+    for (int page = 1; page <= 4; ++page)
+        for (int c = 1; c <= 30; ++c)
+            for (int s = 1; s <= 6; ++s)
+                table[page][c][s] = int16_t((page * 7 + c + s) % 43 + 1);
+    table[2][14][3] = -1; // an empty entry among numbers
+
+    auto tab_state = [&] {
+        QString s;
+        for (int k = 1; k <= 4; ++k)
+            // The selected picture lies over the plain one; a plain tab shows only its plain picture.
+            s += w.tab_picture(k, 1)->isVisible() ? 'S' : (w.tab_picture(k, 0)->isVisible() ? 'p' : '?');
+        return s;
+    };
+    QCOMPARE(tab_state(), QStringLiteral("Sppp"));
+
+    QTest::mouseClick(w.tab_picture(2, 0), Qt::LeftButton);
+    QCOMPARE(w.selected_page(), 2);
+    QCOMPARE(tab_state(), QStringLiteral("pSpp"));
+    for (int c = 1; c <= 30; ++c)
+        for (int s = 1; s <= 6; ++s) {
+            const QString want = (c == 14 && s == 3) ? QStringLiteral("--")
+                                                    : QStringLiteral("%1").arg(table[2][c][s], 2, 10, QLatin1Char('0'));
+            QCOMPARE(w.lab_kumi(s, c - 1)->text(), want);
+        }
+    QCOMPARE(w.lab_kumi(1, 0)->text(), QStringLiteral("17")); // (2*7+1+1)%43+1
+    QCOMPARE(w.lab_kumi(1, 27)->text(), QStringLiteral("01")); // (14+28+1)%43+1: leading zero
+
+    // A click on the selected tab's picture changes nothing, even when the table changed meanwhile.
+    table[2][1][1] = 40;
+    QTest::mouseClick(w.tab_picture(2, 1), Qt::LeftButton);
+    QCOMPARE(w.lab_kumi(1, 0)->text(), QStringLiteral("17"));
+    QCOMPARE(tab_state(), QStringLiteral("pSpp"));
+
+    QTest::mouseClick(w.tab_picture(4, 0), Qt::LeftButton);
+    QCOMPARE(tab_state(), QStringLiteral("pppS"));
+    QCOMPARE(w.lab_kumi(6, 29)->text(), QStringLiteral("%1").arg(table[4][30][6], 2, 10, QLatin1Char('0')));
+}
+
+void ShellTest::recombine_needs_a_prediction()
+{
+    FakeDialogs dialogs;
+    AppContext ctx;
+    ctx.prediction_state = 1;
+    MainWindow w(ctx);
+    w.findChild<QAction*>(QStringLiteral("yosou_kumi"))->trigger();
+    QCOMPARE(dialogs.messages.size(), size_t(1));
+    QCOMPARE(dialogs.messages[0].icon, MessageIcon::Information);
+    QCOMPARE(dialogs.messages[0].title, QStringLiteral("情報"));
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("予想されていません。"));
+    QCOMPARE(w.lab_kumi(1, 0)->text(), QStringLiteral("--"));
+    QCOMPARE(ctx.engine->combo_table[1][1][1], int16_t(-1));
+}
+
+QTEST_MAIN(ShellTest)
+#include "test_shell.moc"
