@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds Nemuralto, then starts it (run) or runs every test (test).
+#   ./build.sh run    build and start the program
+#   ./build.sh test   build and run all tests, then again with address and undefined-behaviour sanitizers
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
+
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
+          libbenchmark-dev ccache xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+configure_and_build() { # dir, extra cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DNEMU_WERROR=$werror "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+if [ "$mode" = run ]; then
+  configure_and_build build
+  cd build/bin
+  # Without a display the program runs on a virtual one.
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: starting on a virtual X display (xvfb-run)."
+    exec xvfb-run -a ./nemuralto
+  fi
+  exec ./nemuralto
+fi
+
+configure_and_build build
+(cd build && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)
+configure_and_build build-asan -DNEMU_SANITIZE=ON -DNEMU_BENCHMARKS=OFF
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)
