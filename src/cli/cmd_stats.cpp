@@ -1,13 +1,143 @@
+// nemuralto-cli stats: what the number statistics window shows for each number, as JSON.
+
 #include "cli/commands.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "engine/engine.h"
+#include "history/draw_history.h"
+#include "stats/number_stats.h"
 
 namespace nemu::cli {
 
-int run_stats(const QStringList&)
+namespace {
+
+const char* const kStatsUsage =
+    "usage: nemuralto-cli stats [--data FILE]\n"
+    "\n"
+    "Runs the analyses that the number data window (数字ﾃﾞｰﾀ) runs when it opens and prints,\n"
+    "as a UTF-8 JSON list, what that window shows for each of the numbers 1 to 43:\n"
+    "  number, lab_number, lab_hz, lab_gen, lab_bgen   the figures as shown (\"01\", \"07.50\", \"2回\", \"0回\")\n"
+    "  mean_interval                                   the mean period with four decimals\n"
+    "  interval_count, bonus_count                     the counts as numbers\n"
+    "  affinity_best, affinity_worst                   the best and worst eight companions\n"
+    "  next_best, next_worst                           the eight most and least frequent numbers\n"
+    "                                                  in the draw after the number\n"
+    "  waves      {\"1\",\"2\",\"3\"}: basic, corrected and composite wave values of the draws\n"
+    "             draw_count .. draw_count + 60 (none past draw 999)\n"
+    "  graph_y    {\"1\",\"2\",\"3\"}: the [y1, y2] ends of the graph's segments in the window\n"
+    "\n"
+    "options:\n"
+    "  --data FILE   the draw data file (default: loto6.dat beside the program)\n"
+    "  -h, --help    show this help\n"
+    "\n"
+    "exit status: 0 success, 1 damaged or missing data file, 2 wrong usage\n";
+
+// A single-precision value as the shortest decimal that reads back as the same float.
+double json_float(float f)
 {
-    std::fputs("not available\n", stderr);
-    return 2;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, f);
+    *res.ptr = '\0';
+    const double d = std::strtod(buf, nullptr);
+    return static_cast<float>(d) == f ? d : static_cast<double>(f);
+}
+
+QJsonArray int_array(const auto& values)
+{
+    QJsonArray a;
+    for (int v : values)
+        a.append(v);
+    return a;
+}
+
+QJsonObject number_object(const EngineTables& t, const DrawHistory& h, const stats::BonusCounts& bonus, int n)
+{
+    const stats::NumberView v = stats::number_view(t, h, bonus, n, stats::kBasicWave);
+    QJsonObject o;
+    o.insert(QStringLiteral("number"), n);
+    o.insert(QStringLiteral("lab_number"), v.figures.number);
+    o.insert(QStringLiteral("lab_hz"), v.figures.mean_interval);
+    o.insert(QStringLiteral("lab_gen"), v.figures.interval_count);
+    o.insert(QStringLiteral("lab_bgen"), v.figures.bonus_count);
+    o.insert(QStringLiteral("mean_interval"), QString::fromStdString(v.mean_interval.to_string()));
+    o.insert(QStringLiteral("interval_count"), v.interval_count);
+    o.insert(QStringLiteral("bonus_count"), v.bonus_count);
+    o.insert(QStringLiteral("affinity_best"), int_array(v.rows.affinity_best));
+    o.insert(QStringLiteral("affinity_worst"), int_array(v.rows.affinity_worst));
+    o.insert(QStringLiteral("next_best"), int_array(v.rows.next_best));
+    o.insert(QStringLiteral("next_worst"), int_array(v.rows.next_worst));
+
+    QJsonObject waves;
+    QJsonObject graph;
+    for (int kind = stats::kBasicWave; kind <= stats::kCompositeWave; ++kind) {
+        QJsonArray w;
+        for (float value : stats::graph_waves(t, h.draw_count, kind, n))
+            w.append(json_float(value));
+        QJsonArray g;
+        for (const stats::Segment& s : stats::wave_segments(t, h.draw_count, kind, n))
+            g.append(QJsonArray{s.y1, s.y2});
+        waves.insert(QString::number(kind), w);
+        graph.insert(QString::number(kind), g);
+    }
+    o.insert(QStringLiteral("waves"), waves);
+    o.insert(QStringLiteral("graph_y"), graph);
+    return o;
+}
+
+} // namespace
+
+int run_stats(const QStringList& args)
+{
+    QString data_path;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            std::fputs(kStatsUsage, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--data")) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "nemuralto-cli stats: --data needs a file name\n\n%s", kStatsUsage);
+                return 2;
+            }
+            data_path = args[++i];
+        } else if (a.startsWith(QLatin1String("--data="))) {
+            data_path = a.mid(7);
+        } else {
+            std::fprintf(stderr, "nemuralto-cli stats: unknown option '%s'\n\n%s", qPrintable(a), kStatsUsage);
+            return 2;
+        }
+    }
+    if (data_path.isEmpty())
+        data_path = draw_file_path(QCoreApplication::applicationDirPath());
+
+    DrawHistory history;
+    if (load_draw_file(history, data_path) != kLoaded) {
+        std::fputs("データが破損しています。\n", stderr);
+        return 1;
+    }
+
+    const std::unique_ptr<EngineTables> tables = make_engine_tables();
+    SilentProgress silent;
+    stats::run_opening_analyses(*tables, history, silent);
+    const stats::BonusCounts bonus = stats::count_bonuses(history);
+
+    QJsonArray list;
+    for (int n = 1; n <= kNumbers; ++n)
+        list.append(number_object(*tables, history, bonus, n));
+    const QByteArray json = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
 }
 
 } // namespace nemu::cli
