@@ -1,1 +1,165 @@
 // The prediction run: settings in, engine calls, result out.
+
+#include "predict/prediction_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/format.h"
+
+namespace nemu {
+
+namespace {
+
+int16_t to_int16(int32_t v)
+{
+    // A score outside 16 bits does not occur for a well-formed history; if one did, it keeps its
+    // side of the ranking instead of wrapping around.
+    return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+void rank_into(EngineTables& t, const std::array<int32_t, 44>& scores, int32_t offset, int16_t k)
+{
+    for (int n = 1; n <= kNumbers; ++n)
+        t.rank_input[n] = to_int16(scores[n] + offset);
+    rank_scores(t, k);
+}
+
+bool is_number(const QString& text)
+{
+    bool ok = false;
+    text.toDouble(&ok); // leading and trailing blanks are allowed
+    return ok;
+}
+
+} // namespace
+
+QString recent_row_label(int draw)
+{
+    return draw >= 1 ? format_000(draw) : QString();
+}
+
+RecentRows recent_rows(const DrawHistory& h, int target_index)
+{
+    RecentRows r;
+    const int target = h.draw_count + target_index;
+    for (int i = 0; i < 5; ++i) {
+        const int d = target - 1 - i;
+        r.draws[i] = d;
+        if (d < 1 || d > h.draw_count)
+            continue; // not entered yet, or before the first draw: the row stays empty
+        for (int s = 0; s < 7; ++s) {
+            const int v = h.draw_numbers[d][s + 1];
+            if (v != -1)
+                r.boxes[i][s] = format_00(v);
+        }
+    }
+    return r;
+}
+
+bool box_value(const QString& text, double* value)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !(v >= 1.0 && v <= 43.0))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+QString run_error_message(RunError e)
+{
+    switch (e) {
+    case RunError::InvalidData:
+        return QStringLiteral("入力したデータが不正です。");
+    case RunError::NoAlgorithm:
+        return QStringLiteral("すべてのアルゴリズムにチェックが入ってません");
+    case RunError::None:
+        break;
+    }
+    return {};
+}
+
+PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
+                                const PredictionHooks& hooks)
+{
+    PredictionResult result;
+    result.switches = s.chk_sw;
+    result.mode = static_cast<int16_t>(s.com_kumi);
+
+    // Every box of a row must be a number before any of them is tested for its range.
+    for (const auto& row : s.rows) {
+        for (const QString& box : row)
+            if (!is_number(box)) {
+                result.error = RunError::InvalidData;
+                return result;
+            }
+        for (const QString& box : row)
+            if (!box_value(box, nullptr)) {
+                result.error = RunError::InvalidData;
+                return result;
+            }
+    }
+    if (std::none_of(s.chk_sw.begin(), s.chk_sw.end(), [](bool on) { return on; })) {
+        result.error = RunError::NoAlgorithm;
+        return result;
+    }
+
+    if (hooks.started)
+        hooks.started();
+    progress.wait(50); // lets the progress window be painted
+
+    for (int i = 0; i < 5; ++i)
+        for (int slot = 0; slot < 7; ++slot) {
+            double v = 0;
+            box_value(s.rows[i][slot], &v);
+            t.recent_draws[i][slot] = static_cast<int16_t>(round_half_even(v));
+        }
+
+    const std::array<int, 4> up{s.com_up1, s.com_up2, s.com_up3, s.com_up4};
+    const std::array<int, 4> down{s.com_down1, s.com_down2, s.com_down3, s.com_down4};
+    for (int k = 0; k < 4; ++k) {
+        t.group_bounds[2 * k] = static_cast<uint8_t>(5 + 2 * up[k]);
+        t.group_bounds[2 * k + 1] = static_cast<uint8_t>(39 - 2 * down[k]);
+    }
+
+    // An analysis switched off takes no part: its ranking stays empty.
+    for (int k = 1; k <= 4; ++k)
+        for (int field = 1; field <= 2; ++field)
+            t.rank_table[k][field].fill(0);
+
+    // The analyses in the order of the panels.
+    if (s.chk_sw[0]) {
+        run_2d_analysis(t, h, static_cast<int16_t>(s.com_ken1 + 1), progress);
+        rank_into(t, t.score_2d, 0, 1);
+    }
+    if (s.chk_sw[1]) {
+        // The draw count is read now: it may have changed during the waits.
+        run_cycle_analysis(t, h, static_cast<int16_t>(s.com_nami + 1), static_cast<int16_t>(h.draw_count + s.com_yosou),
+                           progress);
+        rank_into(t, t.score_cycle, 500, 3);
+    }
+    if (s.chk_sw[2]) {
+        run_2dw_analysis(t, h, static_cast<int16_t>(s.com_ken2 + 3), progress);
+        rank_into(t, t.score_2dw, 0, 2);
+    }
+    if (s.chk_sw[3]) {
+        run_branch_analysis(t, h, progress);
+        rank_into(t, t.score_branch, 0, 4);
+    }
+
+    t.target_draw = static_cast<int16_t>(h.draw_count + s.com_yosou);
+    build_affinity(t, h);
+    synthesize_ranking(t);
+    t.combo_bounds[0] = static_cast<int16_t>(7 + 2 * s.com_up);
+    t.combo_bounds[1] = static_cast<int16_t>(37 - 2 * s.com_down);
+    generate_combinations(t, result.mode);
+    if (hooks.generated)
+        hooks.generated(result.mode);
+    return result;
+}
+
+} // namespace nemu
