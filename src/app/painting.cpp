@@ -87,7 +87,7 @@ void paint_logo(QPainter& p, const QRect& r, double point_size)
     g.setColorAt(1, QColor(0x3D, 0x7A, 0xC6));
     p.fillRect(r, g);
     // Six balls, the numbers of one draw.
-    const int d = r.height() / 3;
+    const int d = r.height() / 6;
     for (int i = 0; i < 6; ++i) {
         const QRect ball(r.left() + 10 + i * (d + 4), r.bottom() - d - 8, d, d);
         p.setPen(Qt::NoPen);
@@ -98,7 +98,7 @@ void paint_logo(QPainter& p, const QRect& r, double point_size)
     f.setItalic(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(r.adjusted(12, 4, -12, -d - 8), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nemuralto"));
+    p.drawText(r.adjusted(12, 4, -12, -d - 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nemuralto"));
     p.restore();
 }
 
