@@ -1,0 +1,167 @@
+#include "history/history_browser.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include "app/app_context.h"
+#include "app/dialogs.h"
+#include "app/format.h"
+#include "app/main_window.h"
+#include "app/painting.h"
+#include "app/window_openers.h"
+#include "history/draw_row.h"
+#include "history/entry_dialog.h"
+
+namespace nemu {
+
+namespace {
+
+constexpr int kWidth = 449;
+constexpr int kHeight = 480;
+constexpr int kScrollWidth = 17;
+constexpr int kFrameRight = kWidth - kScrollWidth - 5;
+
+// Ten rows, evenly spaced under the caption band.
+constexpr int kHeaderTop = 6;
+constexpr int kFirstRowTop = kHeaderTop + draw_row::kHeaderHeight + 4;
+constexpr int kRowPitch = 45;
+constexpr int kRowHeight = 41;
+constexpr int kCellHeight = 27;
+constexpr int kButtonWidth = 64;
+constexpr int kButtonHeight = 27;
+
+int row_top(int i)
+{
+    return kFirstRowTop + i * kRowPitch;
+}
+
+QString number_text(int v)
+{
+    return v == -1 ? QStringLiteral("--") : format_00(v);
+}
+
+} // namespace
+
+HistoryBrowser::HistoryBrowser(AppContext& ctx)
+    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx)
+{
+    setObjectName(QStringLiteral("old_data"));
+    setWindowTitle(QStringLiteral("抽選データ"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWidth, kHeight);
+
+    const QFont kai_font = gothic_font(11, true);
+    const QFont number_font = gothic_font(11, true);
+    const QFont button_font = pgothic_font(9);
+    for (int i = 0; i < kRows; ++i) {
+        const int top = row_top(i);
+        lab_kai_[i] = value_label(this, QStringLiteral("lab_kai_%1").arg(i), draw_row::kai_rect(top, kRowHeight),
+                                  kai_font);
+        for (int k = 0; k < 6; ++k)
+            lab_h_[i][k] = value_label(this, QStringLiteral("lab_h%1_%2").arg(k + 1).arg(i),
+                                       draw_row::number_rect(k, top, kRowHeight, kCellHeight), number_font);
+        lab_b_[i] = value_label(this, QStringLiteral("lab_b_%1").arg(i),
+                                draw_row::number_rect(6, top, kRowHeight, kCellHeight), number_font);
+        auto* b = new QPushButton(QStringLiteral("入力/修正"), this);
+        b->setObjectName(QStringLiteral("nyu_bot_%1").arg(i));
+        b->setFont(button_font);
+        b->setGeometry(kFrameRight - 6 - kButtonWidth, top + (kRowHeight - kButtonHeight) / 2, kButtonWidth,
+                       kButtonHeight);
+        connect(b, &QPushButton::clicked, this, [this, i] { enter_row(i); });
+        nyu_bot_[i] = b;
+    }
+
+    scro1_ = new QScrollBar(Qt::Vertical, this);
+    scro1_->setObjectName(QStringLiteral("Scro1"));
+    scro1_->setGeometry(kWidth - kScrollWidth, 0, kScrollWidth, kHeight);
+    scro1_->setRange(1, kLastTopDraw);
+    scro1_->setSingleStep(1);
+    scro1_->setPageStep(10);
+    // The rows follow the scroll box while it is dragged as well as on every change of value.
+    connect(scro1_, &QScrollBar::sliderMoved, this, &HistoryBrowser::scroll_to);
+    connect(scro1_, &QScrollBar::valueChanged, this, &HistoryBrowser::scroll_to);
+
+    // Opening starts afresh: every draw's numbers from the flags, and draw 1 at the top.
+    rebuild_draw_numbers(ctx_.history);
+    ctx_.browser_top_draw = 1;
+    {
+        const QSignalBlocker quiet(scro1_);
+        scro1_->setValue(1);
+    }
+    show_rows();
+
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void HistoryBrowser::show_rows()
+{
+    const auto& numbers = ctx_.history.draw_numbers;
+    for (int i = 0; i < kRows; ++i) {
+        const int d = ctx_.browser_top_draw + i;
+        lab_kai_[i]->setText(format_000(d));
+        const bool entered = d >= 1 && d <= kMaxDraws && numbers[d][1] != -1;
+        for (int k = 0; k < 6; ++k)
+            lab_h_[i][k]->setText(entered ? number_text(numbers[d][k + 1]) : QStringLiteral("--"));
+        lab_b_[i]->setText(entered ? number_text(numbers[d][7]) : QStringLiteral("--"));
+    }
+}
+
+void HistoryBrowser::scroll_to(int top_draw)
+{
+    ctx_.browser_top_draw = static_cast<int16_t>(top_draw);
+    show_rows();
+}
+
+void HistoryBrowser::enter_row(int row)
+{
+    const int d = ctx_.browser_top_draw + row;
+    ctx_.edit_draw = static_cast<int16_t>(d);
+    // The history stays contiguous: a draw is entered only after the one before it.
+    if (d != 1 && ctx_.history.draw_numbers[d - 1][1] == -1) {
+        show_info(this, QStringLiteral("前回までの抽選データが入力されてません。"));
+        return;
+    }
+    open_entry_dialog(ctx_);
+}
+
+void HistoryBrowser::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette::kBackground);
+    draw_row::paint_header(p, kHeaderTop, kFrameRight);
+    for (int i = 0; i < kRows; ++i)
+        draw_row::paint_row(p, row_top(i), kRowHeight, kFrameRight, true, kCellHeight);
+}
+
+void HistoryBrowser::wheelEvent(QWheelEvent* e)
+{
+    // The wheel over the rows scrolls as it does over the scroll bar: a few draws per notch.
+    wheel_rest_ += e->angleDelta().y();
+    const int notches = wheel_rest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_rest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        scro1_->setValue(scro1_->value() - notches * QApplication::wheelScrollLines());
+    e->accept();
+}
+
+void open_history_browser(AppContext& ctx)
+{
+    if (QWidget* open = ctx.history_browser) {
+        // Still there: either open, or hidden by a prediction run; it comes back as it was.
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* browser = new HistoryBrowser(ctx);
+    ctx.history_browser = browser;
+    browser->show();
+}
+
+} // namespace nemu
