@@ -89,17 +89,28 @@ private Q_SLOTS:
         QCOMPARE(int(t->step_count_2[1][1]), 1);
     }
 
-    // Row 0 slot 0 holds 1 and number 1 moves by +2 from slot 1, so 3 is predicted. Every other
+    // Number 1 in slot 1 moves by +2 to the next draw and by +1 to the draw after it. Every other
     // recent number is 32, seen in no slot, so it stays at 32 and its points stay above 27.
+    void scores_the_prediction_and_its_neighbours_data()
+    {
+        QTest::addColumn<int>("row0");
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<QList<int>>("points"); // numbers 1..7
+        QTest::newRow("row 0, one draw ahead: 3") << 1 << 32 << QList<int>{3, 4, 5, 4, 3, 2, 1};
+        QTest::newRow("row 1, two draws ahead: 2") << 32 << 1 << QList<int>{4, 5, 4, 3, 2, 1, 0};
+    }
     void scores_the_prediction_and_its_neighbours()
     {
+        QFETCH(int, row0);
+        QFETCH(int, row1);
+        QFETCH(QList<int>, points);
         auto t = nemu::make_engine_tables();
-        set_recent(*t, {1, 32, 32, 32, 32, 32, 32}, {32, 32, 32, 32, 32, 32, 32});
+        set_recent(*t, {static_cast<int16_t>(row0), 32, 32, 32, 32, 32, 32},
+                   {static_cast<int16_t>(row1), 32, 32, 32, 32, 32, 32});
         analyse(*t, three_draws());
 
-        const int expected[8] = {0, 3, 4, 5, 4, 3, 2, 1};
         for (int n = 1; n <= 7; ++n)
-            QCOMPARE(t->score_branch[n], expected[n]);
+            QCOMPARE(t->score_branch[n], points[n - 1]);
         for (int n = 8; n <= 27; ++n)
             QCOMPARE(t->score_branch[n], 0);
         QCOMPARE(t->score_branch[32], 13 * 5);
