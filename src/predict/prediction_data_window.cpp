@@ -1,8 +1,153 @@
+// The prediction data view (yosou_data): the switches of the last prediction and, per analysis,
+// its fifteen best and fifteen worst ranked numbers. Filled once when it opens.
+
+#include <array>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
 #include "app/app_context.h"
+#include "app/format.h"
+#include "app/main_window.h"
+#include "app/painting.h"
 #include "app/window_openers.h"
+#include "predict/prediction_run.h"
 
 namespace nemu {
 
-void open_prediction_data_window(AppContext&) {}
+namespace {
+
+constexpr int kWidth = 620;
+constexpr int kHeight = 413;
+
+const QRect kDrawPanel(8, 8, 170, 62);
+const QRect kEnginePanel(186, 8, 248, 62);
+const QRect kModePanel(442, 8, 170, 62);
+
+// Blocks in the settings window's order AG1..AG4.
+const std::array<QString, 4> kBlockNames{QStringLiteral("二次元解析"), QStringLiteral("周期解析"),
+                                         QStringLiteral("二次元Ｗ解析"), QStringLiteral("分岐予測解析")};
+
+QRect block_rect(int b) // 0..3
+{
+    return QRect(8, 76 + b * 84, 604, 80);
+}
+
+QRect cell_rect(int b, int i, bool good) // i 0..14
+{
+    const QRect r = block_rect(b);
+    return QRect(r.left() + 72 + i * 35, r.top() + (good ? 22 : 50), 32, 24);
+}
+
+QRect switch_rect(int j)
+{
+    return QRect(kEnginePanel.left() + 8 + j * 59, kEnginePanel.top() + 34, 54, 24);
+}
+
+class PredictionDataWindow final : public QWidget {
+public:
+    explicit PredictionDataWindow(AppContext& ctx);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    AppContext& ctx_;
+};
+
+PredictionDataWindow::PredictionDataWindow(AppContext& ctx)
+    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx)
+{
+    setObjectName(QStringLiteral("yosou_data"));
+    setWindowTitle(QStringLiteral("予想データ"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWidth, kHeight);
+
+    const MainWindow* main = ctx.main_window;
+    auto caption_of = [](const QLabel* l, const QString& fallback) { return l ? l->text() : fallback; };
+    value_label(this, QStringLiteral("lab_yosoukai"), kDrawPanel.adjusted(6, 22, -6, -6), pgothic_font(14, true),
+                caption_of(main ? main->lab_yosoukai() : nullptr, QStringLiteral("第---回")));
+    value_label(this, QStringLiteral("lab_kumiawase"), kModePanel.adjusted(6, 22, -6, -6), pgothic_font(14, true),
+                caption_of(main ? main->lab_kumiawase() : nullptr, QStringLiteral("---")));
+    for (int j = 0; j < 4; ++j)
+        value_label(this, QStringLiteral("lab_sw_%1").arg(j), switch_rect(j), pgothic_font(14, true),
+                    caption_of(main ? main->lab_sw(j) : nullptr, QStringLiteral("---")));
+
+    const RankTable& ranks = ctx.engine->rank_table;
+    const QFont number_font = gothic_font(12, true);
+    auto number_text = [](int n) { return n == 0 ? QStringLiteral("--") : format_00(n); };
+    for (int b = 0; b < 4; ++b) {
+        const auto& numbers = ranks[kPanelRankRow[b]][2];
+        for (int i = 0; i < 15; ++i) {
+            const int e = 15 * b + i;
+            value_label(this, QStringLiteral("lab_ag_y1_%1").arg(e), cell_rect(b, i, true), number_font,
+                        number_text(numbers[i + 1]));
+            value_label(this, QStringLiteral("lab_ag_f1_%1").arg(e), cell_rect(b, i, false), number_font,
+                        number_text(numbers[43 - i]));
+        }
+    }
+
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void PredictionDataWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette::kBackground);
+    paint_panel(p, kDrawPanel, QStringLiteral("予想回"));
+    paint_panel(p, kEnginePanel, QStringLiteral("予想エンジン設定"));
+    paint_panel(p, kModePanel, QStringLiteral("組み合せ設定"));
+    for (int j = 0; j < 4; ++j) {
+        const QRect s = switch_rect(j);
+        paint_caption(p, QRect(s.left(), kEnginePanel.top() + 19, s.width(), 14), QStringLiteral("AG%1").arg(j + 1),
+                      pgothic_font(9, true));
+    }
+    const QFont head = pgothic_font(9, true);
+    const QFont row_caption = pgothic_font(10, true);
+    for (int b = 0; b < 4; ++b) {
+        const QRect r = block_rect(b);
+        paint_panel(p, r, QStringLiteral("%1 (AG%2)").arg(kBlockNames[b]).arg(b + 1));
+        const int band = QFontMetrics(head).horizontalAdvance(QStringLiteral("%1 (AG%2)").arg(kBlockNames[b]).arg(b + 1));
+        paint_caption(p, QRect(r.left() + band + 20, r.top() + 1, 160, 16), QStringLiteral("－数字評価－"), head,
+                      palette::kCaption, Qt::AlignLeft | Qt::AlignVCenter);
+        paint_caption(p, QRect(r.left() + 8, cell_rect(b, 0, true).top(), 58, 24), QStringLiteral("優良数"),
+                      row_caption, palette::kAccent);
+        paint_caption(p, QRect(r.left() + 8, cell_rect(b, 0, false).top(), 58, 24), QStringLiteral("不良数"),
+                      row_caption, QColor(0xA8, 0x3A, 0x2F));
+        for (int i = 0; i < 15; ++i) {
+            paint_cell(p, cell_rect(b, i, true));
+            paint_cell(p, cell_rect(b, i, false));
+        }
+    }
+}
+
+void PredictionDataWindow::closeEvent(QCloseEvent* e)
+{
+    if (ctx_.prediction_data_window == this)
+        ctx_.prediction_data_window.clear();
+    e->accept();
+}
+
+} // namespace
+
+void open_prediction_data_window(AppContext& ctx)
+{
+    // While a prediction runs its rankings are incomplete; the view opens once the run is over.
+    if (ctx.prediction_running)
+        return;
+    if (!ctx.prediction_data_window)
+        ctx.prediction_data_window = new PredictionDataWindow(ctx);
+    QWidget* w = ctx.prediction_data_window;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
 
 } // namespace nemu
