@@ -1,8 +1,108 @@
+// The about window (version): the program's version, the range of draws in the history and
+// the link to the maker's web site.
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
 #include "app/app_context.h"
+#include "app/dialogs.h"
+#include "app/links.h"
+#include "app/main_window.h"
+#include "app/painting.h"
 #include "app/window_openers.h"
 
 namespace nemu {
 
-void open_about_window(AppContext&) {}
+namespace {
+
+constexpr int kWidth = 421;
+constexpr int kHeight = 250;
+
+const QRect kLogo(0, 0, kWidth, 92);
+const QRect kInfoPanel(12, 102, kWidth - 24, 74);
+const QRect kVersionCaption(kInfoPanel.left() + 24, kInfoPanel.top() + 24, 96, 20);
+const QRect kDataCaption(kInfoPanel.left() + 24, kInfoPanel.top() + 48, 96, 20);
+const QRect kVersionValue(kVersionCaption.right() + 6, kVersionCaption.top(), 200, 20);
+const QRect kDataValue(kDataCaption.right() + 6, kDataCaption.top(), 200, 20);
+const QRect kLink(0, 184, kWidth, 20);
+const QRect kButton((kWidth - 96) / 2, 212, 96, 28);
+
+class AboutWindow : public QWidget {
+public:
+    AboutWindow(AppContext& ctx, QWidget* parent)
+        : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint)
+    {
+        setObjectName(QStringLiteral("version"));
+        setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFixedSize(kWidth, kHeight);
+
+        const QFont value_font = pgothic_font(10, true);
+        value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QStringLiteral("1.10"))
+            ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The range is taken once, now; a draw entered later shows at the next opening.
+        value_label(this, QStringLiteral("Label3"), kDataValue, value_font,
+                    QStringLiteral("第1回-第%1回").arg(ctx.history.draw_count))
+            ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+        auto* link = new ClickableLabel(this);
+        link->setObjectName(QStringLiteral("Label4"));
+        link->setGeometry(kLink);
+        QFont link_font = pgothic_font(9, true);
+        link_font.setUnderline(true);
+        link->setFont(link_font);
+        link->setAlignment(Qt::AlignCenter);
+        link->setText(QStringLiteral("Velquor Web Site ") + maker_base_url().toString());
+        link->setCursor(Qt::PointingHandCursor);
+        QPalette pal = link->palette();
+        pal.setColor(QPalette::WindowText, palette::kAccent);
+        link->setPalette(pal);
+        QObject::connect(link, &ClickableLabel::clicked, this, [] { dialogs().open_url(maker_base_url()); });
+
+        auto* ok = new QPushButton(QStringLiteral("確認"), this);
+        ok->setObjectName(QStringLiteral("com_kaku"));
+        ok->setGeometry(kButton);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, this, &QWidget::close);
+
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), palette::kBackground);
+        paint_logo(p, kLogo, 24);
+        paint_caption(p, kLogo.adjusted(12, 8, -14, -8), QStringLiteral("LOTO6 予想ソフト"), pgothic_font(11, true),
+                      Qt::white, Qt::AlignRight | Qt::AlignBottom);
+        paint_panel(p, kInfoPanel, QStringLiteral("SOFT INFO"));
+        const QFont caption_font = pgothic_font(10, true);
+        paint_caption(p, kVersionCaption, QStringLiteral("Version:"), caption_font, palette::kCaption,
+                      Qt::AlignRight | Qt::AlignVCenter);
+        paint_caption(p, kDataCaption, QStringLiteral("Data info:"), caption_font, palette::kCaption,
+                      Qt::AlignRight | Qt::AlignVCenter);
+    }
+};
+
+} // namespace
+
+void open_about_window(AppContext& ctx)
+{
+    // Asked for again while it is open, the window comes to the front as it is.
+    if (ctx.about_window && ctx.about_window->isVisible()) {
+        ctx.about_window->raise();
+        ctx.about_window->activateWindow();
+        return;
+    }
+    auto* w = new AboutWindow(ctx, ctx.main_window);
+    ctx.about_window = w;
+    w->show();
+}
 
 } // namespace nemu

@@ -1,0 +1,151 @@
+// The about window and the help menu's links.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/window_openers.h"
+#include "support/fake_dialogs.h"
+#include "support/fixtures.h"
+
+using namespace nemu;
+using nemu::testing::FakeDialogs;
+
+namespace {
+
+QWidget* open_about(AppContext& ctx)
+{
+    ctx.main_window->findChild<QAction*>(QStringLiteral("help_version"))->trigger();
+    return ctx.about_window;
+}
+
+QString label_text(QWidget* w, const char* name)
+{
+    auto* l = w->findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+}
+
+void close_and_discard(QWidget* w)
+{
+    QPointer<QWidget> p(w);
+    w->findChild<QPushButton*>(QStringLiteral("com_kaku"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(p.isNull());
+}
+
+} // namespace
+
+class AboutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void window_shows_version_and_range_data();
+    void window_shows_version_and_range();
+    void range_follows_a_new_draw_at_next_opening();
+    void links_open_three_pages_on_one_base();
+    void help_opens_file_in_working_directory();
+};
+
+void AboutTest::window_shows_version_and_range_data()
+{
+    QTest::addColumn<int>("draws");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("empty history") << 0 << QStringLiteral("第1回-第0回");
+    QTest::newRow("250 draws") << 250 << QStringLiteral("第1回-第250回");
+}
+
+void AboutTest::window_shows_version_and_range()
+{
+    QFETCH(int, draws);
+    QFETCH(QString, range);
+    AppContext ctx;
+    ctx.history = nemu::testing::real_history(draws);
+    QCOMPARE(int(ctx.history.draw_count), draws);
+    MainWindow main(ctx);
+    main.show();
+
+    QWidget* w = open_about(ctx);
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QStringLiteral("version"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowModality(), Qt::NonModal);
+    QCOMPARE(w->size(), QSize(421, 250));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(label_text(w, "Label1"), QStringLiteral("1.10"));
+    QVERIFY(w->findChild<QLabel*>(QStringLiteral("Label1"))->font().bold());
+    QCOMPARE(label_text(w, "Label3"), range);
+    QCOMPARE(label_text(w, "Label4"), QStringLiteral("Velquor Web Site " NEMU_MAKER_URL));
+    QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("com_kaku"))->text(), QStringLiteral("確認"));
+    close_and_discard(w);
+    QVERIFY(ctx.about_window.isNull());
+}
+
+void AboutTest::range_follows_a_new_draw_at_next_opening()
+{
+    AppContext ctx;
+    ctx.history = nemu::testing::real_history(30);
+    MainWindow main(ctx);
+    main.show();
+
+    QWidget* w = open_about(ctx);
+    QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第30回"));
+
+    // A draw entered while the window is open shows only at the next opening.
+    set_draw(ctx.history, 31, {3, 11, 19, 27, 35, 43}, 8);
+    ctx.history.draw_count = find_draw_count(ctx.history);
+    QCOMPARE(open_about(ctx), w); // asked again: the same window, unchanged
+    QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第30回"));
+    close_and_discard(w);
+
+    w = open_about(ctx);
+    QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第31回"));
+    close_and_discard(w);
+}
+
+void AboutTest::links_open_three_pages_on_one_base()
+{
+    FakeDialogs fake;
+    AppContext ctx;
+    MainWindow main(ctx);
+    main.show();
+    for (const char* item : {"online_home", "online_soft", "online_support"})
+        main.findChild<QAction*>(QString::fromLatin1(item))->trigger();
+    QWidget* w = open_about(ctx);
+    auto* link = w->findChild<QLabel*>(QStringLiteral("Label4"));
+    QTest::mouseClick(link, Qt::LeftButton);
+
+    const QUrl base(QStringLiteral(NEMU_MAKER_URL));
+    QVERIFY(base.isValid() && base.path().endsWith(QLatin1Char('/')));
+    const std::vector<QUrl> expected = {base, base.resolved(QUrl(QStringLiteral("soft/"))),
+                                        base.resolved(QUrl(QStringLiteral("support/"))), base};
+    QCOMPARE(fake.opened, expected);
+    QVERIFY(fake.messages.empty());
+    close_and_discard(w);
+}
+
+void AboutTest::help_opens_file_in_working_directory()
+{
+    FakeDialogs fake;
+    AppContext ctx;
+    MainWindow main(ctx);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    // No help file there: the address is still handed over, and nothing is reported.
+    main.findChild<QAction*>(QStringLiteral("help_help"))->trigger();
+    QDir::setCurrent(previous);
+    QCOMPARE(fake.opened.size(), size_t(1));
+    QCOMPARE(fake.opened[0], QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm"))));
+    QVERIFY(fake.messages.empty());
+}
+
+QTEST_MAIN(AboutTest)
+#include "test_about.moc"
