@@ -1,13 +1,339 @@
+// nemuralto-cli predict: the prediction run of the settings window, without windows, as JSON.
+
 #include "cli/commands.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "app/format.h"
+#include "app/report.h"
+#include "engine/engine.h"
+#include "history/draw_history.h"
+#include "predict/prediction_run.h"
 
 namespace nemu::cli {
 
-int run_predict(const QStringList&)
+namespace {
+
+const char* const kHelp =
+    "usage: nemuralto-cli predict [--data FILE] [--settings FILE] [--tables] [--report FILE]\n"
+    "\n"
+    "Runs one prediction as the settings window's Start button does, on a fresh engine (the first\n"
+    "generation after a start), and prints the result as one JSON object (UTF-8) on stdout.\n"
+    "\n"
+    "options:\n"
+    "  --data FILE       the draw data file (default: loto6.dat beside the program)\n"
+    "  --settings FILE   a JSON object with the settings window's choices (default: the window's defaults)\n"
+    "  --tables          also print the two-dimensional transition shares and the affinity matrix\n"
+    "  --report FILE     also write the prediction report (Shift-JIS text) to FILE\n"
+    "  --help            show this text\n"
+    "\n"
+    "settings keys (all optional; lists take the index of the selected item, from 0):\n"
+    "  com_yosou              target draw = last entered draw + index (0 .. 999 - last entered draw)    default 0\n"
+    "  com_ken1               two-dimensional search level I..V (0..4)                                  default 2\n"
+    "  com_ken2               two-dimensional W search level I..III (0..2)                              default 1\n"
+    "  com_nami               cycle wave: basic, corrected, basic+corrected (0..2)                      default 2\n"
+    "  com_up1 .. com_up4     upper group of analysis 1 2D, 2 2D W, 3 cycle, 4 branch: 5 + 2*index (0..4)  default 2\n"
+    "  com_down1 .. com_down4 lower group of the same analyses: 39 - 2*index (0..4)                      default 2\n"
+    "  com_up                 combination pool of first numbers: ranks 1 .. 7 + 2*index (0..4)         default 2\n"
+    "  com_down               combination bound of the other numbers: 37 - 2*index (0..4)               default 2\n"
+    "  com_kumi               combination mode: 0 normal, 1 affinity                                   default 0\n"
+    "  chk_sw                 4 booleans: AG1 2D, AG2 cycle, AG3 2D W, AG4 branch       default all true\n"
+    "  rows                   5 lists of 7 strings: the number boxes of the draws before the target,\n"
+    "                         nearest first, six numbers then the bonus, as typed (each 1..43);\n"
+    "                         default: the draws of the history, as the window fills them\n"
+    "\n"
+    "output keys: draw_count, target_draw, recent_draws, group_bounds [U1,L1,U2,L2,U3,L3,U4,L4],\n"
+    "combo_bounds [A,B], mode, scores {2d, 2dw, cycle, branch} (43 each, null when switched off;\n"
+    "cycle without its ranking offset), rank_table (rows 1..5, 43 [score, number] pairs each),\n"
+    "total_points (numbers 1..43, four decimals), combinations (120 in generation order),\n"
+    "main_window {lab_yosoukai, lab_sw, lab_kumiawase}; with --tables also\n"
+    "tables {transition_permille [lag 0..4][from 1..43][to 1..43], affinity [1..43][1..43]}.\n"
+    "\n"
+    "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings,\n"
+    "or a refused run (invalid number boxes, no analysis switched on).\n";
+
+void print_error(const QString& text)
 {
-    std::fputs("not available\n", stderr);
-    return 2;
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+// Reads the settings object; on failure prints the reason and returns nothing.
+std::optional<QJsonObject> read_settings_file(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        print_error(QStringLiteral("nemuralto-cli predict: cannot read the settings file %1: %2").arg(path, f.errorString()));
+        return std::nullopt;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError) {
+        print_error(QStringLiteral("nemuralto-cli predict: the settings file %1 is not valid JSON: %2 at offset %3")
+                        .arg(path, err.errorString())
+                        .arg(err.offset));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        print_error(QStringLiteral("nemuralto-cli predict: the settings file %1 must hold a JSON object").arg(path));
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+// Applies the settings object onto the defaults; false (with a message naming the key) on a bad value.
+bool apply_settings(const QJsonObject& o, const DrawHistory& h, PredictionSettings& s, bool& rows_given)
+{
+    struct ListKey {
+        const char* name;
+        int* field;
+        int items;
+    };
+    const ListKey lists[] = {
+        {"com_yosou", &s.com_yosou, target_item_count(h)},
+        {"com_ken1", &s.com_ken1, kLevelItems1},
+        {"com_ken2", &s.com_ken2, kLevelItems2},
+        {"com_nami", &s.com_nami, kWaveItems},
+        {"com_up1", &s.com_up1, kPatternItems},
+        {"com_up2", &s.com_up2, kPatternItems},
+        {"com_up3", &s.com_up3, kPatternItems},
+        {"com_up4", &s.com_up4, kPatternItems},
+        {"com_down1", &s.com_down1, kPatternItems},
+        {"com_down2", &s.com_down2, kPatternItems},
+        {"com_down3", &s.com_down3, kPatternItems},
+        {"com_down4", &s.com_down4, kPatternItems},
+        {"com_up", &s.com_up, kPatternItems},
+        {"com_down", &s.com_down, kPatternItems},
+        {"com_kumi", &s.com_kumi, kModeItems},
+    };
+    auto bad = [](const QString& key, const QString& what) {
+        print_error(QStringLiteral("nemuralto-cli predict: settings: \"%1\" %2").arg(key, what));
+        return false;
+    };
+
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue v = it.value();
+        bool known = false;
+        for (const ListKey& l : lists) {
+            if (key != QLatin1String(l.name))
+                continue;
+            known = true;
+            const double d = v.toDouble(-1);
+            if (!v.isDouble() || d != std::floor(d) || d < 0 || d >= l.items)
+                return bad(key, QStringLiteral("must be an integer from 0 to %1").arg(l.items - 1));
+            *l.field = static_cast<int>(d);
+        }
+        if (known)
+            continue;
+        if (key == QLatin1String("chk_sw")) {
+            const QJsonArray a = v.toArray();
+            bool ok = v.isArray() && a.size() == 4;
+            for (int j = 0; ok && j < 4; ++j) {
+                ok = a[j].isBool();
+                if (ok)
+                    s.chk_sw[j] = a[j].toBool();
+            }
+            if (!ok)
+                return bad(key, QStringLiteral("must be a list of 4 booleans"));
+        } else if (key == QLatin1String("rows")) {
+            const QJsonArray a = v.toArray();
+            bool ok = v.isArray() && a.size() == 5;
+            for (int i = 0; ok && i < 5; ++i) {
+                const QJsonArray row = a[i].toArray();
+                ok = a[i].isArray() && row.size() == 7;
+                for (int b = 0; ok && b < 7; ++b) {
+                    ok = row[b].isString();
+                    if (ok)
+                        s.rows[i][b] = row[b].toString();
+                }
+            }
+            if (!ok)
+                return bad(key, QStringLiteral("must be 5 lists of 7 strings"));
+            rows_given = true;
+        } else {
+            return bad(key, QStringLiteral("is not a setting (see --help)"));
+        }
+    }
+    return true;
+}
+
+template <class T>
+QJsonArray numbers_1_43(const std::array<T, 44>& a)
+{
+    QJsonArray out;
+    for (int n = 1; n <= kNumbers; ++n)
+        out.append(static_cast<qint64>(a[n]));
+    return out;
+}
+
+QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const PredictionResult& r, bool tables)
+{
+    QJsonObject o;
+    o[QStringLiteral("draw_count")] = h.draw_count;
+    o[QStringLiteral("target_draw")] = t.target_draw;
+
+    QJsonArray recent;
+    for (const auto& row : t.recent_draws) {
+        QJsonArray a;
+        for (int16_t v : row)
+            a.append(v);
+        recent.append(a);
+    }
+    o[QStringLiteral("recent_draws")] = recent;
+
+    QJsonArray bounds;
+    for (uint8_t v : t.group_bounds)
+        bounds.append(v);
+    o[QStringLiteral("group_bounds")] = bounds;
+    o[QStringLiteral("combo_bounds")] = QJsonArray{t.combo_bounds[0], t.combo_bounds[1]};
+    o[QStringLiteral("mode")] = r.mode;
+
+    // Panels AG1..AG4 are the 2D, cycle, 2D W and branch analyses.
+    QJsonObject scores;
+    scores[QStringLiteral("2d")] = r.switches[0] ? QJsonValue(numbers_1_43(t.score_2d)) : QJsonValue();
+    scores[QStringLiteral("cycle")] = r.switches[1] ? QJsonValue(numbers_1_43(t.score_cycle)) : QJsonValue();
+    scores[QStringLiteral("2dw")] = r.switches[2] ? QJsonValue(numbers_1_43(t.score_2dw)) : QJsonValue();
+    scores[QStringLiteral("branch")] = r.switches[3] ? QJsonValue(numbers_1_43(t.score_branch)) : QJsonValue();
+    o[QStringLiteral("scores")] = scores;
+
+    QJsonArray ranks;
+    for (int row = 1; row <= 5; ++row) {
+        QJsonArray a;
+        for (int p = 1; p <= kNumbers; ++p)
+            a.append(QJsonArray{t.rank_table[row][1][p], t.rank_table[row][2][p]});
+        ranks.append(a);
+    }
+    o[QStringLiteral("rank_table")] = ranks;
+
+    QJsonArray points;
+    for (int n = 1; n <= kNumbers; ++n)
+        points.append(QString::fromStdString(t.total_points[n].to_string()));
+    o[QStringLiteral("total_points")] = points;
+
+    QJsonArray combos;
+    for (int c = 1; c <= 120; ++c) {
+        QJsonArray a;
+        for (int slot = 1; slot <= 6; ++slot)
+            a.append(t.generated_combos[c][slot]);
+        combos.append(a);
+    }
+    o[QStringLiteral("combinations")] = combos;
+
+    QJsonArray sw;
+    for (bool on : r.switches)
+        sw.append(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    o[QStringLiteral("main_window")] = QJsonObject{
+        {QStringLiteral("lab_yosoukai"), draw_caption(t.target_draw)},
+        {QStringLiteral("lab_sw"), sw},
+        {QStringLiteral("lab_kumiawase"), r.mode != 0 ? QStringLiteral("相性分析") : QStringLiteral("ノーマル")},
+    };
+
+    if (tables) {
+        QJsonArray transition;
+        for (int lag = 0; lag < 5; ++lag) {
+            QJsonArray from;
+            for (int f = 1; f <= kNumbers; ++f)
+                from.append(numbers_1_43(t.transition_permille[lag][f]));
+            transition.append(from);
+        }
+        QJsonArray affinity;
+        for (int i = 1; i <= kNumbers; ++i)
+            affinity.append(numbers_1_43(t.affinity[i]));
+        o[QStringLiteral("tables")] = QJsonObject{{QStringLiteral("transition_permille"), transition},
+                                                  {QStringLiteral("affinity"), affinity}};
+    }
+    return o;
+}
+
+} // namespace
+
+int run_predict(const QStringList& args)
+{
+    QString data_path = draw_file_path(QCoreApplication::applicationDirPath());
+    QString settings_path;
+    QString report_path;
+    bool tables = false;
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--tables")) {
+            tables = true;
+            continue;
+        }
+        // --data FILE or --data=FILE, and the same for the other options with a file.
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? a.left(eq) : a;
+        QString* field = name == QLatin1String("--data")       ? &data_path
+                         : name == QLatin1String("--settings") ? &settings_path
+                         : name == QLatin1String("--report")   ? &report_path
+                                                               : nullptr;
+        if (!field) {
+            print_error(QStringLiteral("nemuralto-cli predict: unknown option '%1' (see --help)").arg(a));
+            return 2;
+        }
+        if (eq > 0)
+            *field = a.mid(eq + 1);
+        else if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+            *field = args[++i];
+        else
+            field->clear();
+        if (field->isEmpty()) {
+            print_error(QStringLiteral("nemuralto-cli predict: %1 needs a file name").arg(name));
+            return 2;
+        }
+    }
+
+    std::optional<QJsonObject> settings_json;
+    if (!settings_path.isEmpty()) {
+        settings_json = read_settings_file(settings_path);
+        if (!settings_json)
+            return 2;
+    }
+
+    DrawHistory history;
+    if (load_draw_file(history, data_path) != kLoaded) {
+        print_error(QStringLiteral("データが破損しています。"));
+        return 1;
+    }
+    rebuild_draw_numbers(history);
+
+    PredictionSettings settings;
+    bool rows_given = false;
+    if (settings_json && !apply_settings(*settings_json, history, settings, rows_given))
+        return 2;
+    if (!rows_given)
+        settings.rows = recent_rows(history, settings.com_yosou).boxes;
+
+    auto engine = make_engine_tables();
+    SilentProgress progress;
+    const PredictionResult r = run_prediction(*engine, history, settings, progress);
+    if (r.error != RunError::None) {
+        print_error(run_error_message(r.error));
+        return 2;
+    }
+
+    if (!report_path.isEmpty() && !write_report_file(report_path, prediction_report(engine->combo_table))) {
+        print_error(QStringLiteral("nemuralto-cli predict: cannot write the report %1").arg(report_path));
+        return 1;
+    }
+
+    const QByteArray json = QJsonDocument(result_json(*engine, history, r, tables)).toJson(QJsonDocument::Compact);
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace nemu::cli

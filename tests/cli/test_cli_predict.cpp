@@ -1,0 +1,295 @@
+// nemuralto-cli predict as a process: its JSON, its settings file, its report and its errors.
+
+#include <algorithm>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/report.h"
+#include "history/draw_history.h"
+
+using namespace nemu;
+
+namespace {
+
+const QString kShippedData = QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat");
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+Run run_cli(const QStringList& args, const QString& program = QStringLiteral(NEMU_CLI_PATH))
+{
+    QProcess p;
+    p.start(program, QStringList{QStringLiteral("predict")} + args);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QList<int> ints(const QJsonValue& v)
+{
+    QList<int> out;
+    for (const QJsonValue x : v.toArray())
+        out << x.toInt();
+    return out;
+}
+
+DrawHistory shipped_history()
+{
+    DrawHistory h;
+    load_draw_file(h, kShippedData);
+    rebuild_draw_numbers(h);
+    return h;
+}
+
+} // namespace
+
+class CliPredictTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir_.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+private Q_SLOTS:
+    void default_settings_on_the_shipped_history()
+    {
+        const Run r = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--tables")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.isEmpty());
+        const QJsonObject o = r.json();
+        const QStringList keys{"combinations", "combo_bounds", "draw_count", "group_bounds", "main_window", "mode",
+                               "rank_table", "recent_draws", "scores", "tables", "target_draw", "total_points"};
+        QCOMPARE(o.keys(), keys);
+        QCOMPARE(o[QStringLiteral("draw_count")].toInt(), 900);
+        QCOMPARE(o[QStringLiteral("target_draw")].toInt(), 900);
+        QCOMPARE(ints(o[QStringLiteral("group_bounds")]), (QList<int>{9, 35, 9, 35, 9, 35, 9, 35}));
+        QCOMPARE(ints(o[QStringLiteral("combo_bounds")]), (QList<int>{11, 33}));
+        QCOMPARE(o[QStringLiteral("mode")].toInt(), 0);
+
+        // The rows the window shows: draws 899 to 895.
+        const DrawHistory h = shipped_history();
+        const QJsonArray recent = o[QStringLiteral("recent_draws")].toArray();
+        QCOMPARE(recent.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QList<int> expected;
+            for (int s = 1; s <= 7; ++s)
+                expected << h.draw_numbers[899 - i][s];
+            QCOMPARE(ints(recent[i]), expected);
+        }
+
+        const QJsonObject scores = o[QStringLiteral("scores")].toObject();
+        QCOMPARE(scores.keys(), (QStringList{"2d", "2dw", "branch", "cycle"}));
+        for (const QJsonValue v : scores)
+            QCOMPARE(v.toArray().size(), 43);
+
+        const QJsonArray ranks = o[QStringLiteral("rank_table")].toArray();
+        QCOMPARE(ranks.size(), 5);
+        for (const QJsonValue row : ranks) {
+            QCOMPARE(row.toArray().size(), 43);
+            QList<int> numbers;
+            for (const QJsonValue pair : row.toArray()) {
+                QCOMPARE(pair.toArray().size(), 2);
+                numbers << pair.toArray()[1].toInt();
+            }
+            std::sort(numbers.begin(), numbers.end());
+            for (int n = 1; n <= 43; ++n)
+                QCOMPARE(numbers[n - 1], n); // every analysis ranks all 43 numbers
+        }
+
+        const QJsonArray points = o[QStringLiteral("total_points")].toArray();
+        QCOMPARE(points.size(), 43);
+        const QRegularExpression four_places(QStringLiteral("^-?\\d+\\.\\d{4}$"));
+        for (const QJsonValue v : points)
+            QVERIFY2(v.isString() && four_places.match(v.toString()).hasMatch(), qPrintable(v.toString()));
+
+        const QJsonArray combos = o[QStringLiteral("combinations")].toArray();
+        QCOMPARE(combos.size(), 120);
+        QSet<QList<int>> distinct;
+        for (const QJsonValue c : combos) {
+            const QList<int> combo = ints(c);
+            QCOMPARE(combo.size(), 6);
+            QVERIFY(std::adjacent_find(combo.begin(), combo.end(), std::greater_equal<>()) == combo.end());
+            QVERIFY(combo.front() >= 1 && combo.back() <= 43);
+            distinct.insert(combo);
+        }
+        QCOMPARE(distinct.size(), 120);
+
+        const QJsonObject main = o[QStringLiteral("main_window")].toObject();
+        QCOMPARE(main[QStringLiteral("lab_yosoukai")].toString(), QStringLiteral("第900回"));
+        QCOMPARE(main[QStringLiteral("lab_kumiawase")].toString(), QStringLiteral("ノーマル"));
+        QCOMPARE(main[QStringLiteral("lab_sw")].toArray(), (QJsonArray{"ON", "ON", "ON", "ON"}));
+
+        const QJsonObject tables = o[QStringLiteral("tables")].toObject();
+        const QJsonArray transition = tables[QStringLiteral("transition_permille")].toArray();
+        QCOMPARE(transition.size(), 5);
+        for (const QJsonValue lag : transition) {
+            QCOMPARE(lag.toArray().size(), 43);
+            QCOMPARE(lag.toArray()[0].toArray().size(), 43);
+        }
+        const QJsonArray affinity = tables[QStringLiteral("affinity")].toArray();
+        QCOMPARE(affinity.size(), 43);
+        for (int i = 0; i < 43; ++i)
+            QCOMPARE(affinity[i].toArray()[i].toInt(), -10);
+
+        // The same first generation in every fresh process.
+        QCOMPARE(run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--tables")}).out, r.out);
+    }
+
+    void settings_file()
+    {
+        // Only the cycle analysis, the affinity mode, and the draw two ahead with the rows typed in.
+        QJsonArray rows;
+        for (int i = 0; i < 5; ++i)
+            rows.append(QJsonArray{" 1", "2", "3", "4", "5", "6", i == 0 ? "7" : "43"});
+        const QJsonObject s{{"com_yosou", 2},   {"com_up3", 4},   {"com_down", 0}, {"com_kumi", 1},
+                            {"chk_sw", QJsonArray{false, true, false, false}}, {"rows", rows}};
+        const Run r = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--settings"),
+                               write(QStringLiteral("s.json"), QJsonDocument(s).toJson())});
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = r.json();
+        QVERIFY(!o.contains(QStringLiteral("tables")));
+        QCOMPARE(o[QStringLiteral("target_draw")].toInt(), 902);
+        QCOMPARE(ints(o[QStringLiteral("recent_draws")].toArray()[0]), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(ints(o[QStringLiteral("group_bounds")]), (QList<int>{9, 35, 9, 35, 13, 35, 9, 35}));
+        QCOMPARE(ints(o[QStringLiteral("combo_bounds")]), (QList<int>{11, 37}));
+        QCOMPARE(o[QStringLiteral("mode")].toInt(), 1);
+        const QJsonObject scores = o[QStringLiteral("scores")].toObject();
+        QVERIFY(scores[QStringLiteral("2d")].isNull());
+        QVERIFY(scores[QStringLiteral("2dw")].isNull());
+        QVERIFY(scores[QStringLiteral("branch")].isNull());
+        QCOMPARE(scores[QStringLiteral("cycle")].toArray().size(), 43);
+        const QJsonArray ranks = o[QStringLiteral("rank_table")].toArray();
+        QCOMPARE(ranks[0].toArray()[0].toArray(), (QJsonArray{0, 0})); // an empty position
+        QVERIFY(ranks[2].toArray()[0].toArray()[1].toInt() != 0);
+        const QJsonObject main = o[QStringLiteral("main_window")].toObject();
+        QCOMPARE(main[QStringLiteral("lab_yosoukai")].toString(), QStringLiteral("第902回"));
+        QCOMPARE(main[QStringLiteral("lab_kumiawase")].toString(), QStringLiteral("相性分析"));
+        QCOMPARE(main[QStringLiteral("lab_sw")].toArray(), (QJsonArray{"OFF", "ON", "OFF", "OFF"}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QStringList none;
+        const QString invalid = QStringLiteral("入力したデータが不正です。");
+        QTest::newRow("unknown option") << QByteArray() << QStringList{"--tabels"} << 2 << "--tabels";
+        QTest::newRow("option without its file") << QByteArray() << QStringList{"--settings"} << 2 << "--settings";
+        QTest::newRow("missing settings file") << QByteArray() << QStringList{"--settings", "/nonexistent/s.json"} << 2
+                                               << "/nonexistent/s.json";
+        QTest::newRow("invalid JSON") << QByteArray("{\"com_ken1\": ") << none << 2 << "not valid JSON";
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << none << 2 << "JSON object";
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << none << 2 << "not valid JSON";
+        QTest::newRow("deep nesting") << QByteArray(100000, '[') << none << 2 << "not valid JSON";
+        QTest::newRow("index too high") << QByteArray("{\"com_ken1\": 5}") << none << 2 << "\"com_ken1\"";
+        QTest::newRow("negative index") << QByteArray("{\"com_down3\": -1}") << none << 2 << "\"com_down3\"";
+        QTest::newRow("fraction") << QByteArray("{\"com_nami\": 1.5}") << none << 2 << "\"com_nami\"";
+        QTest::newRow("string index") << QByteArray("{\"com_kumi\": \"1\"}") << none << 2 << "\"com_kumi\"";
+        QTest::newRow("target past 999") << QByteArray("{\"com_yosou\": 100}") << none << 2 << "\"com_yosou\"";
+        QTest::newRow("three switches") << QByteArray("{\"chk_sw\": [true, true, true]}") << none << 2 << "\"chk_sw\"";
+        QTest::newRow("numbers as switches") << QByteArray("{\"chk_sw\": [1, 1, 1, 1]}") << none << 2 << "\"chk_sw\"";
+        QTest::newRow("numbers as boxes") << QByteArray("{\"rows\": [[1,2,3,4,5,6,7],[1,2,3,4,5,6,7],[1,2,3,4,5,6,7],"
+                                                        "[1,2,3,4,5,6,7],[1,2,3,4,5,6,7]]}")
+                                          << none << 2 << "\"rows\"";
+        QTest::newRow("four rows") << QByteArray("{\"rows\": [[],[],[],[]]}") << none << 2 << "\"rows\"";
+        QTest::newRow("unknown key") << QByteArray("{\"com_kenn1\": 0}") << none << 2 << "\"com_kenn1\"";
+        // Accepted settings that the run refuses, with the window's messages.
+        QTest::newRow("no analysis") << QByteArray("{\"chk_sw\": [false, false, false, false]}") << none << 2
+                                     << "すべてのアルゴリズムにチェックが入ってません";
+        QTest::newRow("last target, rows not entered") << QByteArray("{\"com_yosou\": 99}") << none << 2 << invalid;
+        QTest::newRow("44 in a box") << QByteArray("{\"rows\": [[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"44\"],"
+                                                   "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],"
+                                                   "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]]}")
+                                     << none << 2 << invalid;
+        QTest::newRow("damaged data") << QByteArray() << QStringList{"--data", NEMU_SOURCE_DIR "/data/loto6-results.csv"}
+                                      << 1 << "データが破損しています。";
+        QTest::newRow("missing data") << QByteArray() << QStringList{"--data", "/nonexistent/loto6.dat"} << 1
+                                      << "データが破損しています。";
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        if (!args.contains(QStringLiteral("--data")))
+            args << QStringLiteral("--data") << kShippedData;
+        if (!settings.isEmpty())
+            args << QStringLiteral("--settings") << write(QStringLiteral("bad.json"), settings);
+        const Run r = run_cli(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void report_of_the_prediction()
+    {
+        const QString path = dir_.filePath(QStringLiteral("report.txt"));
+        const Run r = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--report"), path});
+        QCOMPARE(r.code, 0);
+        const QJsonArray combos = r.json()[QStringLiteral("combinations")].toArray();
+        ComboTable table{};
+        for (int c = 0; c < 120; ++c)
+            for (int s = 0; s < 6; ++s)
+                table[c / 30 + 1][c % 30 + 1][s + 1] = static_cast<int16_t>(combos[c].toArray()[s].toInt());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), prediction_report(table));
+
+        const Run bad = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--report"),
+                                 QStringLiteral("/nonexistent/dir/report.txt")});
+        QCOMPARE(bad.code, 1);
+        QVERIFY(bad.err.contains(QStringLiteral("/nonexistent/dir/report.txt")));
+    }
+
+    // Without --data the program reads loto6.dat beside itself.
+    void data_file_beside_the_program()
+    {
+        QTemporaryDir bin;
+        const QString program = bin.filePath(QStringLiteral("nemuralto-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(NEMU_CLI_PATH), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeUser);
+        QCOMPARE(run_cli({}, program).code, 1);
+        QVERIFY(QFile::copy(kShippedData, bin.filePath(QStringLiteral("loto6.dat"))));
+        const Run r = run_cli({}, program);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json()[QStringLiteral("draw_count")].toInt(), 900);
+    }
+
+    void help_names_every_option_and_key()
+    {
+        const Run r = run_cli({QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        const QString text = QString::fromUtf8(r.out);
+        for (const char* word : {"--data", "--settings", "--tables", "--report", "com_yosou", "com_ken1", "com_ken2",
+                                 "com_nami", "com_up1", "com_up4", "com_down1", "com_down4", "com_up ", "com_down ",
+                                 "com_kumi", "chk_sw", "rows"})
+            QVERIFY2(text.contains(QLatin1String(word)), word);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliPredictTest)
+#include "test_cli_predict.moc"
