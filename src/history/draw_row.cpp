@@ -13,8 +13,8 @@ constexpr int kKaiLeft = 30;   // the draw number
 constexpr int kKaiWidth = 36;
 constexpr int kKaiRight = kKaiLeft + kKaiWidth; // 回
 constexpr int kMarkWidth = 18;
-constexpr int kMainLeft = 94;
-constexpr int kCellStep = 31;
+constexpr int kMainLeft = 92;
+constexpr int kCellStep = 30;
 constexpr int kMainRight = kMainLeft + 5 * kCellStep + kCellWidth;
 constexpr int kBonusLeft = kMainRight + 6;
 
