@@ -163,7 +163,6 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
     auto* bot_ok = add_button(QStringLiteral("bot_ok"), QStringLiteral("予想開始"), 10);
     auto* bot_kuria = add_button(QStringLiteral("bot_kuria"), QStringLiteral("クリア"), 82);
     auto* bot_kyan = add_button(QStringLiteral("bot_kyan"), QStringLiteral("キャンセル"), 154);
-    bot_ok->setDefault(true);
     connect(bot_ok, &QPushButton::clicked, this, [this] { start(); });
     connect(bot_kuria, &QPushButton::clicked, this, [this] { clear_settings(); });
     connect(bot_kyan, &QPushButton::clicked, this, [this] { close(); });
