@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -275,6 +276,15 @@ bool StatsWindow::load()
     return true;
 }
 
+void StatsWindow::closeEvent(QCloseEvent* e)
+{
+    // The window is discarded once closed; the next command opens a new one even before the
+    // deletion has come round.
+    if (ctx_.stats_window == this)
+        ctx_.stats_window = nullptr;
+    QWidget::closeEvent(e);
+}
+
 QList<QLine> StatsWindow::graph_lines() const
 {
     QList<QLine> lines;
@@ -333,7 +343,7 @@ void StatsWindow::show_axis()
         // Draw numbers past 999 (a history of more than 939 draws) have four digits: the last
         // one moves left as far as it must to stay on the black graph area.
         const int text_width = l->fontMetrics().horizontalAdvance(l->text());
-        l->move(std::min(kAxisLeft[i], kGraphArea.right() - 1 - text_width), l->y());
+        l->move(std::min(kAxisLeft[i], kGraphArea.right() + 1 - text_width), l->y());
     }
 }
 

@@ -44,6 +44,9 @@ public:
     void step_down();
     void choose_wave(int kind);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void draw_graph();                   // the wave of the shown number
     void show_axis();                    // draw numbers under the long ticks
