@@ -1,0 +1,442 @@
+#include <memory>
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/window_openers.h"
+#include "stats/number_stats.h"
+#include "stats/stats_window.h"
+#include "support/fixtures.h"
+
+using namespace nemu;
+using namespace nemu::testing;
+
+namespace {
+
+const QString kShippedFile = QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat");
+
+DrawHistory shipped_history()
+{
+    DrawHistory h;
+    if (load_draw_file(h, kShippedFile) != kLoaded)
+        qFatal("cannot read the shipped history");
+    return h;
+}
+
+// A program with its main window, its hidden progress window and the number data command.
+struct Program {
+    AppContext ctx;
+    GuiProgress progress;
+    std::unique_ptr<MainWindow> main;
+
+    explicit Program(const DrawHistory& h)
+    {
+        ctx.history = h;
+        ctx.progress = &progress;
+        ctx.commands.open_number_stats = [this] { open_number_stats_window(ctx); };
+        main = std::make_unique<MainWindow>(ctx);
+        main->show();
+    }
+    ~Program()
+    {
+        delete ctx.stats_window.data();
+        main.reset();
+        progress.close();
+    }
+
+    StatsWindow* open()
+    {
+        main->findChild<QAction*>(QStringLiteral("data_suzi"))->trigger();
+        return qobject_cast<StatsWindow*>(ctx.stats_window.data());
+    }
+};
+
+template <typename T = QLabel>
+T* child(QWidget* w, const QString& name)
+{
+    T* c = w->findChild<T*>(name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+QString text(QWidget* w, const QString& name)
+{
+    return child(w, name)->text();
+}
+
+// The texts of the number, its figures and its companion rows.
+QStringList shown_texts(QWidget* w)
+{
+    QStringList out;
+    for (const char* name : {"lab_number", "lab_hz", "lab_gen", "lab_bgen"})
+        out << text(w, QLatin1String(name));
+    for (int i = 0; i < 16; ++i)
+        out << text(w, QStringLiteral("lab_ai_%1").arg(i)) << text(w, QStringLiteral("lab_aif_%1").arg(i));
+    return out;
+}
+
+// The segments the engine's tables call for: number n, wave kind k, from draw_count on.
+QList<QLine> expected_lines(const AppContext& ctx, int n, int kind)
+{
+    QList<QLine> lines;
+    for (int i = 0; i < 60 && ctx.history.draw_count + i + 1 <= kMaxDraws; ++i) {
+        const int d = ctx.history.draw_count + i;
+        const auto& wave = ctx.engine->cycle_wave[kind][n];
+        lines << QLine(51 + 5 * i, stats::graph_y(d >= 1 ? wave[d] : 0.0f), 56 + 5 * i, stats::graph_y(wave[d + 1]));
+    }
+    return lines;
+}
+
+void click(QWidget* w, const QString& name)
+{
+    QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
+}
+
+} // namespace
+
+class StatsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Program> layout_; // one window for the layout rows
+
+private Q_SLOTS:
+    void cleanupTestCase() { layout_.reset(); }
+    void opens_on_number_one_with_the_basic_wave();
+    void controls_in_place_data();
+    void controls_in_place();
+    void arrows_stop_at_the_ends();
+    void options_change_only_the_graph_data();
+    void options_change_only_the_graph();
+    void number_never_in_its_own_affinity_rows();
+    void opens_with_any_history_data();
+    void opens_with_any_history();
+    void every_opening_starts_afresh();
+    void command_while_open_brings_it_forward();
+    void window_and_cli_show_the_same();
+};
+
+void StatsWindowTest::opens_on_number_one_with_the_basic_wave()
+{
+    Program p(shipped_history());
+    const int dc = p.ctx.history.draw_count;
+    StatsWindow* w = p.open();
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isModal());
+    QCOMPARE(w->objectName(), QStringLiteral("suzi_data"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("数字ﾃﾞｰﾀ"));
+    QCOMPARE(w->size(), QSize(374, 479));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QCOMPARE(w->parentWidget(), p.main.get());
+    QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    QCOMPARE(w->shown_number(), 1);
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("01"));
+    QVERIFY(child<QRadioButton>(w, "Option1")->isChecked());
+    QCOMPARE(w->graph_colour(), QColor(255, 0, 0));
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 1, 1));
+    QCOMPARE(int(w->graph_lines().size()), 60);
+    QCOMPARE(w->graph_lines().last().x2(), 351);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(text(w, QStringLiteral("lab_gura_%1").arg(i)), QString::number(dc + 10 * i));
+
+    // Figures of number 1 from the history itself.
+    int bonus_of_1 = 0;
+    for (int d = 1; d <= dc; ++d)
+        bonus_of_1 += p.ctx.history.bonus(d) == 1;
+    QCOMPARE(text(w, "lab_bgen"), QString::number(bonus_of_1) + QStringLiteral("回"));
+    QCOMPARE(text(w, "lab_gen"), QString::number(p.ctx.engine->interval_count[1]) + QStringLiteral("回"));
+    QVERIFY(p.ctx.engine->interval_count[1] > 0);
+
+    // The analyses reported to the progress window, which stayed hidden.
+    QVERIFY(p.progress.window());
+    QVERIFY(!p.progress.window()->isVisible());
+    QCOMPARE(p.progress.window()->lab_main()->text(), QStringLiteral("二次元解析を実行中..."));
+
+    // Closing discards the window and lets the next command open a new one.
+    w->close();
+    QVERIFY(!p.ctx.stats_window);
+}
+
+void StatsWindowTest::controls_in_place_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<double>("points"); // 0: not checked
+    QTest::newRow("bot_up") << "bot_up" << QRect(104, 8, 44, 23) << 0.0;
+    QTest::newRow("bot_down") << "bot_down" << QRect(104, 32, 44, 23) << 0.0;
+    QTest::newRow("lab_number") << "lab_number" << QRect(12, 28, 77, 21) << 15.75;
+    QTest::newRow("lab_hz") << "lab_hz" << QRect(169, 28, 54, 20) << 14.25;
+    QTest::newRow("lab_gen") << "lab_gen" << QRect(236, 27, 54, 20) << 14.25;
+    QTest::newRow("lab_bgen") << "lab_bgen" << QRect(303, 27, 54, 20) << 14.25;
+    QTest::newRow("Option1") << "Option1" << QRect(52, 264, 90, 18) << 0.0;
+    QTest::newRow("Option2") << "Option2" << QRect(156, 264, 90, 18) << 0.0;
+    QTest::newRow("Option3") << "Option3" << QRect(268, 264, 90, 18) << 0.0;
+    QTest::newRow("lab_ai_0") << "lab_ai_0" << QRect(88, 330, 27, 19) << 12.0;
+    QTest::newRow("lab_ai_7") << "lab_ai_7" << QRect(333, 330, 27, 19) << 12.0;
+    QTest::newRow("lab_aif_3") << "lab_aif_3" << QRect(193, 357, 27, 19) << 12.0;
+    QTest::newRow("lab_ai_8") << "lab_ai_8" << QRect(89, 422, 27, 19) << 12.0;
+    QTest::newRow("lab_aif_15") << "lab_aif_15" << QRect(334, 449, 27, 19) << 12.0;
+    // The axis labels: their left edges and top.
+    const int left[] = {40, 91, 141, 192, 241, 290, 340};
+    for (int i = 0; i < 7; ++i)
+        QTest::addRow("lab_gura_%d", i) << QStringLiteral("lab_gura_%1").arg(i) << QRect(left[i], 232, 0, 0) << 0.0;
+}
+
+void StatsWindowTest::controls_in_place()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(double, points);
+    if (!layout_)
+        layout_ = std::make_unique<Program>(real_history(500));
+    StatsWindow* w = layout_->ctx.stats_window ? qobject_cast<StatsWindow*>(layout_->ctx.stats_window.data())
+                                               : layout_->open();
+    QWidget* c = child<QWidget>(w, name);
+    const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+    if (place.width() == 0)
+        QCOMPARE(r.topLeft(), place.topLeft());
+    else
+        QCOMPARE(r, place);
+    if (points > 0) {
+        QCOMPARE(c->font().pointSizeF(), points);
+        QVERIFY(c->font().bold());
+        QVERIFY(static_cast<QLabel*>(c)->alignment().testFlag(Qt::AlignHCenter));
+    }
+}
+
+void StatsWindowTest::arrows_stop_at_the_ends()
+{
+    Program p(real_history(500));
+    StatsWindow* w = p.open();
+    const QStringList at_one = shown_texts(w);
+    const QList<QLine> graph_one = w->graph_lines();
+    click(w, "bot_down");
+    QCOMPARE(w->shown_number(), 1);
+    QCOMPARE(shown_texts(w), at_one);
+    QCOMPARE(w->graph_lines(), graph_one);
+
+    click(w, "bot_up");
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("02"));
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 2, 1));
+    QVERIFY(shown_texts(w) != at_one);
+    for (int i = 0; i < 41; ++i)
+        click(w, "bot_up");
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("43"));
+    const QStringList at_43 = shown_texts(w);
+    click(w, "bot_up");
+    QCOMPARE(w->shown_number(), 43);
+    QCOMPARE(shown_texts(w), at_43);
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 43, 1));
+    click(w, "bot_down");
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("42"));
+}
+
+void StatsWindowTest::options_change_only_the_graph_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("補正波 yellow") << "Option2" << 2 << QColor(255, 255, 0);
+    QTest::newRow("合成波 blue") << "Option3" << 3 << QColor(0, 0, 255);
+    QTest::newRow("基本波 red again") << "Option1" << 1 << QColor(255, 0, 0);
+}
+
+void StatsWindowTest::options_change_only_the_graph()
+{
+    QFETCH(QString, option);
+    QFETCH(int, kind);
+    QFETCH(QColor, colour);
+    Program p(real_history(500));
+    StatsWindow* w = p.open();
+    for (int i = 0; i < 6; ++i)
+        click(w, "bot_up");
+    // Start from another wave so that every option changes something.
+    click(w, kind == 3 ? "Option2" : "Option3");
+    const QStringList before = shown_texts(w);
+    const QStringList axis_before = {text(w, "lab_gura_0"), text(w, "lab_gura_6")};
+
+    click(w, option);
+    QCOMPARE(w->shown_wave_kind(), kind);
+    QCOMPARE(w->shown_number(), 7);
+    QCOMPARE(w->graph_colour(), colour);
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 7, kind));
+    QCOMPARE(shown_texts(w), before);
+    QCOMPARE(QStringList({text(w, "lab_gura_0"), text(w, "lab_gura_6")}), axis_before);
+
+    // The wave stays chosen while the number changes.
+    click(w, "bot_up");
+    QCOMPARE(w->graph_colour(), colour);
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 8, kind));
+}
+
+void StatsWindowTest::number_never_in_its_own_affinity_rows()
+{
+    Program p(shipped_history());
+    StatsWindow* w = p.open();
+    bool own_next_draw_seen = false;
+    for (int n = 1; n <= 43; ++n) {
+        const QString shown = text(w, "lab_number");
+        QCOMPARE(shown, stats::format_number(n));
+        QSet<QString> numbers;
+        for (int i = 0; i < 8; ++i) {
+            numbers << text(w, QStringLiteral("lab_ai_%1").arg(i)) << text(w, QStringLiteral("lab_aif_%1").arg(i));
+            own_next_draw_seen |= text(w, QStringLiteral("lab_ai_%1").arg(i + 8)) == shown ||
+                                  text(w, QStringLiteral("lab_aif_%1").arg(i + 8)) == shown;
+        }
+        QVERIFY2(!numbers.contains(shown), qPrintable(shown));
+        QCOMPARE(int(numbers.size()), 16); // best and worst eight are different numbers
+        click(w, "bot_up");
+    }
+    QVERIFY(own_next_draw_seen); // the next-draw rows may hold the number itself
+}
+
+void StatsWindowTest::opens_with_any_history_data()
+{
+    QTest::addColumn<int>("draws"); // real draws 1..draws; 0 an empty history
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("empty") << 0 << 60 << true;
+    QTest::newRow("6 draws") << 6 << 60 << false;
+    QTest::newRow("940 draws: the graph stops at draw 999") << 940 << 59 << false;
+    QTest::newRow("999 draws: no draw after the last") << 999 << 0 << false;
+}
+
+void StatsWindowTest::opens_with_any_history()
+{
+    QFETCH(int, draws);
+    QFETCH(int, lines);
+    QFETCH(bool, flat);
+    Program p(draws ? real_history(draws) : DrawHistory{});
+    StatsWindow* w = p.open();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(text(w, "lab_gura_6"), QString::number(draws + 60));
+    for (int kind : {3, 2, 1}) {
+        w->choose_wave(kind);
+        for (int n = 1; n <= 43; ++n) {
+            QCOMPARE(w->graph_lines(), expected_lines(p.ctx, n, kind));
+            QCOMPARE(int(w->graph_lines().size()), lines);
+            if (flat) {
+                for (const QLine& l : w->graph_lines())
+                    QVERIFY(l.y1() == 152 && l.y2() == 152);
+                QCOMPARE(text(w, "lab_hz"), QStringLiteral("00.00"));
+                QCOMPARE(text(w, "lab_gen"), QStringLiteral("0回"));
+                QCOMPARE(text(w, "lab_bgen"), QStringLiteral("0回"));
+            }
+            w->step_up();
+        }
+        for (int n = 43; n > 1; --n)
+            w->step_down();
+    }
+    // Every axis label stays readable on the black graph area, four digits too.
+    for (int i = 0; i < 7; ++i) {
+        QLabel* l = child(w, QStringLiteral("lab_gura_%1").arg(i));
+        QVERIFY(l->x() + l->fontMetrics().horizontalAdvance(l->text()) - 1 <= 360);
+    }
+}
+
+void StatsWindowTest::every_opening_starts_afresh()
+{
+    Program p(real_history(300));
+    StatsWindow* w = p.open();
+    for (int i = 0; i < 4; ++i)
+        click(w, "bot_up");
+    click(w, "Option3");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A longer history and spoilt tables: the next opening recomputes from the history.
+    p.ctx.history = real_history(500);
+    for (auto& row : p.ctx.engine->affinity)
+        row.fill(999);
+    p.ctx.engine->interval_count.fill(0);
+    w = p.open();
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("01"));
+    QCOMPARE(w->shown_wave_kind(), 1);
+    QVERIFY(child<QRadioButton>(w, "Option1")->isChecked());
+    QCOMPARE(w->graph_colour(), QColor(255, 0, 0));
+    QCOMPARE(text(w, "lab_gura_0"), QStringLiteral("500"));
+
+    const auto fresh = make_engine_tables();
+    SilentProgress silent;
+    stats::run_opening_analyses(*fresh, p.ctx.history, silent);
+    const stats::NumberView v = stats::number_view(*fresh, p.ctx.history, stats::count_bonuses(p.ctx.history), 1, 1);
+    QCOMPARE(text(w, "lab_gen"), v.figures.interval_count);
+    QCOMPARE(text(w, "lab_hz"), v.figures.mean_interval);
+    QCOMPARE(text(w, "lab_ai_0"), stats::format_number(v.rows.affinity_best[0]));
+    QCOMPARE(text(w, "lab_aif_8"), stats::format_number(v.rows.next_worst[0]));
+}
+
+void StatsWindowTest::command_while_open_brings_it_forward()
+{
+    Program p(real_history(300));
+    StatsWindow* w = p.open();
+    click(w, "bot_up");
+    p.ctx.history = real_history(310);
+    QCOMPARE(p.open(), w);
+    QCOMPARE(int(p.main->findChildren<StatsWindow*>().size()), 1);
+    QCOMPARE(text(w, "lab_number"), QStringLiteral("02"));
+    QCOMPARE(text(w, "lab_gura_0"), QStringLiteral("300"));
+}
+
+void StatsWindowTest::window_and_cli_show_the_same()
+{
+    QProcess cli;
+    cli.start(QStringLiteral(NEMU_CLI_PATH), {QStringLiteral("stats"), QStringLiteral("--data"), kShippedFile});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QJsonArray list = QJsonDocument::fromJson(cli.readAllStandardOutput()).array();
+    QCOMPARE(list.size(), 43);
+
+    Program p(shipped_history());
+    StatsWindow* w = p.open();
+    auto numbers = [](const QJsonValue& v) {
+        QStringList out;
+        for (const QJsonValue& x : v.toArray())
+            out << stats::format_number(x.toInt());
+        return out;
+    };
+    for (int n = 1; n <= 43; ++n) {
+        const QJsonObject o = list[n - 1].toObject();
+        QCOMPARE(o["number"].toInt(), n);
+        for (const char* key : {"lab_number", "lab_hz", "lab_gen", "lab_bgen"})
+            QCOMPARE(text(w, QLatin1String(key)), o[QLatin1String(key)].toString());
+        QStringList best, worst, next_best, next_worst;
+        for (int i = 0; i < 8; ++i) {
+            best << text(w, QStringLiteral("lab_ai_%1").arg(i));
+            worst << text(w, QStringLiteral("lab_aif_%1").arg(i));
+            next_best << text(w, QStringLiteral("lab_ai_%1").arg(i + 8));
+            next_worst << text(w, QStringLiteral("lab_aif_%1").arg(i + 8));
+        }
+        QCOMPARE(best, numbers(o["affinity_best"]));
+        QCOMPARE(worst, numbers(o["affinity_worst"]));
+        QCOMPARE(next_best, numbers(o["next_best"]));
+        QCOMPARE(next_worst, numbers(o["next_worst"]));
+        for (int kind = 1; kind <= 3; ++kind) {
+            click(w, QStringLiteral("Option%1").arg(kind));
+            const QJsonArray ys = o["graph_y"].toObject()[QString::number(kind)].toArray();
+            const QList<QLine> lines = w->graph_lines();
+            QCOMPARE(lines.size(), ys.size());
+            for (int i = 0; i < lines.size(); ++i) {
+                const QJsonArray pair = ys[i].toArray();
+                QCOMPARE(lines[i], QLine(51 + 5 * i, pair[0].toInt(), 56 + 5 * i, pair[1].toInt()));
+            }
+        }
+        click(w, "Option1");
+        click(w, "bot_up");
+    }
+}
+
+QTEST_MAIN(StatsWindowTest)
+#include "test_stats_window.moc"
