@@ -1,4 +1,4 @@
-#include "engine/draw_lists.h"
+#include "engine/engine_detail.h"
 #include "engine/engine.h"
 
 namespace nemu {
@@ -36,9 +36,7 @@ void build_affinity(EngineTables& t, const DrawHistory& h)
         for (int j = 1; j <= kNumbers; ++j) {
             // A number never drawn has a row total of 0: its row stays all 0, which its readers
             // (who only compare values within one row) take as "no preference".
-            shares[j] = total == 0 ? 0
-                                   : static_cast<int32_t>(round_half_even(
-                                         static_cast<double>(counts[j] * 1000) / total));
+            shares[j] = total == 0 ? 0 : detail::per_mille(counts[j], total);
         }
         shares[i] = -10;
     }

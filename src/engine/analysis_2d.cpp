@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/draw_lists.h"
+#include "engine/engine_detail.h"
 #include "engine/engine.h"
 
 namespace nemu {
@@ -35,7 +35,8 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
             const detail::DrawLists& to = lists[d + j + 1];
             auto add_follow_on = [&](int x) {
                 auto& counts = t.follow_counts[j][x];
-                for (int i = 0; i < to.main_count; ++i)
+                const int mains = to.main_count;
+                for (int i = 0; i < mains; ++i)
                     ++counts[to.main[i]];
                 if (to.bonus != 0)
                     ++counts[to.bonus];
@@ -56,9 +57,7 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
             if (total == 0)
                 continue; // a from-number never followed at this lag keeps shares of 0
             for (int y = 1; y <= kNumbers; ++y) {
-                const int32_t scaled = counts[y] * 1000;
-                t.transition_permille[j][x][y] =
-                    static_cast<int32_t>(round_half_even(static_cast<double>(scaled) / total));
+                t.transition_permille[j][x][y] = detail::per_mille(counts[y], total);
             }
         }
     }

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/draw_lists.h"
 #include "engine/engine.h"
+#include "engine/engine_detail.h"
 
 namespace nemu {
 
@@ -12,31 +12,30 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     progress.set_bar(0);
     progress.wait(50);
 
-    // Entries outside numbers 1..43 and pairs with first >= second are never written, so
-    // clearing the whole tables is the same as clearing the entries that take part.
-    for (auto& lag : t.pair_follow_counts)
-        for (auto& first : lag)
-            for (auto& second : first)
-                second.fill(0);
-    for (auto& lag : t.pair_follow_permille)
-        for (auto& first : lag)
-            for (auto& second : first)
-                second.fill(0);
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
     const auto lists = detail::make_draw_lists(h);
     const int count = static_cast<int>(lists.size()) - 6;
 
-    // Draws that hold each number (as a main number or the bonus), so that a pair visits only
-    // the draws in which its first number was drawn.
+    // Draws that hold each number (as a main number or the bonus), so that the pairs of a first
+    // number visit only the draws in which it was drawn.
     std::array<std::vector<int16_t>, kNumbers + 1> draws_with;
     for (int d = 1; d <= count; ++d)
         for (int i = 0; i < lists[d].drawn_count; ++i)
             draws_with[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
 
+    // The pairs of one first number x are counted in a small buffer [second][lag index][to],
+    // which stays in cache, and then written to both tables row by row. Every row of a pair
+    // x < y is written in full on every call (to-number 0 included, as 0), which clears what the
+    // previous call left. Rows with x >= y are never written by anything and keep their initial 0.
+    using PairRows = std::array<std::array<int32_t, 44>, 5>;
+    std::vector<PairRows> pair_counts(kNumbers + 1);
+
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
+        std::fill(pair_counts.begin() + x + 1, pair_counts.end(), PairRows{});
+
         for (const int d : draws_with[x]) {
             const detail::DrawLists& pair_draw = lists[d];
             for (int i = 0; i < pair_draw.drawn_count; ++i) {
@@ -47,30 +46,31 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
                     // Follow-on draws past draw_count (or past 999) are empty. A follow-on bonus
                     // of 0 would only feed to-number 0, which nothing reads.
                     const detail::DrawLists& to = lists[d + j + 1];
-                    auto& counts = t.pair_follow_counts[j][x][y];
-                    for (int k = 0; k < to.main_count; ++k)
+                    auto& counts = pair_counts[y][j];
+                    const int mains = to.main_count;
+                    for (int k = 0; k < mains; ++k)
                         ++counts[to.main[k]];
                     if (to.bonus != 0)
                         ++counts[to.bonus];
                 }
             }
         }
-    }
 
-    for (int x = 1; x <= kNumbers - 1; ++x) {
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
-                const auto& counts = t.pair_follow_counts[j][x][y];
+                const auto& counts = pair_counts[y][j];
+                t.pair_follow_counts[j][x][y] = counts;
+                auto& shares = t.pair_follow_permille[j][x][y];
                 int32_t total = 0;
                 for (int z = 1; z <= kNumbers; ++z)
                     total += counts[z];
-                if (total == 0)
-                    continue; // a pair never followed at this lag keeps shares of 0
-                auto& shares = t.pair_follow_permille[j][x][y];
-                for (int z = 1; z <= kNumbers; ++z) {
-                    const int32_t scaled = counts[z] * 1000;
-                    shares[z] = static_cast<int32_t>(round_half_even(static_cast<double>(scaled) / total));
+                if (total == 0) { // a pair never followed at this lag has shares of 0
+                    shares.fill(0);
+                    continue;
                 }
+                shares[0] = 0;
+                for (int z = 1; z <= kNumbers; ++z)
+                    shares[z] = detail::per_mille(counts[z], total);
             }
         }
     }

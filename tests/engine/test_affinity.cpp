@@ -46,7 +46,7 @@ DrawHistory fixture(int which)
 class AffinityTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void shares_data();
     void shares();
     void row_totals_and_diagonal_data();
@@ -72,7 +72,7 @@ void AffinityTest::shares_data()
     QTest::newRow("9 of 240 = 37.5") << int(FortyDraws) << 1 << 2 << 38;
     QTest::newRow("3 of 240 = 12.5") << int(FortyDraws) << 1 << 3 << 12;
     QTest::newRow("40 of 240 = 166.67") << int(FortyDraws) << 1 << 35 << 167;
-    QTest::newRow("9 of 54 = 166.67, other direction") << int(FortyDraws) << 2 << 1 << 167;
+    QTest::newRow("9 of 54 = 166.67, the other way round") << int(FortyDraws) << 2 << 1 << 167;
     QTest::newRow("bonus-only number has a row") << int(BonusOnly) << 43 << 12 << 83;
     QTest::newRow("companion of a bonus-only number") << int(BonusOnly) << 12 << 43 << 167;
 }
@@ -140,7 +140,6 @@ void AffinityTest::rebuilds_from_scratch()
     build_affinity(*t, h);
     QCOMPARE(t->affinity, first);
     QCOMPARE(t->pair_counts, first_counts);
-    QVERIFY(t->affinity[1][2] != t->affinity[2][1]); // rows are normalised each by its own total
 }
 
 QTEST_APPLESS_MAIN(AffinityTest)

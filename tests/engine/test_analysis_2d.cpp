@@ -58,7 +58,7 @@ FollowTable reference_shares(const DrawHistory& h)
 class Analysis2dTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void two_draw_shares_data();
     void two_draw_shares();
     void shares_round_half_even_data();

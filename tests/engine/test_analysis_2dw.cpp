@@ -42,7 +42,7 @@ std::array<std::array<int, 44>, 5> reference_pair_shares(const DrawHistory& h, i
 class Analysis2dwTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void two_draw_shares_data();
     void two_draw_shares();
     void recent_pairs_data();

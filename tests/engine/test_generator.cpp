@@ -59,7 +59,7 @@ std::set<int> best_companions(const EngineTables& t, int f)
 class GeneratorTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void combinations_respect_bounds_data();
     void combinations_respect_bounds();
     void companion_list_is_sorted_by_affinity();

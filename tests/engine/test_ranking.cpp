@@ -40,7 +40,7 @@ QList<int> scores_with(int base, std::initializer_list<std::pair<int, int>> set)
 class RankingTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void rank_scores_orders_by_score_data();
     void rank_scores_orders_by_score();
     void rank_scores_rewrites_only_its_row();
@@ -228,33 +228,50 @@ void RankingTest::stored_totals_round_half_even()
 
 void RankingTest::exact_total_compared_with_rounded_data()
 {
+    QTest::addColumn<QList<int>>("ranks_of_3");
     QTest::addColumn<QList<int>>("ranks_of_7");
+    QTest::addColumn<QString>("total_of_3");
     QTest::addColumn<QString>("total_of_7");
+    QTest::addColumn<int>("stored_of_3");
     QTest::addColumn<bool>("seven_in_front");
 
-    // Number 3 totals 290.4444, stored as 290; number 7 is placed after it.
-    QTest::newRow("290.3333 not below 290") << QList<int>{7, 22} << QStringLiteral("290.3333") << true;
-    QTest::newRow("289.3333 below 290") << QList<int>{7, 23} << QStringLiteral("289.3333") << false;
+    // Number 3 is placed before number 7; 7 goes in front when 3's stored (rounded) total is not
+    // above 7's exact total.
+    QTest::newRow("lower total, not below the rounded one")
+        << QList<int>{1, 39} << QList<int>{7, 22} << QStringLiteral("290.4444") << QStringLiteral("290.3333")
+        << 290 << true;
+    QTest::newRow("lower total, below the rounded one")
+        << QList<int>{1, 39} << QList<int>{7, 23} << QStringLiteral("290.4444") << QStringLiteral("289.3333")
+        << 290 << false;
+    QTest::newRow("equal totals, rounded up")
+        << QList<int>{1, 2} << QList<int>{2, 1} << QStringLiteral("471.8889") << QStringLiteral("471.8889")
+        << 472 << false;
+    QTest::newRow("equal totals, rounded down")
+        << QList<int>{1, 39} << QList<int>{39, 1} << QStringLiteral("290.4444") << QStringLiteral("290.4444")
+        << 290 << true;
 }
 
 void RankingTest::exact_total_compared_with_rounded()
 {
+    QFETCH(QList<int>, ranks_of_3);
     QFETCH(QList<int>, ranks_of_7);
+    QFETCH(QString, total_of_3);
     QFETCH(QString, total_of_7);
+    QFETCH(int, stored_of_3);
     QFETCH(bool, seven_in_front);
 
     auto t = make_engine_tables();
     t->group_bounds = {9, 35, 9, 35, 9, 35, 9, 35};
-    set_rank_row(*t, 1, {3, 7}, {1, ranks_of_7[0]});
-    set_rank_row(*t, 2, {3, 7}, {39, ranks_of_7[1]});
+    set_rank_row(*t, 1, {3, 7}, {ranks_of_3[0], ranks_of_7[0]});
+    set_rank_row(*t, 2, {3, 7}, {ranks_of_3[1], ranks_of_7[1]});
     synthesize_ranking(*t);
 
-    QCOMPARE(QString::fromStdString(t->total_points[3].to_string()), QStringLiteral("290.4444"));
+    QCOMPARE(QString::fromStdString(t->total_points[3].to_string()), total_of_3);
     QCOMPARE(QString::fromStdString(t->total_points[7].to_string()), total_of_7);
     const int p3 = position_of(*t, 5, 3);
     const int p7 = position_of(*t, 5, 7);
     QCOMPARE(p7 < p3, seven_in_front);
-    QCOMPARE(int(t->rank_table[5][1][p3]), 290);
+    QCOMPARE(int(t->rank_table[5][1][p3]), stored_of_3);
 }
 
 QTEST_APPLESS_MAIN(RankingTest)

@@ -14,7 +14,7 @@ using namespace nemu::testing;
 class ShortHistoriesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void whole_pass_stays_in_range_data();
     void whole_pass_stays_in_range();
 };
@@ -26,6 +26,8 @@ void ShortHistoriesTest::whole_pass_stays_in_range_data()
     for (int draws : {0, 1, 6, 30, 999})
         for (int mode : {0, 1})
             QTest::addRow("%d draws, mode %d", draws, mode) << draws << mode;
+    QTest::newRow("odd draws, mode 0") << -1 << 0;
+    QTest::newRow("odd draws, mode 1") << -1 << 1;
 }
 
 void ShortHistoriesTest::whole_pass_stays_in_range()
@@ -33,10 +35,30 @@ void ShortHistoriesTest::whole_pass_stays_in_range()
     QFETCH(int, draws);
     QFETCH(int, mode);
 
-    const DrawHistory h = draws == 0 ? DrawHistory{} : real_history(draws);
-    QCOMPARE(int(h.draw_count), draws);
+    // The data file admits any set of main-number flags and bonus values up to 255: the odd
+    // history has a draw with twelve main numbers and a bonus of 200, and one whose bonus is
+    // also one of its main numbers. Shares may then exceed the usual bounds.
+    const bool odd = draws < 0;
+    DrawHistory h = draws > 0 ? real_history(draws) : DrawHistory{};
+    if (odd) {
+        h = real_history(20);
+        for (int n = 20; n <= 31; ++n)
+            h.draw_flags[8][n] = 1;
+        h.draw_flags[8][kBonusColumn] = 200;
+        h.draw_flags[15][kBonusColumn] = 5;
+        h.draw_flags[15][5] = 1;
+    } else {
+        QCOMPARE(int(h.draw_count), draws);
+    }
     auto t = make_engine_tables();
-    set_recent_from_history(*t, h);
+    if (odd) {
+        for (auto& row : t->recent_draws)
+            row = {20, 21, 22, 23, 24, 25, 5};
+    } else {
+        set_recent_from_history(*t, h);
+    }
+    const int max_share = odd ? 1000 : 143;
+    const int max_affinity = odd ? 1000 : 167;
     t->group_bounds = {9, 35, 13, 31, 5, 39, 9, 35};
     t->combo_bounds = {7, 29};
     SilentProgress progress;
@@ -56,16 +78,17 @@ void ShortHistoriesTest::whole_pass_stays_in_range()
     for (int j = 0; j < 5; ++j)
         for (int x = 1; x <= kNumbers; ++x)
             for (int y = 1; y <= kNumbers; ++y) {
-                QVERIFY(t->transition_permille[j][x][y] >= 0 && t->transition_permille[j][x][y] <= 143);
+                QVERIFY(t->transition_permille[j][x][y] >= 0 && t->transition_permille[j][x][y] <= max_share);
                 for (int z = 1; z <= kNumbers; ++z)
-                    QVERIFY(t->pair_follow_permille[j][x][y][z] >= 0 && t->pair_follow_permille[j][x][y][z] <= 143);
+                    QVERIFY(t->pair_follow_permille[j][x][y][z] >= 0
+                            && t->pair_follow_permille[j][x][y][z] <= max_share);
             }
     for (int n = 1; n <= kNumbers; ++n) {
-        QVERIFY(t->score_2d[n] >= 0 && t->score_2d[n] <= 5 * 7 * 143);
-        QVERIFY(t->score_2dw[n] >= 0 && t->score_2dw[n] <= 5 * 21 * 143);
+        QVERIFY(t->score_2d[n] >= 0 && t->score_2d[n] <= 5 * 7 * max_share);
+        QVERIFY(t->score_2dw[n] >= 0 && t->score_2dw[n] <= 5 * 21 * max_share);
         QVERIFY(t->total_points[n] >= Fixed{} && t->total_points[n] <= Fixed::from_int(2 * 242));
         for (int j = 1; j <= kNumbers; ++j)
-            QVERIFY(t->affinity[n][j] >= (j == n ? -10 : 0) && t->affinity[n][j] <= 167);
+            QVERIFY(t->affinity[n][j] >= (j == n ? -10 : 0) && t->affinity[n][j] <= max_affinity);
     }
     for (int k : {1, 2, 5}) {
         const std::vector<int> row = row_numbers(*t, k);

@@ -1,16 +1,18 @@
 #pragma once
-// The numbers of each draw as lists, so that the counting loops of the analyses visit only the
-// numbers a draw holds instead of all 43 flags. Internal to the engine.
+// Helpers shared by the engine's counting analyses. Internal to the engine.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "engine/fixed_point.h"
 #include "history/draw_history.h"
 
 namespace nemu::detail {
 
+// The numbers of one draw as lists, so that the counting loops visit only the numbers a draw
+// holds instead of all 43 flags.
 struct DrawLists {
     // Main numbers (flag 1) in ascending order. A well-formed draw has six; the data file
     // admits any pattern of flags, so there is room for all 43.
@@ -24,7 +26,8 @@ struct DrawLists {
     int drawn_count = 0;
 };
 
-// Lists for draws 0..draw_count + 5; draws outside 1..draw_count are empty.
+// Lists for draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
+// entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
 inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
 {
     const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
@@ -42,6 +45,21 @@ inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
         }
     }
     return lists;
+}
+
+// count x 1000 (32-bit) divided by total in double precision, rounded to the nearest integer
+// with a half going to the even integer. total must not be 0.
+inline int32_t per_mille(int32_t count, int32_t total)
+{
+    const double q = static_cast<double>(count * 1000) / static_cast<double>(total);
+    if (q < 0.0 || q >= 2147483647.0)
+        return static_cast<int32_t>(round_half_even(q));
+    // Non-negative: truncation is the floor, so the half test needs no library call. The tests
+    // are combined without branches: their outcome is data-dependent and hard to predict.
+    const auto whole = static_cast<int32_t>(q);
+    const double fraction = q - whole;
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
+    return whole + static_cast<int32_t>(up);
 }
 
 } // namespace nemu::detail
