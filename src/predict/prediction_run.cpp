@@ -103,6 +103,13 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
                 return result;
             }
     }
+    // The target list is built when the window opens; a draw count that has grown since, or an
+    // empty history's draw 0, can make the selected item stand for no draw at all.
+    const int target = h.draw_count + s.com_yosou;
+    if (target < 1 || target > kMaxDraws) {
+        result.error = RunError::InvalidData;
+        return result;
+    }
     if (std::none_of(s.chk_sw.begin(), s.chk_sw.end(), [](bool on) { return on; })) {
         result.error = RunError::NoAlgorithm;
         return result;

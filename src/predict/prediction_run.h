@@ -85,7 +85,8 @@ constexpr std::array<int, 4> kPanelRankRow{1, 3, 2, 4};
 
 // Checks the settings and, when they pass, runs the prediction on `t`: recent_draws,
 // group_bounds, the switched-on analyses with their rankings, target_draw, affinity, synthesis,
-// combo_bounds and the combinations. A refused run changes nothing and calls no hook.
+// combo_bounds and the combinations. A refused run changes nothing and calls no hook: boxes
+// that are no number from 1 to 43, and a target outside draws 1..999, are invalid data.
 // Settings indexes must lie in their lists' ranges (the window cannot hold anything else).
 PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
                                 const PredictionHooks& hooks = {});

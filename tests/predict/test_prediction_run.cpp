@@ -164,6 +164,28 @@ private Q_SLOTS:
         }
     }
 
+    // A target that stands for no draw: an empty history's draw 0, or an item past 999 after the
+    // draw count grew while the window was open.
+    void target_outside_the_draws()
+    {
+        DrawHistory empty;
+        rebuild_draw_numbers(empty);
+        PredictionSettings s;
+        for (auto& row : s.rows)
+            row = {"1", "2", "3", "4", "5", "6", "7"};
+        auto t = make_engine_tables();
+        SilentProgress silent;
+        QVERIFY(run_prediction(*t, empty, s, silent).error == RunError::InvalidData);
+        QCOMPARE(t->target_draw, int16_t(0));
+
+        const DrawHistory& h = history_450();
+        s.com_yosou = target_item_count(h); // draw 1000
+        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::InvalidData);
+        s.com_yosou = target_item_count(h) - 1; // draw 999
+        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QCOMPARE(t->target_draw, int16_t(999));
+    }
+
     void same_number_twice_in_a_row_is_taken_as_it_is()
     {
         const DrawHistory& h = history_450();
