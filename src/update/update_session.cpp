@@ -1,1 +1,192 @@
-// The online update: requests, responses and the merge, without windows.
+#include "update/update_session.h"
+
+#include <memory>
+
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace nemu {
+
+namespace {
+
+// The pages are Shift_JIS (code page 932). The whole response is decoded at once, so a character
+// split between two packets comes out whole. Bytes that are no character become U+FFFD; the
+// markers that the readers look for are ASCII or whole characters and are not affected.
+QString decode_response(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-31j");
+    if (!decoder.isValid())
+        decoder = QStringDecoder("Shift_JIS");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+QString default_results_host()
+{
+    return QString::fromUtf8(NEMU_RESULTS_HOST);
+}
+
+quint16 default_results_port()
+{
+    return NEMU_RESULTS_PORT;
+}
+
+UpdateSession::UpdateSession(DrawHistory& history, DownloadedDraws& downloaded, QObject* parent)
+    : QObject(parent),
+      history_(history),
+      downloaded_(downloaded),
+      host_(default_results_host()),
+      port_(default_results_port()),
+      socket_(new QTcpSocket(this)),
+      timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &UpdateSession::request_next_page);
+    connect(socket_, &QTcpSocket::connected, this, &UpdateSession::on_connected);
+    connect(socket_, &QTcpSocket::readyRead, this, &UpdateSession::on_ready_read);
+    connect(socket_, &QTcpSocket::disconnected, this, &UpdateSession::on_disconnected);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &UpdateSession::on_error);
+}
+
+UpdateSession::~UpdateSession()
+{
+    stop();
+}
+
+QByteArray UpdateSession::request_text(const QString& page_path, const QString& host)
+{
+    QByteArray r;
+    r += "GET /" + page_path.toUtf8() + " HTTP/1.0\r\n";
+    r += "User-Agent: TORVANEX/1.00\r\n";
+    r += "Host: " + host.toUtf8() + "\r\n";
+    r += "\r\n";
+    return r;
+}
+
+void UpdateSession::start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    merged_ = 0;
+    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    pages_ = first_pages(today.year(), today.month());
+    request_next_page();
+}
+
+void UpdateSession::stop()
+{
+    timer_->stop();
+    running_ = false;
+    awaiting_page_ = false;
+    const QSignalBlocker quiet(socket_);
+    socket_->abort();
+}
+
+void UpdateSession::request_next_page()
+{
+    {
+        const QSignalBlocker quiet(socket_);
+        socket_->abort();
+    }
+    response_.clear();
+    awaiting_page_ = true;
+    Q_EMIT page_requested(pages_.page_path);
+    if (!running_)
+        return; // stopped by a receiver of the signal
+    socket_->connectToHost(host_, port_);
+}
+
+void UpdateSession::on_connected()
+{
+    if (awaiting_page_)
+        socket_->write(request_text(pages_.page_path, host_));
+}
+
+void UpdateSession::collect(const QByteArray& bytes)
+{
+    // A response beyond any real page's size is cut; the readers see the part kept.
+    const qsizetype room = kMaxResponseBytes - response_.size();
+    if (room > 0)
+        response_.append(bytes.constData(), std::min(room, bytes.size()));
+}
+
+void UpdateSession::on_ready_read()
+{
+    const QByteArray bytes = socket_->readAll();
+    if (awaiting_page_)
+        collect(bytes);
+}
+
+void UpdateSession::on_disconnected()
+{
+    if (!awaiting_page_)
+        return;
+    collect(socket_->readAll());
+    end_of_page();
+}
+
+void UpdateSession::on_error()
+{
+    // A server that closes the connection after its response is reported as an error first;
+    // that is the end of the page, which the disconnection that follows handles.
+    if (!awaiting_page_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    stop();
+    Q_EMIT finished(Outcome::NetworkError);
+}
+
+void UpdateSession::end_of_page()
+{
+    awaiting_page_ = false;
+    {
+        const QSignalBlocker quiet(socket_);
+        socket_->abort();
+    }
+    const QString text = decode_response(response_);
+    response_.clear();
+    if (pages_.failed_pages < 2) {
+        read_month_page(pages_, text, downloaded_);
+        Q_EMIT progress_changed(pages_.month_progress);
+        Q_EMIT status_changed(update_text::kDownloading);
+    } else {
+        read_block_page(pages_, text, downloaded_);
+        Q_EMIT status_changed(update_text::kPleaseWait);
+    }
+    if (!running_)
+        return; // stopped by a receiver of the signals
+    if (pages_.failed_pages >= 3)
+        finish();
+    else
+        timer_->start(pause_ms_);
+}
+
+void UpdateSession::finish()
+{
+    running_ = false;
+    // The merge goes into a copy, so that a failed write leaves the tables as they were.
+    auto merged = std::make_unique<DrawHistory>(history_);
+    const int count = merge_downloaded_draws(downloaded_, *merged);
+    if (!save_draw_file(*merged, data_path_)) {
+        Q_EMIT finished(Outcome::WriteFailed);
+        return;
+    }
+    history_.draw_flags = merged->draw_flags;
+    merged_ = count;
+    Q_EMIT completed(count);
+
+    // The reload waits with the event loop running: the session may be gone when it returns,
+    // and a new update may have started.
+    QPointer<UpdateSession> alive(this);
+    const int result = load_draw_file(history_, data_path_, reload_wait_);
+    if (!alive)
+        return;
+    Q_EMIT finished(result == kLoaded ? Outcome::Completed : Outcome::ReloadDamaged);
+}
+
+} // namespace nemu

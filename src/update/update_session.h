@@ -1,0 +1,118 @@
+#pragma once
+// The online update without windows: requests the results pages one after another over HTTP/1.0,
+// hands each response to the page readers, and at the end merges the draws read into the draw
+// history, writes loto6.dat and loads it again. The window and the command-line tool drive it.
+
+#include <functional>
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringDecoder>
+
+#include "history/draw_history.h"
+#include "update/downloaded_draws.h"
+#include "update/page_readers.h"
+
+class QTcpSocket;
+class QTimer;
+
+namespace nemu {
+
+// The texts of the update as the user sees them.
+namespace update_text {
+inline const QString kDownloading = QStringLiteral("みずほ銀行よりデータのダウンロードしています...");
+inline const QString kPleaseWait = QStringLiteral("しばらくお待ち下さい...");
+inline const QString kCompleted = QStringLiteral("アップデートが完了しました。");
+inline const QString kNetworkError = QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。") +
+                                     QStringLiteral("\r\n") +
+                                     QStringLiteral("インターネットの接続状態をご確認ください。");
+inline const QString kWriteError = QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
+inline const QString kReloadError = QStringLiteral("ファイルが読み込めませんでした。");
+} // namespace update_text
+
+// The results site as the program is built: NEMU_RESULTS_HOST, port NEMU_RESULTS_PORT (80).
+QString default_results_host();
+quint16 default_results_port();
+
+class UpdateSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Completed,     // merged, written and loaded again
+        ReloadDamaged, // written, but the reload found the file damaged
+        WriteFailed,   // loto6.dat could not be written; file and tables as before
+        NetworkError,  // stopped by a socket error; nothing written
+    };
+    Q_ENUM(Outcome)
+
+    // `history` and `downloaded` must outlive the session.
+    UpdateSession(DrawHistory& history, DownloadedDraws& downloaded, QObject* parent = nullptr);
+    ~UpdateSession() override;
+
+    void set_host(const QString& host) { host_ = host; }
+    void set_port(quint16 port) { port_ = port; }
+    // The pause between the end of a response and the next request (1000 ms).
+    void set_pause_ms(int ms) { pause_ms_ = ms; }
+    // The date that names the first monthly page; an invalid date stands for today.
+    void set_today(const QDate& date) { today_ = date; }
+    // The draw file that the update writes and loads again.
+    void set_data_path(const QString& path) { data_path_ = path; }
+    // Called by the reload after a successful load (the loader's 1500 ms wait); none by default.
+    void set_reload_wait(std::function<void(int)> wait) { reload_wait_ = std::move(wait); }
+
+    QString host() const { return host_; }
+    quint16 port() const { return port_; }
+
+    // Starts an update from the current month's page. Does nothing while one is running.
+    void start();
+    // Stops a running update: no further request, nothing written, the history unchanged.
+    void stop();
+    bool running() const { return running_; }
+
+    const UpdatePages& pages() const { return pages_; }
+    // Draws stored into the history by the last finished update.
+    int merged_draws() const { return merged_; }
+
+    // The request for one page, byte for byte.
+    static QByteArray request_text(const QString& page_path, const QString& host);
+
+Q_SIGNALS:
+    void page_requested(const QString& page_path);
+    void status_changed(const QString& text);
+    void progress_changed(int month_progress);
+    // The file has been written and the tables hold the merged draws; the reload follows.
+    void completed(int merged_draws);
+    // The end of an update, whatever the outcome; after a stop() nothing is emitted.
+    void finished(nemu::UpdateSession::Outcome outcome);
+
+private:
+    void request_next_page();
+    void on_connected();
+    void on_ready_read();
+    void on_disconnected();
+    void on_error();
+    void end_of_page();
+    void finish();
+    void collect(const QByteArray& bytes);
+
+    DrawHistory& history_;
+    DownloadedDraws& downloaded_;
+    QString host_;
+    quint16 port_ = 80;
+    int pause_ms_ = 1000;
+    QDate today_;
+    QString data_path_;
+    std::function<void(int)> reload_wait_;
+
+    QTcpSocket* socket_ = nullptr;
+    QTimer* timer_ = nullptr;
+    bool running_ = false;
+    bool awaiting_page_ = false; // a request is out and its response not yet handled
+    UpdatePages pages_;
+    QByteArray response_;
+    int merged_ = 0;
+};
+
+} // namespace nemu
