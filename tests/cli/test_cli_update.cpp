@@ -1,0 +1,138 @@
+// nemuralto-cli update against the local results site: the pages requested, the file written and
+// the exit status of each way it can end.
+
+#include <QProcess>
+#include <QtTest>
+
+#include "update/update_support.h"
+
+using namespace nemu;
+using namespace nemu::testing;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    QStringList out; // lines
+    QString err;
+};
+
+// Runs the tool while this process's event loop serves the site. `shell_prefix`, when given, is
+// run by sh before the tool (for limits).
+CliResult run_update(const QStringList& args, const QString& shell_prefix = {})
+{
+    QProcess p;
+    if (shell_prefix.isEmpty()) {
+        p.start(QStringLiteral(NEMU_CLI_PATH), QStringList{QStringLiteral("update")} + args);
+    } else {
+        p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), shell_prefix + QStringLiteral("; exec \"$0\" \"$@\""),
+                                                       QStringLiteral(NEMU_CLI_PATH), QStringLiteral("update")} +
+                                               args);
+    }
+    QSignalSpy finished(&p, &QProcess::finished);
+    CliResult r;
+    if (!p.waitForStarted() || !finished.wait(60000))
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList site_args(quint16 port, const QString& data, const QString& date)
+{
+    return {QStringLiteral("--data"), data, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(port), QStringLiteral("--date"), date,
+            QStringLiteral("--pause-ms=1")};
+}
+
+} // namespace
+
+class CliUpdateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void update_from_the_shipped_history()
+    {
+        ProgramDir program;
+        auto site = start_site(999, QDate(2015, 9, 5), 11);
+        const CliResult r = run_update(site_args(site->serverPort(), program.data_path(), QStringLiteral("2015/10/03")));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+
+        QStringList requested;
+        for (const QString& line : r.out)
+            if (line.startsWith(QLatin1String("GET /")))
+                requested << line.mid(5);
+        QCOMPARE(requested, site->paths());
+        QCOMPARE(requested.size(), 13 + 21);
+        QCOMPARE(requested.first(), QStringLiteral("miniloto/lt6-h2710.html"));
+        QCOMPARE(requested.last(), QStringLiteral("miniloto/loto61001.html"));
+        QCOMPARE(site->requests().first(), QByteArray("GET /miniloto/lt6-h2710.html HTTP/1.0\r\nUser-Agent: TORVANEX/1.00\r\n"
+                                                      "Host: 127.0.0.1\r\n\r\n"));
+        // Each request is followed by the status text of its page.
+        QCOMPARE(r.out.mid(0, 4), (QStringList{QStringLiteral("GET /miniloto/lt6-h2710.html"),
+                                               QStringLiteral("みずほ銀行よりデータのダウンロードしています..."),
+                                               QStringLiteral("GET /miniloto/lt6-h2709.html"),
+                                               QStringLiteral("みずほ銀行よりデータのダウンロードしています...")}));
+        QVERIFY(r.out.contains(QStringLiteral("しばらくお待ち下さい...")));
+        QCOMPARE(r.out.mid(r.out.size() - 3), (QStringList{QStringLiteral("アップデートが完了しました。"),
+                                                           QStringLiteral("merged draws: 999"),
+                                                           QStringLiteral("draw_count: 999")}));
+        QCOMPARE(different_draw(file_bytes(program.data_path()), expected_draw_file(999)), 0);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args"); // after the site's options
+        QTest::addColumn<QString>("shell_prefix");
+        QTest::addColumn<bool>("site_up");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << QString() << true << 2
+                                        << QStringLiteral("unknown option '--verbose'");
+        QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")} << QString()
+                                           << true << 2 << QStringLiteral("bad value '70000' for --port");
+        QTest::newRow("date in another form") << QStringList{QStringLiteral("--date=2015-09-05")} << QString() << true
+                                              << 2 << QStringLiteral("bad value '2015-09-05' for --date");
+        QTest::newRow("negative pause") << QStringList{QStringLiteral("--pause-ms"), QStringLiteral("-5")} << QString()
+                                        << true << 2 << QStringLiteral("bad value '-5' for --pause-ms");
+        QTest::newRow("option without its value") << QStringList{QStringLiteral("--host")} << QString() << true << 2
+                                                  << QStringLiteral("--host needs a value");
+        QTest::newRow("connection refused") << QStringList{} << QString() << false << 1
+                                            << QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\n"
+                                                              "インターネットの接続状態をご確認ください。");
+        QTest::newRow("missing data file") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/loto6.dat")}
+                                           << QString() << true << 3 << QStringLiteral("データが破損しています。");
+        // The file grows no larger than 10 KB: loto6.dat (48 KB) cannot be written.
+        QTest::newRow("file cannot be written") << QStringList{} << QStringLiteral("trap '' XFSZ; ulimit -f 20") << true
+                                                << 4 << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shell_prefix);
+        QFETCH(bool, site_up);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        ProgramDir program;
+        auto site = start_site(999, QDate(2015, 9, 5), 2);
+        const quint16 port = site_up ? site->serverPort() : closed_port();
+        const CliResult r = run_update(site_args(port, program.data_path(), QStringLiteral("2015/09/05")) + args, shell_prefix);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("アップデートが完了しました。")));
+        QCOMPARE(different_draw(file_bytes(program.data_path()), shipped_draw_file()), 0);
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files), QStringList{QStringLiteral("loto6.dat")});
+    }
+
+    void help()
+    {
+        const CliResult r = run_update({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        for (const char* option : {"--data FILE", "--host HOST", "--port PORT", "--date DATE", "--pause-ms N", "exit status"})
+            QVERIFY2(r.out.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliUpdateTest)
+#include "test_cli_update.moc"
