@@ -52,14 +52,14 @@ DrawHistory five_draws()
 }
 
 // One run of the program: its directory with loto6.dat, the main window and the menu command.
-struct Session {
+struct ProgramRun {
     QTemporaryDir dir;
     FakeDialogs fake;
     AppContext ctx;
     std::unique_ptr<MainWindow> main;
     bool written = false;
 
-    explicit Session(const DrawHistory& h = {})
+    explicit ProgramRun(const DrawHistory& h = {})
     {
         ctx.program_dir = dir.path();
         ctx.history = h;
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
 void HistoryWindowsTest::browser_opens_at_draw_one_with_fresh_numbers()
 {
-    Session s(history_of({{{30, 2, 8, 10, 13, 27}, 39}, {{43, 1, 9, 16, 20, 21}, 5}, {{3, 2, 1, 6, 5, 4}, 7}}));
+    ProgramRun s(history_of({{{30, 2, 8, 10, 13, 27}, 39}, {{43, 1, 9, 16, 20, 21}, 5}, {{3, 2, 1, 6, 5, 4}, 7}}));
     QVERIFY(s.written);
     // Stale number lists and an old scroll position: opening rebuilds and starts at draw 1.
     for (auto& slots : s.ctx.history.draw_numbers)
@@ -216,7 +216,7 @@ void HistoryWindowsTest::scrolling_moves_the_rows()
 {
     QFETCH(QString, action);
     QFETCH(int, top);
-    Session s(nemu::testing::real_history(kMaxDraws));
+    ProgramRun s(nemu::testing::real_history(kMaxDraws));
     QCOMPARE(int(s.ctx.history.draw_count), kMaxDraws);
     s.open_from_menu();
     HistoryBrowser* b = s.browser();
@@ -268,7 +268,7 @@ void HistoryWindowsTest::row_buttons()
     QFETCH(int, top);
     QFETCH(int, row);
     QFETCH(bool, opens);
-    Session s(draws == 0 ? DrawHistory{} : five_draws());
+    ProgramRun s(draws == 0 ? DrawHistory{} : five_draws());
     s.open_from_menu();
     s.browser()->scroll_bar()->setValue(top);
     const QByteArray before = s.file_bytes();
@@ -298,7 +298,7 @@ void HistoryWindowsTest::row_buttons()
 
 void HistoryWindowsTest::closing_discards_the_browser()
 {
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     s.browser()->scroll_bar()->setValue(500);
     s.browser()->close();
@@ -317,7 +317,7 @@ void HistoryWindowsTest::closing_discards_the_browser()
 
 void HistoryWindowsTest::reopening_keeps_an_existing_browser()
 {
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     HistoryBrowser* b = s.browser();
     b->scroll_bar()->setValue(3);
@@ -378,7 +378,7 @@ void HistoryWindowsTest::box_checks()
     QFETCH(QStringList, texts);
     QFETCH(QString, message);
     QFETCH(int, bonus);
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     s.click_row(5);
     QVERIFY(s.dialog());
@@ -417,7 +417,7 @@ void HistoryWindowsTest::new_draw_is_saved_and_reads_back_data()
 void HistoryWindowsTest::new_draw_is_saved_and_reads_back()
 {
     QFETCH(bool, empty_history);
-    Session s(empty_history ? DrawHistory{} : five_draws());
+    ProgramRun s(empty_history ? DrawHistory{} : five_draws());
     const int d = empty_history ? 1 : 6;
     s.open_from_menu();
     s.click_row(d - 1);
@@ -453,7 +453,7 @@ void HistoryWindowsTest::correction_asks_first_data()
 void HistoryWindowsTest::correction_asks_first()
 {
     QFETCH(bool, yes);
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     s.click_row(1);
     QCOMPARE(s.boxes(), QStringList({"01", "09", "16", "20", "21", "43", "05"}));
@@ -490,7 +490,7 @@ void HistoryWindowsTest::correction_asks_first()
 
 void HistoryWindowsTest::clear_empties_every_box()
 {
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     s.click_row(2);
     const QByteArray before = s.file_bytes();
@@ -515,7 +515,7 @@ void HistoryWindowsTest::failed_save_keeps_the_old_file_data()
 void HistoryWindowsTest::failed_save_keeps_the_old_file()
 {
     QFETCH(QString, failure);
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     const QString old_path = s.ctx.data_path();
     const QByteArray before = s.file_bytes();
     s.open_from_menu();
@@ -568,7 +568,7 @@ void HistoryWindowsTest::dialog_keeps_its_draw_data()
 void HistoryWindowsTest::dialog_keeps_its_draw()
 {
     QFETCH(bool, typed);
-    Session s(five_draws());
+    ProgramRun s(five_draws());
     s.open_from_menu();
     s.click_row(5);
     EntryDialog* first = s.dialog();
