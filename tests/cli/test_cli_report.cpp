@@ -1,0 +1,110 @@
+// The report of the command-line tool is the report that the program saves for the same settings.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/window_openers.h"
+#include "support/fake_dialogs.h"
+
+using namespace nemu;
+using nemu::testing::FakeDialogs;
+
+namespace {
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class CliReportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void window_and_tool_write_the_same_report_data();
+    void window_and_tool_write_the_same_report();
+};
+
+void CliReportTest::window_and_tool_write_the_same_report_data()
+{
+    QTest::addColumn<int>("target_index");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("cycle_on");
+    QTest::newRow("defaults") << 0 << 2 << 0 << true;
+    QTest::newRow("next draw, level I, affinity, no cycle") << 1 << 0 << 1 << false;
+}
+
+void CliReportTest::window_and_tool_write_the_same_report()
+{
+    QFETCH(int, target_index);
+    QFETCH(int, level);
+    QFETCH(int, mode);
+    QFETCH(bool, cycle_on);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("loto6.dat"));
+    QVERIFY(QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), data));
+
+    // The program, just started: its first prediction from the settings window, then Ctrl+S.
+    FakeDialogs dialogs;
+    AppContext ctx;
+    GuiProgress progress;
+    ctx.program_dir = dir.path();
+    ctx.progress = &progress;
+    ctx.prediction_state = 1;
+    QCOMPARE(load_draw_file(ctx.history, ctx.data_path()), 0);
+    MainWindow main(ctx);
+    ctx.commands.open_settings = [&ctx] { open_settings_window(ctx); };
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("yosou_start"))->trigger();
+    QWidget* settings = ctx.settings_window;
+    QVERIFY(settings);
+    settings->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(target_index);
+    settings->findChild<QComboBox*>(QStringLiteral("com_ken1"))->setCurrentIndex(level);
+    settings->findChild<QComboBox*>(QStringLiteral("com_kumi"))->setCurrentIndex(mode);
+    settings->findChild<QCheckBox*>(QStringLiteral("chk_sw_1"))->setChecked(cycle_on);
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("bot_ok")), Qt::LeftButton);
+    QCOMPARE(ctx.prediction_state, int16_t(2));
+    const QString window_report = dir.filePath(QStringLiteral("window.txt"));
+    dialogs.save_names.push_back(window_report);
+    main.findChild<QAction*>(QStringLiteral("file_hozon"))->trigger();
+    QCOMPARE(dialogs.last_text(), QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));
+    progress.close();
+
+    // The tool with the same choices.
+    const QString settings_file = dir.filePath(QStringLiteral("settings.json"));
+    QFile s(settings_file);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write(QStringLiteral(R"({"com_yosou": %1, "com_ken1": %2, "com_kumi": %3, "chk_sw": [true, %4, true, true]})")
+                .arg(target_index)
+                .arg(level)
+                .arg(mode)
+                .arg(cycle_on ? QStringLiteral("true") : QStringLiteral("false"))
+                .toUtf8());
+    s.close();
+    const QString tool_report = dir.filePath(QStringLiteral("tool.txt"));
+    QProcess cli;
+    cli.start(QStringLiteral(NEMU_CLI_PATH),
+              {QStringLiteral("predict"), QStringLiteral("--data"), data, QStringLiteral("--settings"), settings_file,
+               QStringLiteral("--report"), tool_report});
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitCode(), 0);
+
+    const QByteArray bytes = read_file(window_report);
+    QCOMPARE(bytes.count('\n'), 64);
+    QCOMPARE(read_file(tool_report), bytes);
+}
+
+QTEST_MAIN(CliReportTest)
+#include "test_cli_report.moc"
