@@ -25,7 +25,7 @@ namespace nemu {
 
 namespace {
 
-// The painted background is one pixel larger than the client area, as the picture was.
+// The painted background reaches one pixel past the client area on the right and at the bottom.
 constexpr int kPictureWidth = 375;
 constexpr int kPictureHeight = 480;
 
