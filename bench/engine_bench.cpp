@@ -114,6 +114,68 @@ void BM_LoadDrawFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDrawFile)->Unit(benchmark::kMicrosecond);
 
+// Cycle analysis with the composite wave; argument: the last draw of the history. With fewer
+// draws the waves run over more draws up to 999.
+void BM_CycleAnalysis(benchmark::State& state)
+{
+    const auto last = static_cast<int>(state.range(0));
+    static const DrawHistory draws_500 = nemu::testing::real_history(500);
+    const DrawHistory& h = last == kMaxDraws ? real_draws() : draws_500;
+    if (h.draw_count != last) {
+        state.SkipWithError("no history of that length");
+        return;
+    }
+    auto t = prepared_tables(h);
+    SilentProgress progress;
+    for (auto _ : state) {
+        run_cycle_analysis(*t, h, 3, h.draw_count, progress);
+        benchmark::DoNotOptimize(t->score_cycle.data());
+    }
+}
+BENCHMARK(BM_CycleAnalysis)->Arg(999)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_BranchAnalysis(benchmark::State& state)
+{
+    auto t = prepared_tables();
+    SilentProgress progress;
+    for (auto _ : state) {
+        run_branch_analysis(*t, real_draws(), progress);
+        benchmark::DoNotOptimize(t->score_branch.data());
+    }
+}
+BENCHMARK(BM_BranchAnalysis)->Unit(benchmark::kMicrosecond);
+
+// One whole prediction as the run makes it with every analysis switched on: the four analyses
+// in the run's order, each ranked at once (cycle scores raised by 500), then the affinity
+// matrix, the synthesis and one generation in normal mode.
+void BM_WholePass(benchmark::State& state)
+{
+    const DrawHistory& h = real_draws();
+    auto t = prepared_tables(h);
+    SilentProgress progress;
+    for (auto _ : state) {
+        for (int k = 1; k <= 4; ++k)
+            for (auto& field : t->rank_table[k])
+                field.fill(0);
+        run_2d_analysis(*t, h, 3, progress);
+        rank_analysis(*t, t->score_2d, 1);
+        run_cycle_analysis(*t, h, 3, h.draw_count, progress);
+        rank_analysis(*t, t->score_cycle, 3, 500);
+        run_2dw_analysis(*t, h, 4, progress);
+        rank_analysis(*t, t->score_2dw, 2);
+        run_branch_analysis(*t, h, progress);
+        rank_analysis(*t, t->score_branch, 4);
+        t->target_draw = h.draw_count;
+        build_affinity(*t, h);
+        t->group_bounds = {9, 35, 9, 35, 9, 35, 9, 35};
+        synthesize_ranking(*t);
+        t->combo_bounds = {11, 33};
+        generate_combinations(*t, 0);
+        benchmark::DoNotOptimize(t->combo_table.data());
+    }
+}
+BENCHMARK(BM_WholePass)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
