@@ -1,9 +1,11 @@
 #include "update/update_session.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
 

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
-#include <QStringDecoder>
 
 #include "history/draw_history.h"
 #include "update/downloaded_draws.h"

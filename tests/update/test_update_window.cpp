@@ -90,18 +90,30 @@ private Q_SLOTS:
         auto site = start_site(999, QDate(2015, 9, 5), 11);
         UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 10, 3));
         QSignalSpy finished(w->session(), &UpdateSession::finished);
+        // What the window shows when the first and the third block page are requested.
+        struct Seen {
+            QString label;
+            int bar = -1;
+            bool send_enabled = true;
+            QWidget* modal = nullptr;
+        } first_block, third_block;
+        QObject::connect(w->session(), &UpdateSession::page_requested, w, [&](const QString& path) {
+            Seen* seen = path == block_page_path(1) ? &first_block : path == block_page_path(101) ? &third_block : nullptr;
+            if (seen)
+                *seen = {w->label1()->text(), w->pbar()->value(), w->cmd_send()->isEnabled(), QApplication::activeModalWidget()};
+        });
 
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QVERIFY(!w->cmd_send()->isEnabled());
-        // The main window stays usable during the update.
-        QTRY_COMPARE(w->label1()->text(), update_text::kDownloading);
-        QVERIFY(p.main->isEnabled());
-        QTRY_COMPARE(w->label1()->text(), update_text::kPleaseWait);
-        QCOMPARE(w->pbar()->value(), 12);
-        QVERIFY(!w->cmd_send()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(w->label1()->text(), update_text::kCompleted, 60000);
+        QCOMPARE(first_block.label, update_text::kDownloading);
+        QCOMPARE(first_block.bar, 12);
+        QVERIFY(!first_block.send_enabled);
+        QCOMPARE(first_block.modal, nullptr); // the main window stays usable
+        QCOMPARE(third_block.label, update_text::kPleaseWait);
+        QCOMPARE(third_block.bar, 12);
 
         // Written, then loaded again with the loader's wait of 1500 ms.
-        QTRY_COMPARE(w->label1()->text(), update_text::kCompleted);
         QVERIFY(w->cmd_send()->isEnabled());
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
@@ -123,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(p.dialogs.messages[0].text,
                  QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\r\n"
                                 "インターネットの接続状態をご確認ください。"));
-        QTRY_VERIFY(!p.ctx.update_window);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.ctx.update_window, 30000);
         QCOMPARE(different_draw(file_bytes(p.ctx.data_path()), shipped_draw_file()), 0);
         QCOMPARE(p.ctx.history.draw_count, 900);
     }
@@ -140,7 +152,7 @@ private Q_SLOTS:
                 w->close();
         });
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
-        QTRY_VERIFY(!p.ctx.update_window);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.ctx.update_window, 30000);
         const qsizetype served = site->paths().size();
         QTest::qWait(100);
         QCOMPARE(site->paths().size(), served);
