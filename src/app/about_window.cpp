@@ -1,10 +1,8 @@
 // The about window (version): the program's version, the range of draws in the history and
 // the link to the maker's web site.
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
@@ -12,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/painting.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 
 namespace nemu {
 
@@ -32,13 +31,9 @@ const QRect kButton((kWidth - 96) / 2, 212, 96, 28);
 class AboutWindow : public QWidget {
 public:
     AboutWindow(AppContext& ctx, QWidget* parent)
-        : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint)
+        : QWidget(parent, kFixedWindowFlags)
     {
-        setObjectName(QStringLiteral("version"));
-        setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFixedSize(kWidth, kHeight);
+        setup_fixed_window(this, QStringLiteral("version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(kWidth, kHeight));
 
         const QFont value_font = pgothic_font(10, true);
         value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QStringLiteral("1.10"))
@@ -68,8 +63,7 @@ public:
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
-        if (const QScreen* s = QGuiApplication::primaryScreen())
-            move(s->availableGeometry().center() - rect().center());
+        center_on_screen(this);
     }
 
 protected:
@@ -95,11 +89,8 @@ protected:
 void open_about_window(AppContext& ctx)
 {
     // Asked for again while it is open, the window comes to the front as it is.
-    if (ctx.about_window && ctx.about_window->isVisible()) {
-        ctx.about_window->raise();
-        ctx.about_window->activateWindow();
+    if (bring_to_front(ctx.about_window))
         return;
-    }
     auto* w = new AboutWindow(ctx, ctx.main_window);
     ctx.about_window = w;
     w->show();

@@ -5,16 +5,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
 #include "app/format.h"
 #include "app/painting.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 
 namespace nemu {
 
@@ -140,8 +139,7 @@ MainWindow::MainWindow(AppContext& ctx)
     build_labels(canvas);
     build_tabs(canvas);
     setFixedSize(kWidth, kHeight + menuBar()->sizeHint().height());
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 
     // Opening: tab 1 selected, every combination empty.
     for (int k = 2; k <= 4; ++k)

@@ -1,13 +1,12 @@
 #include "app/progress_window.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 
 #include "app/painting.h"
 #include "app/wait.h"
+#include "app/window_setup.h"
 
 namespace nemu {
 
@@ -42,8 +41,7 @@ ProgressWindow::ProgressWindow()
     proba_->setRange(0, 43);
     proba_->setValue(0);
     proba_->setTextVisible(false);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 // Closing gives up the topmost state before the window goes.

@@ -1,14 +1,13 @@
 #include "app/start_window.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/painting.h"
 #include "app/wait.h"
+#include "app/window_setup.h"
 
 namespace nemu {
 
@@ -17,8 +16,7 @@ StartWindow::StartWindow(AppContext& ctx, std::function<void(MainWindow*)> finis
 {
     setObjectName(QStringLiteral("start"));
     setFixedSize(420, 219);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
     timer1_.setInterval(1);
     connect(&timer1_, &QTimer::timeout, this, &StartWindow::run_startup);
     timer1_.start();

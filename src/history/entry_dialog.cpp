@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
 #include "app/format.h"
 #include "app/main_window.h"
 #include "app/painting.h"
+#include "app/window_setup.h"
 #include "history/draw_row.h"
 #include "history/history_browser.h"
 
@@ -74,14 +73,10 @@ std::optional<int> read_box_number(const QString& text)
 }
 
 EntryDialog::EntryDialog(AppContext& ctx, int draw)
-    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(ctx.main_window, kFixedWindowFlags),
       ctx_(ctx), draw_(draw)
 {
-    setObjectName(QStringLiteral("nyu_data"));
-    setWindowTitle(QStringLiteral("抽選データ入力"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
+    setup_fixed_window(this, QStringLiteral("nyu_data"), QStringLiteral("抽選データ入力"), QSize(kWidth, kHeight));
 
     lab_kai_ = value_label(this, QStringLiteral("lab_kai"), draw_row::kai_rect(kRowTop, kRowHeight),
                            gothic_font(11, true), format_000(draw_));
@@ -116,8 +111,7 @@ EntryDialog::EntryDialog(AppContext& ctx, int draw)
     connect(button(QStringLiteral("bot3"), QStringLiteral("ｾｰﾌﾞ"), 2), &QPushButton::clicked, this,
             &EntryDialog::save);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 bool EntryDialog::has_changes() const
@@ -190,9 +184,7 @@ void open_entry_dialog(AppContext& ctx)
         if (open->draw() == d || open->has_changes()) {
             // Typed numbers are never thrown away by a click in the browser.
             ctx.edit_draw = static_cast<int16_t>(open->draw());
-            open->show();
-            open->raise();
-            open->activateWindow();
+            show_in_front(open);
             return;
         }
         open->close();

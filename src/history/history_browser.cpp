@@ -1,9 +1,7 @@
 #include "history/history_browser.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QWheelEvent>
 
 #include "app/app_context.h"
@@ -12,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/painting.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 #include "history/draw_row.h"
 #include "history/entry_dialog.h"
 
@@ -46,14 +45,10 @@ QString number_text(int v)
 } // namespace
 
 HistoryBrowser::HistoryBrowser(AppContext& ctx)
-    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(ctx.main_window, kFixedWindowFlags),
       ctx_(ctx)
 {
-    setObjectName(QStringLiteral("old_data"));
-    setWindowTitle(QStringLiteral("抽選データ"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
+    setup_fixed_window(this, QStringLiteral("old_data"), QStringLiteral("抽選データ"), QSize(kWidth, kHeight));
 
     const QFont kai_font = gothic_font(11, true);
     const QFont number_font = gothic_font(11, true);
@@ -95,8 +90,7 @@ HistoryBrowser::HistoryBrowser(AppContext& ctx)
     }
     show_rows();
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 void HistoryBrowser::show_rows()
@@ -154,9 +148,7 @@ void open_history_browser(AppContext& ctx)
 {
     if (QWidget* open = ctx.history_browser) {
         // Still there: either open, or hidden by a prediction run; it comes back as it was.
-        open->show();
-        open->raise();
-        open->activateWindow();
+        show_in_front(open);
         return;
     }
     auto* browser = new HistoryBrowser(ctx);

@@ -4,16 +4,15 @@
 #include <array>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/format.h"
 #include "app/main_window.h"
 #include "app/painting.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 #include "predict/prediction_run.h"
 
 namespace nemu {
@@ -60,14 +59,10 @@ private:
 };
 
 PredictionDataWindow::PredictionDataWindow(AppContext& ctx)
-    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(ctx.main_window, kFixedWindowFlags),
       ctx_(ctx)
 {
-    setObjectName(QStringLiteral("yosou_data"));
-    setWindowTitle(QStringLiteral("予想データ"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
+    setup_fixed_window(this, QStringLiteral("yosou_data"), QStringLiteral("予想データ"), QSize(kWidth, kHeight));
 
     const MainWindow* main = ctx.main_window;
     auto caption_of = [](const QLabel* l, const QString& fallback) { return l ? l->text() : fallback; };
@@ -93,8 +88,7 @@ PredictionDataWindow::PredictionDataWindow(AppContext& ctx)
         }
     }
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 void PredictionDataWindow::paintEvent(QPaintEvent*)
@@ -145,9 +139,7 @@ void open_prediction_data_window(AppContext& ctx)
     if (!ctx.prediction_data_window)
         ctx.prediction_data_window = new PredictionDataWindow(ctx);
     QWidget* w = ctx.prediction_data_window;
-    w->show();
-    w->raise();
-    w->activateWindow();
+    show_in_front(w);
 }
 
 } // namespace nemu

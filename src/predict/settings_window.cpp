@@ -7,12 +7,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include "app/app_context.h"
@@ -22,6 +20,7 @@
 #include "app/painting.h"
 #include "app/progress_window.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 #include "predict/prediction_run.h"
 
 namespace nemu {
@@ -96,14 +95,10 @@ private:
 };
 
 SettingsWindow::SettingsWindow(AppContext& ctx)
-    : QWidget(ctx.main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(ctx.main_window, kFixedWindowFlags),
       ctx_(ctx)
 {
-    setObjectName(QStringLiteral("yosou_set"));
-    setWindowTitle(QStringLiteral("予想設定"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
+    setup_fixed_window(this, QStringLiteral("yosou_set"), QStringLiteral("予想設定"), QSize(kWidth, kHeight));
 
     // Analysis panels: parameter list on the first line, narrowing lists on the second.
     // Panel order AG1 2D, AG2 cycle, AG3 2DW, AG4 branch; narrowing lists by engine analysis k.
@@ -205,8 +200,7 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
     rebuild_draw_numbers(ctx_.history);
     show_rows(recent_rows(ctx_.history, 0), false);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 QComboBox* SettingsWindow::add_list(const QString& name, const QRect& geometry)
@@ -401,9 +395,7 @@ void open_settings_window(AppContext& ctx)
     if (!ctx.settings_window)
         ctx.settings_window = new SettingsWindow(ctx);
     QWidget* w = ctx.settings_window;
-    w->show();
-    w->raise();
-    w->activateWindow();
+    show_in_front(w);
 }
 
 } // namespace nemu

@@ -6,13 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "app/app_context.h"
 #include "app/main_window.h"
@@ -20,6 +18,7 @@
 #include "app/progress_window.h"
 #include "app/wait.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 
 namespace nemu {
 
@@ -189,14 +188,10 @@ private:
 };
 
 StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, kFixedWindowFlags),
       ctx_(ctx)
 {
-    setObjectName(QStringLiteral("suzi_data"));
-    setWindowTitle(QStringLiteral("数字ﾃﾞｰﾀ"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kClientWidth, kClientHeight);
+    setup_fixed_window(this, QStringLiteral("suzi_data"), QStringLiteral("数字ﾃﾞｰﾀ"), QSize(kClientWidth, kClientHeight));
 
     canvas_ = new StatsCanvas(this);
     canvas_->setGeometry(0, 0, kPictureWidth, kPictureHeight);
@@ -247,8 +242,7 @@ StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
         lab_aif_[i] = value_label(canvas_, QStringLiteral("lab_aif_%1").arg(i), ai_rect(i, true), cell_font);
     }
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 bool StatsWindow::load()
@@ -381,10 +375,7 @@ void open_number_stats_window(AppContext& ctx)
 {
     // A window that is already open is brought forward, as it is, without a new load.
     if (ctx.stats_window) {
-        if (ctx.stats_window->isVisible()) {
-            ctx.stats_window->raise();
-            ctx.stats_window->activateWindow();
-        }
+        bring_to_front(ctx.stats_window);
         return;
     }
     auto* w = new StatsWindow(ctx, ctx.main_window ? static_cast<QWidget*>(ctx.main_window) : nullptr);

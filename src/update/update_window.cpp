@@ -14,6 +14,7 @@
 #include "app/painting.h"
 #include "app/wait.h"
 #include "app/window_openers.h"
+#include "app/window_setup.h"
 #include "update/update_session.h"
 
 namespace nemu {
@@ -27,14 +28,10 @@ const QRect kStatusPanel(8, 6, kWidth - 16, 24);
 } // namespace
 
 UpdateWindow::UpdateWindow(AppContext& ctx, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, kFixedWindowFlags),
       ctx_(ctx)
 {
-    setObjectName(QStringLiteral("online_update"));
-    setWindowTitle(QStringLiteral("オンラインアップデート"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
+    setup_fixed_window(this, QStringLiteral("online_update"), QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
 
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -123,9 +120,7 @@ void UpdateWindow::closeEvent(QCloseEvent* e)
 void open_online_update_window(AppContext& ctx)
 {
     if (ctx.update_window) {
-        ctx.update_window->show();
-        ctx.update_window->raise();
-        ctx.update_window->activateWindow();
+        show_in_front(ctx.update_window);
         return;
     }
     auto* w = new UpdateWindow(ctx, ctx.main_window);
