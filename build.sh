@@ -22,7 +22,11 @@ fi
 
 jobs=$(nproc)
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Reuse compiled files across clones of the project, precompiled headers included.
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
@@ -45,5 +49,6 @@ fi
 
 configure_and_build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)
-configure_and_build build-asan -DNEMU_SANITIZE=ON -DNEMU_BENCHMARKS=OFF
+# Debug: the engine's assertions are on as well.
+configure_and_build build-asan -DNEMU_SANITIZE=ON -DNEMU_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)
