@@ -144,9 +144,8 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
         rank_into(t, t.score_2d, 0, 1);
     }
     if (s.chk_sw[1]) {
-        // The draw count is read now: it may have changed during the waits.
-        run_cycle_analysis(t, h, static_cast<int16_t>(s.com_nami + 1), static_cast<int16_t>(h.draw_count + s.com_yosou),
-                           progress);
+        // The target checked above: a draw saved during the waits must not move it past draw 999.
+        run_cycle_analysis(t, h, static_cast<int16_t>(s.com_nami + 1), static_cast<int16_t>(target), progress);
         rank_into(t, t.score_cycle, 500, 3);
     }
     if (s.chk_sw[2]) {
@@ -158,7 +157,7 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
         rank_into(t, t.score_branch, 0, 4);
     }
 
-    t.target_draw = static_cast<int16_t>(h.draw_count + s.com_yosou);
+    t.target_draw = static_cast<int16_t>(target);
     build_affinity(t, h);
     synthesize_ranking(t);
     t.combo_bounds[0] = static_cast<int16_t>(7 + 2 * s.com_up);
