@@ -13,6 +13,7 @@
 
 #include "app/report.h"
 #include "history/draw_history.h"
+#include "support/cli.h"
 
 using namespace nemu;
 
@@ -20,24 +21,11 @@ namespace {
 
 const QString kShippedData = QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat");
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Run = nemu::testing::CliRun;
 
 Run run_cli(const QStringList& args, const QString& program = QStringLiteral(NEMU_CLI_PATH))
 {
-    QProcess p;
-    p.start(program, QStringList{QStringLiteral("predict")} + args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return nemu::testing::run_cli_command(QStringLiteral("predict"), args, program);
 }
 
 QList<int> ints(const QJsonValue& v)

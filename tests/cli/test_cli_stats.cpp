@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "history/draw_history.h"
+#include "support/cli.h"
 #include "support/fixtures.h"
 
 using namespace nemu;
@@ -20,23 +21,11 @@ namespace {
 
 const QString kShippedFile = QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat");
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = nemu::testing::CliRun;
 
 Run run_cli(const QStringList& args, const QString& program = QStringLiteral(NEMU_CLI_PATH))
 {
-    QProcess p;
-    p.start(program, QStringList{QStringLiteral("stats")} + args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return nemu::testing::run_cli_command(QStringLiteral("stats"), args, program);
 }
 
 QJsonArray stats_of(const QString& data_file)
