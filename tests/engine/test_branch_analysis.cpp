@@ -188,11 +188,8 @@ private Q_SLOTS:
     void histories_of_any_length_data()
     {
         QTest::addColumn<int>("draws");
-        QTest::newRow("empty") << 0;
-        QTest::newRow("1 draw") << 1;
-        QTest::newRow("6 draws") << 6;
-        QTest::newRow("30 draws") << 30;
-        QTest::newRow("999 draws") << 999;
+        for (int draws : nemu::testing::kHistoryLengths)
+            QTest::addRow("%d draws", draws) << draws;
     }
     void histories_of_any_length()
     {

@@ -23,7 +23,7 @@ void ShortHistoriesTest::whole_pass_stays_in_range_data()
 {
     QTest::addColumn<int>("draws");
     QTest::addColumn<int>("mode");
-    for (int draws : {0, 1, 6, 30, 999})
+    for (int draws : nemu::testing::kHistoryLengths)
         for (int mode : {0, 1})
             QTest::addRow("%d draws, mode %d", draws, mode) << draws << mode;
     QTest::newRow("odd draws, mode 0") << -1 << 0;

@@ -31,6 +31,10 @@ inline DrawHistory history_of(std::initializer_list<Draw> draws)
 }
 
 // The real results of draws 1..last from data/loto6-results.csv, with draw_numbers rebuilt.
+// The history lengths that every analysis must come through: empty, one draw, fewer draws than
+// the analyses look back, a short history and a full one.
+inline constexpr std::array<int, 5> kHistoryLengths{0, 1, 6, 30, 999};
+
 inline DrawHistory real_history(int last)
 {
     DrawHistory h;
