@@ -44,9 +44,6 @@ ProgressWindow::ProgressWindow()
     center_on_screen(this);
 }
 
-// Closing gives up the topmost state before the window goes.
-ProgressWindow::~ProgressWindow() = default;
-
 void ProgressWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -91,6 +88,7 @@ void GuiProgress::show()
 void GuiProgress::close()
 {
     if (window_) {
+        // The window gives up its topmost state before it goes.
         window_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
         window_->close(); // deletes on close
     }

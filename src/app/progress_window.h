@@ -15,7 +15,6 @@ class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
     ProgressWindow();
-    ~ProgressWindow() override;
     QLabel* label1() const { return label1_; }
     QLabel* lab_main() const { return lab_main_; }
     QProgressBar* proba() const { return proba_; }
