@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <optional>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +14,7 @@
 
 #include "app/format.h"
 #include "app/report.h"
+#include "cli/command_line.h"
 #include "engine/engine.h"
 #include "history/draw_history.h"
 #include "predict/prediction_run.h"
@@ -23,19 +23,11 @@ namespace nemu::cli {
 
 namespace {
 
-const char* const kHelp =
-    "usage: nemuralto-cli predict [--data FILE] [--settings FILE] [--tables] [--report FILE]\n"
-    "\n"
+const char* const kAbout =
     "Runs one prediction as the settings window's Start button does, on a fresh engine (the first\n"
-    "generation after a start), and prints the result as one JSON object (UTF-8) on stdout.\n"
-    "\n"
-    "options:\n"
-    "  --data FILE       the draw data file (default: loto6.dat beside the program)\n"
-    "  --settings FILE   a JSON object with the settings window's choices (default: the window's defaults)\n"
-    "  --tables          also print the two-dimensional transition shares and the affinity matrix\n"
-    "  --report FILE     also write the prediction report (Shift-JIS text) to FILE\n"
-    "  --help            show this text\n"
-    "\n"
+    "generation after a start), and prints the result as one JSON object (UTF-8) on stdout.\n";
+
+const char* const kDetails =
     "settings keys (all optional; lists take the index of the selected item, from 0):\n"
     "  com_yosou              target draw = last entered draw + index (0 .. 999 - last entered draw)    default 0\n"
     "  com_ken1               two-dimensional search level I..V (0..4)                                  default 2\n"
@@ -258,43 +250,26 @@ QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const Predi
 
 int run_predict(const QStringList& args)
 {
-    QString data_path = draw_file_path(QCoreApplication::applicationDirPath());
-    QString settings_path;
-    QString report_path;
-    bool tables = false;
-
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--tables")) {
-            tables = true;
-            continue;
-        }
-        // --data FILE or --data=FILE, and the same for the other options with a file.
-        const qsizetype eq = a.indexOf(QLatin1Char('='));
-        const QString name = eq > 0 ? a.left(eq) : a;
-        QString* field = name == QLatin1String("--data")       ? &data_path
-                         : name == QLatin1String("--settings") ? &settings_path
-                         : name == QLatin1String("--report")   ? &report_path
-                                                               : nullptr;
-        if (!field) {
-            print_error(QStringLiteral("nemuralto-cli predict: unknown option '%1' (see --help)").arg(a));
-            return 2;
-        }
-        if (eq > 0)
-            *field = a.mid(eq + 1);
-        else if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
-            *field = args[++i];
-        else
-            field->clear();
-        if (field->isEmpty()) {
-            print_error(QStringLiteral("nemuralto-cli predict: %1 needs a file name").arg(name));
-            return 2;
-        }
-    }
+    CommandLine cl(QStringLiteral("predict"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const QCommandLineOption settings_option(
+        QStringLiteral("settings"),
+        QStringLiteral("a JSON object with the settings window's choices (default: the window's defaults)"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tables_option(
+        QStringLiteral("tables"),
+        QStringLiteral("also print the two-dimensional transition shares and the affinity matrix"));
+    const QCommandLineOption report_option(QStringLiteral("report"),
+                                           QStringLiteral("also write the prediction report (Shift-JIS text) to FILE"),
+                                           QStringLiteral("FILE"));
+    cl.add(settings_option);
+    cl.add(tables_option);
+    cl.add(report_option);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    const QString data_path = cl.data_path();
+    const QString settings_path = cl.value(settings_option);
+    const QString report_path = cl.value(report_option);
+    const bool tables = cl.is_set(tables_option);
 
     std::optional<QJsonObject> settings_json;
     if (!settings_path.isEmpty()) {

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/command_line.h"
 #include "engine/engine.h"
 #include "history/draw_history.h"
 #include "stats/number_stats.h"
@@ -20,9 +21,7 @@ namespace nemu::cli {
 
 namespace {
 
-const char* const kStatsUsage =
-    "usage: nemuralto-cli stats [--data FILE]\n"
-    "\n"
+const char* const kAbout =
     "Runs the analyses that the number data window (数字ﾃﾞｰﾀ) runs when it opens and prints,\n"
     "as a UTF-8 JSON list, what that window shows for each of the numbers 1 to 43:\n"
     "  number, lab_number, lab_hz, lab_gen, lab_bgen   the figures as shown (\"01\", \"07.50\", \"2回\", \"0回\")\n"
@@ -33,13 +32,9 @@ const char* const kStatsUsage =
     "                                                  in the draw after the number\n"
     "  waves      {\"1\",\"2\",\"3\"}: basic, corrected and composite wave values of the draws\n"
     "             draw_count .. draw_count + 60 (none past draw 999)\n"
-    "  graph_y    {\"1\",\"2\",\"3\"}: the [y1, y2] ends of the graph's segments in the window\n"
-    "\n"
-    "options:\n"
-    "  --data FILE   the draw data file (default: loto6.dat beside the program)\n"
-    "  -h, --help    show this help\n"
-    "\n"
-    "exit status: 0 success, 1 damaged or missing data file, 2 wrong usage\n";
+    "  graph_y    {\"1\",\"2\",\"3\"}: the [y1, y2] ends of the graph's segments in the window\n";
+
+const char* const kDetails = "exit status: 0 success, 1 damaged or missing data file, 2 wrong usage\n";
 
 // A single-precision value as the shortest decimal that reads back as the same float.
 double json_float(float f)
@@ -97,28 +92,10 @@ QJsonObject number_object(const EngineTables& t, const DrawHistory& h, const sta
 
 int run_stats(const QStringList& args)
 {
-    QString data_path;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            std::fputs(kStatsUsage, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--data")) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "nemuralto-cli stats: --data needs a file name\n\n%s", kStatsUsage);
-                return 2;
-            }
-            data_path = args[++i];
-        } else if (a.startsWith(QLatin1String("--data="))) {
-            data_path = a.mid(7);
-        } else {
-            std::fprintf(stderr, "nemuralto-cli stats: unknown option '%s'\n\n%s", qPrintable(a), kStatsUsage);
-            return 2;
-        }
-    }
-    if (data_path.isEmpty())
-        data_path = draw_file_path(QCoreApplication::applicationDirPath());
+    CommandLine cl(QStringLiteral("stats"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    const QString data_path = cl.data_path();
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {

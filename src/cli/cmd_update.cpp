@@ -3,11 +3,13 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <limits>
+#include <optional>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QEventLoop>
 
+#include "cli/command_line.h"
 #include "history/draw_history.h"
 #include "update/downloaded_draws.h"
 #include "update/update_session.h"
@@ -16,10 +18,7 @@ namespace nemu::cli {
 
 namespace {
 
-const char* const kUpdateUsage =
-    "usage: nemuralto-cli update [--data FILE] [--host HOST] [--port PORT] [--date YYYY/MM/DD]\n"
-    "                            [--pause-ms N]\n"
-    "\n"
+const char* const kAbout =
     "Downloads the draw results as the online update window (オンラインアップデート) does: the\n"
     "monthly results pages from the given date's month backwards, then the fifty-draw pages from\n"
     "draw 1, with the same requests in the same order. The draws read in full are merged into the\n"
@@ -28,17 +27,9 @@ const char* const kUpdateUsage =
     "\n"
     "Prints each requested page path and each status text as the update goes, then\n"
     "  merged draws: N    the draws taken from the download\n"
-    "  draw_count: M      the number of the last entered draw after the update\n"
-    "\n"
-    "options:\n"
-    "  --data FILE     the draw data file (default: loto6.dat beside the program)\n"
-    "  --host HOST     host name of the results site, also sent as the Host header\n"
-    "                  (default: the host the program was built with)\n"
-    "  --port PORT     TCP port of the results site (default: the program's, normally 80)\n"
-    "  --date DATE     the date whose month is requested first, YYYY/MM/DD (default: today)\n"
-    "  --pause-ms N    pause between the end of a response and the next request (default 1000)\n"
-    "  -h, --help      show this help\n"
-    "\n"
+    "  draw_count: M      the number of the last entered draw after the update\n";
+
+const char* const kDetails =
     "exit status: 0 update completed, 1 network error, 2 wrong usage,\n"
     "             3 damaged or missing data file, 4 the data file could not be written (the\n"
     "             previous file is kept)\n";
@@ -52,68 +43,45 @@ void print_line(FILE* out, const QString& text)
     std::fflush(out);
 }
 
-int usage_error(const QString& text)
-{
-    std::fprintf(stderr, "nemuralto-cli update: %s\n\n%s", qPrintable(text), kUpdateUsage);
-    return 2;
-}
-
 } // namespace
 
 int run_update(const QStringList& args)
 {
-    QString data_path;
-    QString host = default_results_host();
-    quint16 port = default_results_port();
-    QDate date = QDate::currentDate();
-    int pause_ms = 1000;
+    CommandLine cl(QStringLiteral("update"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const QCommandLineOption host_option(QStringLiteral("host"),
+                                         QStringLiteral("host name of the results site, also sent as the Host header\n"
+                                                        "(default: the host the program was built with)"),
+                                         QStringLiteral("HOST"));
+    const QCommandLineOption port_option(
+        QStringLiteral("port"), QStringLiteral("TCP port of the results site (default: the program's, normally 80)"),
+        QStringLiteral("PORT"));
+    const QCommandLineOption date_option(
+        QStringLiteral("date"), QStringLiteral("the date whose month is requested first, YYYY/MM/DD (default: today)"),
+        QStringLiteral("DATE"));
+    const QCommandLineOption pause_option(
+        QStringLiteral("pause-ms"),
+        QStringLiteral("pause between the end of a response and the next request (default 1000)"), QStringLiteral("N"));
+    cl.add(host_option);
+    cl.add(port_option);
+    cl.add(date_option);
+    cl.add(pause_option);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
 
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            std::fputs(kUpdateUsage, stdout);
-            return 0;
-        }
-        QString name = a;
-        QString value;
-        bool has_value = false;
-        if (const qsizetype eq = a.indexOf(QLatin1Char('=')); a.startsWith(QLatin1String("--")) && eq > 0) {
-            name = a.left(eq);
-            value = a.mid(eq + 1);
-            has_value = true;
-        }
-        static const QStringList known{QStringLiteral("--data"), QStringLiteral("--host"), QStringLiteral("--port"),
-                                       QStringLiteral("--date"), QStringLiteral("--pause-ms")};
-        if (!known.contains(name))
-            return usage_error(QStringLiteral("unknown option '%1'").arg(a));
-        if (!has_value) {
-            if (i + 1 >= args.size())
-                return usage_error(QStringLiteral("%1 needs a value").arg(name));
-            value = args[++i];
-        }
-        bool ok = true;
-        if (name == QLatin1String("--data")) {
-            data_path = value;
-            ok = !value.isEmpty();
-        } else if (name == QLatin1String("--host")) {
-            host = value;
-            ok = !value.isEmpty();
-        } else if (name == QLatin1String("--port")) {
-            const uint p = value.toUInt(&ok);
-            ok = ok && p >= 1 && p <= 65535;
-            port = static_cast<quint16>(p);
-        } else if (name == QLatin1String("--date")) {
-            date = QDate::fromString(value, QStringLiteral("yyyy/MM/dd"));
-            ok = date.isValid() && date.year() >= 1000 && date.year() <= 9999;
-        } else {
-            pause_ms = value.toInt(&ok);
-            ok = ok && pause_ms >= 0;
-        }
-        if (!ok)
-            return usage_error(QStringLiteral("bad value '%1' for %2").arg(value, name));
+    const QString data_path = cl.data_path();
+    const QString host = cl.is_set(host_option) ? cl.value(host_option) : default_results_host();
+    const std::optional<int> port = cl.int_value(port_option, default_results_port(), 1, 65535);
+    if (!port)
+        return kUsageError;
+    QDate date = QDate::currentDate();
+    if (cl.is_set(date_option)) {
+        date = QDate::fromString(cl.value(date_option), QStringLiteral("yyyy/MM/dd"));
+        if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+            return cl.bad_value(date_option);
     }
-    if (data_path.isEmpty())
-        data_path = draw_file_path(QCoreApplication::applicationDirPath());
+    const std::optional<int> pause_ms = cl.int_value(pause_option, 1000, 0, std::numeric_limits<int>::max());
+    if (!pause_ms)
+        return kUsageError;
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
@@ -124,9 +92,9 @@ int run_update(const QStringList& args)
     DownloadedDraws downloaded;
     UpdateSession session(history, downloaded);
     session.set_host(host);
-    session.set_port(port);
+    session.set_port(static_cast<quint16>(*port));
     session.set_today(date);
-    session.set_pause_ms(pause_ms);
+    session.set_pause_ms(*pause_ms);
     session.set_data_path(data_path);
 
     QObject::connect(&session, &UpdateSession::page_requested,

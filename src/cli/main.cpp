@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 
 namespace {
@@ -16,6 +17,10 @@ const char* const kUsage =
     "  predict   run a prediction as the settings window does and print it as JSON\n"
     "  stats     print the number statistics of every number as JSON\n"
     "  update    download the draw results and update the draw data file\n"
+    "\n"
+    "options:\n"
+    "  -h, --help   show this help\n"
+    "  --version    print the version of the program\n"
     "\n"
     "'nemuralto-cli COMMAND --help' describes the options of a command.\n";
 
@@ -29,6 +34,10 @@ int main(int argc, char** argv)
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::puts(qPrintable(nemu::cli::version_line()));
+        return 0;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("predict"))

@@ -1,0 +1,200 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <QCoreApplication>
+
+#include "history/draw_history.h"
+
+namespace nemu::cli {
+
+namespace {
+
+constexpr qsizetype kLineWidth = 100;
+
+QString dashed(const QString& name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// The name used in messages and the synopsis: the long one.
+QString long_name(const QCommandLineOption& o)
+{
+    return dashed(o.names().constLast());
+}
+
+QString needs_value(const QCommandLineOption& o)
+{
+    return QStringLiteral("%1 needs %2")
+        .arg(long_name(o),
+             o.valueName() == QLatin1String("FILE") ? QStringLiteral("a file name") : QStringLiteral("a value"));
+}
+
+void print(FILE* out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    std::fflush(out);
+}
+
+} // namespace
+
+QString version_line()
+{
+    return QStringLiteral("nemuralto-cli " NEMU_VERSION);
+}
+
+CommandLine::CommandLine(QString command, QString about, QString details)
+    : command_(std::move(command)), about_(std::move(about)), details_(std::move(details)),
+      data_(QStringLiteral("data"), QStringLiteral("the draw data file (default: loto6.dat beside the program)"),
+            QStringLiteral("FILE")),
+      help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")),
+      version_(QStringLiteral("version"), QStringLiteral("print the version of the program"))
+{
+    parser_.addOption(help_);
+    parser_.addOption(version_);
+    add(data_);
+}
+
+void CommandLine::add(const QCommandLineOption& option)
+{
+    parser_.addOption(option);
+    options_.append(option);
+}
+
+std::optional<int> CommandLine::parse(const QStringList& args)
+{
+    if (!parser_.parse(QStringList{QStringLiteral("nemuralto-cli")} + args))
+        return usage_error(parse_error(args));
+    if (parser_.isSet(help_)) {
+        print(stdout, help());
+        return 0;
+    }
+    if (parser_.isSet(version_)) {
+        print(stdout, version_line() + QLatin1Char('\n'));
+        return 0;
+    }
+    for (const QCommandLineOption& o : options_) {
+        if (o.valueName().isEmpty())
+            continue;
+        for (const QString& v : parser_.values(o)) {
+            if (v.isEmpty() || v.startsWith(QLatin1String("--")))
+                return usage_error(needs_value(o));
+        }
+    }
+    if (const QStringList extra = parser_.positionalArguments(); !extra.isEmpty())
+        return usage_error(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
+    return std::nullopt;
+}
+
+QString CommandLine::parse_error(const QStringList& args) const
+{
+    if (const QStringList unknown = parser_.unknownOptionNames(); !unknown.isEmpty())
+        return QStringLiteral("unknown option '%1'").arg(dashed(unknown.first()));
+    // The other failure of an option without "=VALUE": one that needs a value ends the line.
+    if (!args.isEmpty()) {
+        for (const QCommandLineOption& o : options_) {
+            if (o.valueName().isEmpty())
+                continue;
+            for (const QString& name : o.names())
+                if (args.last() == dashed(name))
+                    return needs_value(o);
+        }
+    }
+    // A value given to an option that takes none: "Unexpected value after '--tables'."
+    QString text = parser_.errorText();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+QString CommandLine::data_path() const
+{
+    return parser_.isSet(data_) ? parser_.value(data_) : draw_file_path(QCoreApplication::applicationDirPath());
+}
+
+std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int fallback, int min, int max) const
+{
+    if (!parser_.isSet(option))
+        return fallback;
+    bool ok = false;
+    const int v = parser_.value(option).toInt(&ok);
+    if (!ok || v < min || v > max) {
+        bad_value(option);
+        return std::nullopt;
+    }
+    return v;
+}
+
+int CommandLine::usage_error(const QString& what) const
+{
+    print(stderr,
+          QStringLiteral("nemuralto-cli %1: %2\n%3'nemuralto-cli %1 --help' describes every option.\n")
+              .arg(command_, what, synopsis()));
+    return kUsageError;
+}
+
+int CommandLine::bad_value(const QCommandLineOption& option) const
+{
+    return usage_error(QStringLiteral("bad value '%1' for %2").arg(parser_.value(option), long_name(option)));
+}
+
+QString CommandLine::help() const
+{
+    return synopsis() + QLatin1Char('\n') + about_ + QStringLiteral("\noptions:\n") + option_list() +
+        QLatin1Char('\n') + details_;
+}
+
+// "usage: nemuralto-cli COMMAND [--data FILE] [--tables] ...", wrapped under the first option.
+QString CommandLine::synopsis() const
+{
+    const QString head = QStringLiteral("usage: nemuralto-cli %1").arg(command_);
+    QString text = head;
+    qsizetype line_start = 0;
+    for (const QCommandLineOption& o : options_) {
+        QString item = long_name(o);
+        if (!o.valueName().isEmpty())
+            item += QLatin1Char(' ') + o.valueName();
+        item = QStringLiteral(" [%1]").arg(item);
+        if (text.size() - line_start + item.size() > kLineWidth) {
+            text += QLatin1Char('\n');
+            line_start = text.size();
+            text += QString(head.size(), QLatin1Char(' '));
+        }
+        text += item;
+    }
+    return text + QLatin1Char('\n');
+}
+
+// Two columns: "-h, --help" or "--data FILE", then the description, its further lines aligned.
+QString CommandLine::option_list() const
+{
+    QList<QCommandLineOption> all = options_;
+    all << help_ << version_;
+    QStringList left;
+    qsizetype width = 0;
+    for (const QCommandLineOption& o : all) {
+        QStringList names;
+        for (const QString& n : o.names())
+            names << dashed(n);
+        QString l = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            l += QLatin1Char(' ') + o.valueName();
+        width = std::max(width, l.size());
+        left << l;
+    }
+    const QString indent(2 + width + 3, QLatin1Char(' '));
+    QString text;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QString description = all[i].description();
+        description.replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+        text += QStringLiteral("  ") + left[i].leftJustified(width + 3) + description + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace nemu::cli

@@ -1,0 +1,69 @@
+#pragma once
+// The command line of one nemuralto-cli command: its options, its help text and its usage errors.
+//
+// Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
+// nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
+// arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" and the synopsis
+// on standard error, and the command exits with kUsageError.
+
+#include <optional>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace nemu::cli {
+
+inline constexpr int kUsageError = 2;
+
+// "nemuralto-cli 1.10": what --version prints.
+QString version_line();
+
+class CommandLine {
+public:
+    // `about` follows the synopsis in the help; `details` (the output and the exit statuses) follows
+    // the option list.
+    CommandLine(QString command, QString about, QString details);
+
+    // Adds an option after --data; it is listed in the synopsis and the help in the order added.
+    void add(const QCommandLineOption& option);
+
+    // Parses the arguments after the command name. Returns the exit status when the command is done:
+    // 0 after printing the help or the version, kUsageError after reporting a usage error.
+    std::optional<int> parse(const QStringList& args);
+
+    bool is_set(const QCommandLineOption& option) const { return parser_.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return parser_.value(option); }
+
+    // --data, or loto6.dat beside the program.
+    QString data_path() const;
+
+    // The option's integer value from `min` to `max`, `fallback` when not given; nothing after
+    // reporting a bad value.
+    std::optional<int> int_value(const QCommandLineOption& option, int fallback, int min, int max) const;
+
+    // Report a usage error; both return kUsageError.
+    int usage_error(const QString& what) const;
+    int bad_value(const QCommandLineOption& option) const;
+
+    QString help() const;
+
+private:
+    QString synopsis() const;
+    QString option_list() const;
+    // Reads the failure of QCommandLineParser::parse into this tool's wording.
+    QString parse_error(const QStringList& args) const;
+
+    QString command_;
+    QString about_;
+    QString details_;
+    QCommandLineParser parser_;
+    QList<QCommandLineOption> options_; // in help order
+    QCommandLineOption data_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+};
+
+} // namespace nemu::cli
