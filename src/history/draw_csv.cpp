@@ -1,0 +1,617 @@
+#include "history/draw_csv.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <utility>
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace nemu {
+
+namespace {
+
+// Draw numbers above this are taken for typing errors (at two draws a week it is never reached).
+constexpr int kMaxDrawNumber = 999999;
+
+// Column roles, in the order of this program's header.
+enum Role : int { kDraw, kDate, kMain1, kBonus = kMain1 + 6, kRoleCount };
+
+constexpr const char* kOwnHeader[kRoleCount] = {"draw", "date", "n1", "n2", "n3", "n4", "n5", "n6", "bonus"};
+constexpr const char* kJapaneseHeader[kRoleCount] = {
+    "開催回", "日付", "第1数字", "第2数字", "第3数字", "第4数字", "第5数字", "第6数字", "BONUS数字"};
+
+QString line_error(int line, const QString& what)
+{
+    return QStringLiteral("%1行目: %2").arg(line).arg(what);
+}
+
+CsvReadResult refuse(int line, const QString& what)
+{
+    CsvReadResult r;
+    r.line = line;
+    r.error = line > 0 ? line_error(line, what) : what;
+    return r;
+}
+
+// A field as it is quoted in a message: in 「」, cut short when long.
+QString quoted(QStringView field)
+{
+    constexpr qsizetype kShown = 20;
+    const QString shown = field.size() > kShown ? field.left(kShown).toString() + u'…' : field.toString();
+    return QStringLiteral("「%1」").arg(shown);
+}
+
+// ---- Decoding ----
+
+// Files saved as UTF-16 are common enough to deserve their own message.
+QString utf16_error(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16のファイルは読めません。UTF-8かShift-JISで保存してください。");
+    return {};
+}
+
+// The text of the file: valid UTF-8 as UTF-8 (its byte-order mark dropped), otherwise code page 932.
+// False when the bytes are no text in either.
+bool decode_csv(const QByteArray& bytes, QString& text)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QByteArrayView body(bytes);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    text = utf8.decode(body);
+    if (utf8.hasError()) {
+        QStringDecoder cp932("windows-31j", QStringConverter::Flag::Stateless);
+        if (!cp932.isValid())
+            cp932 = QStringDecoder("Shift_JIS", QStringConverter::Flag::Stateless);
+        if (!cp932.isValid())
+            return false;
+        text = cp932.decode(bytes);
+        if (cp932.hasError())
+            return false;
+    }
+    // Control characters other than tab and line ends do not occur in text.
+    for (QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// ---- CSV rows ----
+
+struct CsvRow {
+    int line = 0; // first line of the row
+    // Trimmed fields: views into the text, or into `unquoted` for quoted fields (a deque, so
+    // that the strings stay where they are while it grows).
+    std::vector<QStringView> fields;
+    std::deque<QString> unquoted;
+
+    bool blank() const
+    {
+        return std::all_of(fields.begin(), fields.end(), [](QStringView f) { return f.isEmpty(); });
+    }
+};
+
+class CsvScanner {
+public:
+    enum Status { kRow, kEnd, kOpenQuote, kStrayQuote };
+
+    explicit CsvScanner(QStringView text) : text_(text) {}
+
+    // Reads the next row into `row`. On kOpenQuote and kStrayQuote, error_line() names the line.
+    Status next(CsvRow& row)
+    {
+        row.fields.clear();
+        row.unquoted.clear();
+        row.line = line_;
+        if (pos_ >= text_.size())
+            return kEnd;
+        for (;;) {
+            const Status s = read_field(row);
+            if (s != kRow)
+                return s;
+            if (pos_ >= text_.size())
+                return kRow;
+            const QChar c = text_[pos_];
+            if (c == u',') {
+                ++pos_;
+                continue;
+            }
+            skip_line_end();
+            return kRow;
+        }
+    }
+
+    int error_line() const { return error_line_; }
+
+private:
+    static bool is_blank(QChar c) { return c == u' ' || c == u'\t'; }
+    bool at_line_end() const { return text_[pos_] == u'\r' || text_[pos_] == u'\n'; }
+
+    void skip_line_end()
+    {
+        if (text_[pos_] == u'\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == u'\n')
+            ++pos_;
+        ++pos_;
+        ++line_;
+    }
+
+    // Adds the next field to `row`, reading up to (not past) the comma, line end or end of text
+    // that follows it.
+    Status read_field(CsvRow& row)
+    {
+        const qsizetype start = pos_;
+        while (pos_ < text_.size() && is_blank(text_[pos_]))
+            ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == u'"') {
+            ++pos_;
+            QString field;
+            for (;;) {
+                if (pos_ >= text_.size()) {
+                    error_line_ = row.line;
+                    return kOpenQuote;
+                }
+                const QChar c = text_[pos_];
+                if (c == u'"') {
+                    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == u'"') {
+                        field += u'"';
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                if (c == u'\r' || c == u'\n') {
+                    const qsizetype from = pos_;
+                    skip_line_end();
+                    field += text_.sliced(from, pos_ - from);
+                    continue;
+                }
+                field += c;
+                ++pos_;
+            }
+            while (pos_ < text_.size() && is_blank(text_[pos_]))
+                ++pos_;
+            if (pos_ < text_.size() && text_[pos_] != u',' && !at_line_end()) {
+                error_line_ = line_;
+                return kStrayQuote;
+            }
+            row.unquoted.push_back(field.trimmed());
+            row.fields.push_back(row.unquoted.back());
+            return kRow;
+        }
+        pos_ = start;
+        while (pos_ < text_.size() && text_[pos_] != u',' && !at_line_end()) {
+            if (text_[pos_] == u'"') {
+                error_line_ = line_;
+                return kStrayQuote;
+            }
+            ++pos_;
+        }
+        row.fields.push_back(text_.sliced(start, pos_ - start).trimmed());
+        return kRow;
+    }
+
+    QStringView text_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+    int error_line_ = 0;
+};
+
+// ---- Fields ----
+
+bool is_ascii(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Full-width digits and letters as their ASCII forms; ASCII text is returned as it is.
+QString folded(QStringView s)
+{
+    return is_ascii(s) ? s.toString() : s.toString().normalized(QString::NormalizationForm_KC);
+}
+
+enum class NumberField { kOk, kEmpty, kNotNumber };
+
+// A whole number with an optional sign; values above kMaxDrawNumber read as kMaxDrawNumber + 1,
+// which every range check refuses, so long digit strings cannot overflow.
+NumberField parse_number(QStringView s, int& value)
+{
+    if (s.isEmpty())
+        return NumberField::kEmpty;
+    bool negative = false;
+    if (s.front() == u'-' || s.front() == u'+') {
+        negative = s.front() == u'-';
+        s = s.sliced(1);
+    }
+    if (s.isEmpty())
+        return NumberField::kNotNumber;
+    long long v = 0;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return NumberField::kNotNumber;
+        v = std::min<long long>(v * 10 + (c.unicode() - u'0'), kMaxDrawNumber + 1LL);
+    }
+    value = static_cast<int>(negative ? -v : v);
+    return NumberField::kOk;
+}
+
+// Checks one number field; on a fault `error` says what is wrong with `what` (開催回, 本数字, ...).
+// A draw number may be written as "第2099回".
+bool read_number(QStringView field, const QString& what, int low, int high, int& value, QString& error,
+                 bool draw_number = false)
+{
+    const QString storage = is_ascii(field) ? QString() : folded(field);
+    QStringView s = storage.isNull() ? field : QStringView(storage);
+    if (draw_number) {
+        if (s.startsWith(u'第'))
+            s = s.sliced(1);
+        if (s.endsWith(u'回'))
+            s.chop(1);
+        s = s.trimmed();
+    }
+    switch (parse_number(s, value)) {
+    case NumberField::kEmpty:
+        error = QStringLiteral("%1が空欄です。").arg(what);
+        return false;
+    case NumberField::kNotNumber:
+        error = QStringLiteral("%1が数字ではありません（%2）。").arg(what, quoted(field));
+        return false;
+    case NumberField::kOk:
+        break;
+    }
+    if (value < low || value > high) {
+        error = QStringLiteral("%1が%2から%3の範囲にありません（%4）。").arg(what).arg(low).arg(high).arg(quoted(field));
+        return false;
+    }
+    return true;
+}
+
+// ---- Header ----
+
+struct Columns {
+    std::array<int, kRoleCount> index{}; // field index of each role
+    int needed = 0;                      // fields a row must have
+};
+
+QString header_key(QStringView field)
+{
+    return folded(field).toLower();
+}
+
+// Finds the columns by their names; false with `error` when the header does not name them all.
+bool read_header(const CsvRow& row, Columns& cols, QString& error)
+{
+    static const QHash<QString, std::pair<int, int>> names = [] {
+        QHash<QString, std::pair<int, int>> h; // name -> (role, layout)
+        for (int r = 0; r < kRoleCount; ++r) {
+            h.insert(header_key(QString::fromUtf8(kOwnHeader[r])), {r, 0});
+            h.insert(header_key(QString::fromUtf8(kJapaneseHeader[r])), {r, 1});
+        }
+        return h;
+    }();
+
+    cols.index.fill(-1);
+    std::array<int, 2> layout_hits{};
+    for (int i = 0; i < int(row.fields.size()); ++i) {
+        const auto it = names.constFind(header_key(row.fields[i]));
+        if (it == names.cend())
+            continue;
+        const auto [role, layout] = *it;
+        if (cols.index[role] >= 0) {
+            error = QStringLiteral("見出しに%1の列が2つあります。").arg(quoted(row.fields[i]));
+            return false;
+        }
+        cols.index[role] = i;
+        ++layout_hits[layout];
+    }
+    if (layout_hits[0] + layout_hits[1] == 0) {
+        error = QStringLiteral("見出しが正しくありません。「draw,date,n1,n2,n3,n4,n5,n6,bonus」"
+                               "または「開催回,日付,第1数字,…,第6数字,BONUS数字」の見出しが必要です。");
+        return false;
+    }
+    const auto& layout_names = layout_hits[1] > layout_hits[0] ? kJapaneseHeader : kOwnHeader;
+    for (int r = 0; r < kRoleCount; ++r) {
+        if (cols.index[r] < 0) {
+            error = QStringLiteral("見出しに%1の列がありません。").arg(quoted(QString::fromUtf8(layout_names[r])));
+            return false;
+        }
+    }
+    cols.needed = *std::max_element(cols.index.begin(), cols.index.end()) + 1;
+    return true;
+}
+
+// ---- Rows ----
+
+bool read_draw(const CsvRow& row, const Columns& cols, RealDraw& d, QString& error)
+{
+    if (int(row.fields.size()) < cols.needed) {
+        error = QStringLiteral("列が足りません（%1列必要ですが%2列です）。").arg(cols.needed).arg(row.fields.size());
+        return false;
+    }
+    const auto field = [&](int role) { return row.fields[cols.index[role]]; };
+
+    if (!read_number(field(kDraw), QStringLiteral("開催回"), 1, kMaxDrawNumber, d.draw, error, true))
+        return false;
+    const QString main_name = QStringLiteral("本数字");
+    for (int i = 0; i < 6; ++i)
+        if (!read_number(field(kMain1 + i), main_name, 1, kNumbers, d.main[i], error))
+            return false;
+    std::sort(d.main.begin(), d.main.end());
+    if (const auto twin = std::adjacent_find(d.main.begin(), d.main.end()); twin != d.main.end()) {
+        error = QStringLiteral("本数字に同じ数字が2つあります（%1）。").arg(*twin);
+        return false;
+    }
+    if (!read_number(field(kBonus), QStringLiteral("ボーナス数字"), 1, kNumbers, d.bonus, error))
+        return false;
+    if (std::binary_search(d.main.begin(), d.main.end(), d.bonus)) {
+        error = QStringLiteral("ボーナス数字が本数字と重なっています（%1）。").arg(d.bonus);
+        return false;
+    }
+    d.date = field(kDate).toString();
+    return true;
+}
+
+QString draw_label(int draw)
+{
+    return QStringLiteral("第%1回").arg(draw);
+}
+
+// At most `shown` items joined by "、", then "ほか" when some were left out, then the count of draws
+// when the items alone do not show it: "第1回、第2回ほか、計7回", "第11回～第19回、計9回".
+QString listing(const QStringList& items, int total, int shown)
+{
+    QString s = items.mid(0, shown).join(u'、');
+    const bool cut = int(items.size()) > shown;
+    if (cut)
+        s += QStringLiteral("ほか");
+    if (cut || total != int(items.size()))
+        s += QStringLiteral("、計%1回").arg(total);
+    return s;
+}
+
+bool needs_quotes(const QString& field)
+{
+    for (QChar c : field)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
+}
+
+} // namespace
+
+CsvReadResult read_draw_csv(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxCsvBytes)
+        return refuse(0, QStringLiteral("ファイルが大きすぎます（16MiBまでです）。"));
+    if (const QString utf16 = utf16_error(bytes); !utf16.isEmpty())
+        return refuse(0, utf16);
+    QString text;
+    if (!decode_csv(bytes, text))
+        return refuse(0, QStringLiteral("テキストファイルではありません。"));
+
+    CsvScanner scanner(text);
+    CsvRow row;
+    Columns cols;
+    bool have_header = false;
+    std::vector<RealDraw> draws;
+    QHash<int, std::pair<qsizetype, int>> seen; // draw -> (index in draws, line)
+    for (;;) {
+        const CsvScanner::Status s = scanner.next(row);
+        if (s == CsvScanner::kEnd)
+            break;
+        if (s == CsvScanner::kOpenQuote)
+            return refuse(scanner.error_line(), QStringLiteral("引用符（\"）が閉じられていません。"));
+        if (s == CsvScanner::kStrayQuote)
+            return refuse(scanner.error_line(), QStringLiteral("引用符（\"）の位置が正しくありません。"));
+        if (row.blank())
+            continue;
+
+        QString error;
+        if (!have_header) {
+            if (!read_header(row, cols, error))
+                return refuse(row.line, error);
+            have_header = true;
+            continue;
+        }
+        RealDraw d;
+        if (!read_draw(row, cols, d, error))
+            return refuse(row.line, error);
+        if (const auto it = seen.constFind(d.draw); it != seen.cend()) {
+            if (!draws[it->first].same_numbers(d))
+                return refuse(row.line, QStringLiteral("%1が%2行目にもあり、数字が異なります。")
+                                            .arg(draw_label(d.draw))
+                                            .arg(it->second));
+            continue;
+        }
+        seen.insert(d.draw, {qsizetype(draws.size()), row.line});
+        draws.push_back(std::move(d));
+    }
+    if (!have_header)
+        return refuse(0, QStringLiteral("ファイルが空です。"));
+    if (draws.empty())
+        return refuse(0, QStringLiteral("当せん番号の行がありません。"));
+
+    std::sort(draws.begin(), draws.end(), [](const RealDraw& a, const RealDraw& b) { return a.draw < b.draw; });
+    CsvReadResult r;
+    r.ok = true;
+    r.draws = std::move(draws);
+    return r;
+}
+
+CsvReadResult read_draw_csv_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(0, QStringLiteral("ファイルを開けません。"));
+    if (file.size() > kMaxCsvBytes)
+        return refuse(0, QStringLiteral("ファイルが大きすぎます（16MiBまでです）。"));
+    const QByteArray bytes = file.read(kMaxCsvBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(0, QStringLiteral("ファイルを読めません。"));
+    return read_draw_csv(bytes);
+}
+
+QByteArray encode_draw_csv(const std::vector<RealDraw>& draws)
+{
+    QByteArray out("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n");
+    out.reserve(out.size() + qsizetype(draws.size()) * 40);
+    for (const RealDraw& d : draws) {
+        out += QByteArray::number(d.draw);
+        out += ',';
+        if (needs_quotes(d.date)) {
+            QString q = d.date;
+            q.replace(u'"', QStringLiteral("\"\""));
+            out += '"' + q.toUtf8() + '"';
+        } else {
+            out += d.date.toUtf8();
+        }
+        for (int n : d.main) {
+            out += ',';
+            out += QByteArray::number(n);
+        }
+        out += ',';
+        out += QByteArray::number(d.bonus);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool save_draw_csv(const std::vector<RealDraw>& draws, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = encode_draw_csv(draws);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, int keep,
+                       bool overwrite)
+{
+    ImportPlan plan;
+    if (keep < 1 || keep > kMaxDraws) {
+        plan.error = QStringLiteral("残す回数は1から%1の範囲で指定してください。").arg(kMaxDraws);
+        return plan;
+    }
+
+    struct Entry {
+        RealDraw draw;
+        bool added = false;
+        bool replaced = false;
+    };
+    std::map<int, Entry> merged;
+    for (const RealDraw& d : stored)
+        merged.try_emplace(d.draw, Entry{d});
+    for (const RealDraw& f : from_file) {
+        const auto [it, inserted] = merged.try_emplace(f.draw, Entry{f, true});
+        if (inserted)
+            continue;
+        Entry& e = it->second;
+        if (e.draw.same_numbers(f)) {
+            if (e.draw.date.isEmpty())
+                e.draw.date = f.date;
+            continue;
+        }
+        if (e.added || e.replaced)
+            continue; // the file itself gives this draw twice; its first numbers stand
+        plan.conflicts.push_back({f.draw, e.draw, f});
+        if (overwrite) {
+            const QString date = f.date.isEmpty() ? e.draw.date : f.date;
+            e.draw = f;
+            e.draw.date = date;
+            e.replaced = true;
+        }
+    }
+    std::sort(plan.conflicts.begin(), plan.conflicts.end(),
+              [](const DrawConflict& a, const DrawConflict& b) { return a.draw < b.draw; });
+    if (!plan.conflicts.empty() && !overwrite) {
+        QStringList items;
+        for (const DrawConflict& c : plan.conflicts)
+            items << draw_label(c.draw);
+        plan.error = QStringLiteral("ファイルと履歴とで数字が異なる回があります（%1）。")
+                         .arg(listing(items, int(items.size()), 5));
+        return plan;
+    }
+
+    // The newest `keep` draws.
+    auto from = merged.begin();
+    std::advance(from, merged.size() > size_t(keep) ? merged.size() - keep : 0);
+    std::vector<RealDraw> kept;
+    kept.reserve(std::min(merged.size(), size_t(keep)));
+    QStringList runs;
+    int added = 0;
+    int replaced = 0;
+    for (auto it = from; it != merged.end(); ++it) {
+        const Entry& e = it->second;
+        if (!kept.empty()) {
+            const int prev = kept.back().draw;
+            const int cur = e.draw.draw;
+            if (cur > prev + 1) {
+                plan.missing_count += cur - prev - 1;
+                for (int m = prev + 1; m < cur && int(plan.missing.size()) < ImportPlan::kListedMissing; ++m)
+                    plan.missing.push_back(m);
+                runs << (cur == prev + 2 ? draw_label(prev + 1)
+                                         : QStringLiteral("%1～%2").arg(draw_label(prev + 1), draw_label(cur - 1)));
+            }
+        }
+        added += e.added;
+        replaced += e.replaced;
+        kept.push_back(e.draw);
+    }
+    if (plan.missing_count > 0) {
+        plan.error = QStringLiteral("残す%1回の中に抜けている回があります（%2）。")
+                         .arg(kept.size())
+                         .arg(listing(runs, plan.missing_count, 3));
+        return plan;
+    }
+
+    plan.ok = true;
+    plan.first_draw = kept.empty() ? 1 : kept.front().draw;
+    plan.kept = std::move(kept);
+    plan.added = added;
+    plan.replaced = replaced;
+    return plan;
+}
+
+std::vector<RealDraw> draws_from_history(const DrawHistory& h, int first_draw)
+{
+    std::vector<RealDraw> draws;
+    draws.reserve(h.draw_count);
+    for (int r = 1; r <= h.draw_count; ++r) {
+        RealDraw d;
+        d.draw = first_draw + r - 1;
+        int slot = 0;
+        for (int n = 1; n <= kNumbers && slot < 6; ++n)
+            if (h.draw_flags[r][n] == 1)
+                d.main[slot++] = n;
+        d.bonus = h.draw_flags[r][kBonusColumn];
+        draws.push_back(d);
+    }
+    return draws;
+}
+
+void fill_history(DrawHistory& h, const std::vector<RealDraw>& kept)
+{
+    for (auto& record : h.draw_flags)
+        record.fill(0);
+    const int records = std::min(int(kept.size()), kMaxDraws);
+    for (int i = 0; i < records; ++i)
+        set_draw(h, i + 1, kept[i].main, kept[i].bonus);
+    h.draw_count = find_draw_count(h);
+}
+
+} // namespace nemu

@@ -1,0 +1,119 @@
+#pragma once
+// Draw results as CSV files: reading them (this program's layout and the layout of Japanese
+// result files, UTF-8 or code page 932), writing the export, and planning how the draws of a file
+// join the history.
+
+#include <array>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "history/draw_history.h"
+
+namespace nemu {
+
+// One draw under its real draw number.
+struct RealDraw {
+    int draw = 0;
+    std::array<int, 6> main{}; // ascending
+    int bonus = 0;
+    QString date; // as the file wrote it; empty when unknown
+
+    // Same draw number and numbers; the date does not count.
+    bool same_numbers(const RealDraw& o) const { return draw == o.draw && main == o.main && bonus == o.bonus; }
+    friend bool operator==(const RealDraw&, const RealDraw&) = default;
+};
+
+// Files above this size are refused before they are read.
+constexpr qsizetype kMaxCsvBytes = 16 * 1024 * 1024;
+
+struct CsvReadResult {
+    bool ok = false;
+    QString error;  // Japanese, ready to show: "3行目: ..." or a message about the whole file
+    int line = 0;   // line of the file that the error names; 0 for the whole file
+    std::vector<RealDraw> draws; // sorted by draw number, each once; empty when !ok
+};
+
+// Reads a results CSV from its bytes.
+//
+// The header row names the columns, in any order; further columns are ignored:
+//   draw, date, n1..n6, bonus                    (this program's export)
+//   開催回, 日付, 第1数字..第6数字, BONUS数字    (Japanese result files)
+// Header names are compared after Unicode compatibility folding (full-width letters and digits
+// count as half-width) and without regard to case.
+//
+// Encoding: UTF-8 with or without a byte-order mark when the bytes are valid UTF-8, otherwise
+// code page 932. NUL bytes, control characters or bytes that neither encoding accepts make the
+// file "not text".
+//
+// CSV: RFC 4180 quoting (quoted fields, doubled quotes, separators and line ends inside quotes);
+// fields are trimmed; CR LF, LF and CR line ends in any mix. Rows that are empty or hold only
+// empty fields are skipped wherever they are. Line numbers count physical lines from 1; a row
+// that spans lines is named by its first line.
+//
+// Every row must give a draw number of 1 or more ("2099" or "第2099回"), six different main
+// numbers 1..43 and a bonus 1..43 that is not among them. A draw given twice with the same
+// numbers is kept once (with the first date); with different numbers the file is refused.
+// The first fault refuses the whole file.
+CsvReadResult read_draw_csv(const QByteArray& bytes);
+
+// Reads the CSV file at `path` (see read_draw_csv); files above kMaxCsvBytes are refused unread.
+CsvReadResult read_draw_csv_file(const QString& path);
+
+// The export: header "draw,date,n1,n2,n3,n4,n5,n6,bonus", one row per draw in the given order,
+// UTF-8 without byte-order mark, CR LF line ends. A date is written as given (quoted when it
+// needs quotes); draws from the data file have none, so their date column is empty.
+QByteArray encode_draw_csv(const std::vector<RealDraw>& draws);
+
+// Writes encode_draw_csv(draws) to `path` through a new file that replaces the old one only when
+// complete. Returns false when anything failed; the previous file then stays as it was.
+bool save_draw_csv(const std::vector<RealDraw>& draws, const QString& path);
+
+// A draw that the history and the file both hold with different numbers.
+struct DrawConflict {
+    int draw = 0;
+    RealDraw stored;
+    RealDraw from_file;
+};
+
+constexpr int kDefaultKeepDraws = 900;
+
+struct ImportPlan {
+    bool ok = false;
+    QString error; // Japanese, ready to show; empty when ok
+
+    // Every draw held by both with different numbers, ascending; filled whether or not the plan
+    // was refused for them.
+    std::vector<DrawConflict> conflicts;
+    // When the kept draws have gaps: the first missing draw numbers (at most kListedMissing)
+    // and how many are missing in all.
+    std::vector<int> missing;
+    int missing_count = 0;
+
+    // The new history: kept[i] is record i + 1, holding draw first_draw + i.
+    int first_draw = 1;
+    std::vector<RealDraw> kept;
+    int added = 0;    // kept draws that only the file held
+    int replaced = 0; // kept draws whose stored numbers the file's replaced (overwrite)
+
+    static constexpr int kListedMissing = 10;
+};
+
+// Plans an import: the stored draws together with the file's draws, of which the newest `keep`
+// (1..999) are kept. A draw held by both with different numbers is a conflict: the plan is
+// refused unless `overwrite`, which lets the file's numbers win. Kept draws that are not
+// consecutive refuse the plan, naming the missing draws. Fewer draws than `keep` are all kept.
+ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file,
+                       int keep = kDefaultKeepDraws, bool overwrite = false);
+
+// The draws of records 1..draw_count, record r as draw first_draw + r - 1, without dates.
+// A damaged record that has not exactly six main flags gives its lowest six numbers, 0 for the
+// ones it lacks.
+std::vector<RealDraw> draws_from_history(const DrawHistory& history, int first_draw);
+
+// Replaces draw_flags with the kept draws as records 1..kept.size() (at most 999; all later
+// records empty) and sets draw_count. draw_numbers is left to rebuild_draw_numbers.
+void fill_history(DrawHistory& history, const std::vector<RealDraw>& kept);
+
+} // namespace nemu

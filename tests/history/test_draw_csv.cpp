@@ -1,0 +1,477 @@
+// Results CSV files: reading both layouts and encodings, the refusals with their line numbers,
+// the export, and how the draws of a file join the history.
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "history/draw_csv.h"
+#include "support/fixtures.h"
+
+using namespace nemu;
+using nemu::testing::real_history;
+
+Q_DECLARE_METATYPE(std::vector<nemu::RealDraw>)
+
+namespace {
+
+const QString kData = QStringLiteral(NEMU_SOURCE_DIR "/data");
+const QString kFixtures = QStringLiteral(NEMU_SOURCE_DIR "/tests/history/fixtures");
+
+QByteArray cp932(const QString& text)
+{
+    QStringEncoder enc("windows-31j");
+    return enc.encode(text);
+}
+
+QByteArray utf8(const char* text)
+{
+    return QByteArray(text);
+}
+
+// "2098: 1 6 15 18 19 42 + 24 (2026/04/30)" for each draw, joined by " | ".
+QString summary(const std::vector<RealDraw>& draws)
+{
+    QStringList out;
+    for (const RealDraw& d : draws) {
+        QString s = QStringLiteral("%1:").arg(d.draw);
+        for (int n : d.main)
+            s += QStringLiteral(" %1").arg(n);
+        s += QStringLiteral(" + %1").arg(d.bonus);
+        if (!d.date.isEmpty())
+            s += QStringLiteral(" (%1)").arg(d.date);
+        out << s;
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+// Draw d with numbers that depend on d and on `variant`.
+RealDraw draw_of(int d, int variant = 0)
+{
+    RealDraw r;
+    r.draw = d;
+    const int base = (d * 7 + variant * 3) % 37; // 0..36: base + 1 .. base + 6 stay within 1..42
+    for (int i = 0; i < 6; ++i)
+        r.main[i] = base + 1 + i;
+    r.bonus = base + 7;
+    return r;
+}
+
+std::vector<RealDraw> span(int first, int last, int variant = 0)
+{
+    std::vector<RealDraw> v;
+    for (int d = first; d <= last; ++d)
+        v.push_back(draw_of(d, variant));
+    return v;
+}
+
+std::vector<RealDraw> operator+(std::vector<RealDraw> a, const std::vector<RealDraw>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    std::stable_sort(a.begin(), a.end(), [](const RealDraw& x, const RealDraw& y) { return x.draw < y.draw; });
+    return a;
+}
+
+std::vector<int> draw_numbers_of(const std::vector<DrawConflict>& conflicts)
+{
+    std::vector<int> v;
+    for (const DrawConflict& c : conflicts)
+        v.push_back(c.draw);
+    return v;
+}
+
+const char* kHeader = "draw,date,n1,n2,n3,n4,n5,n6,bonus\n";
+
+} // namespace
+
+class DrawCsvTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reads_good_files_data();
+    void reads_good_files();
+    void refuses_bad_files_data();
+    void refuses_bad_files();
+    void reads_files_from_disk();
+    void export_bytes_and_round_trip();
+    void plans_imports_data();
+    void plans_imports();
+    void history_conversions();
+    void real_results_make_the_shipped_history();
+};
+
+void DrawCsvTest::reads_good_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("draws");
+
+    const QString two = QStringLiteral("1: 2 8 10 13 27 30 + 39 (2000-10-05) | 2: 1 9 16 20 21 43 + 5 (2000-10-12)");
+    QTest::newRow("own layout, LF") << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus\n"
+                                            "1,2000-10-05,2,8,10,13,27,30,39\n"
+                                            "2,2000-10-12,1,9,16,20,21,43,5\n")
+                                    << two;
+    QTest::newRow("BOM, CR LF, no line end at the end")
+        << utf8("\xEF\xBB\xBF"
+                "draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
+                "1,2000-10-05,2,8,10,13,27,30,39\r\n"
+                "2,2000-10-12,1,9,16,20,21,43,5")
+        << two;
+    QTest::newRow("mixed line ends, blank lines, empty rows, trailing empty lines")
+        << utf8("\r\n"
+                "draw,date,n1,n2,n3,n4,n5,n6,bonus\r"
+                "1,2000-10-05,2,8,10,13,27,30,39\n"
+                "\r\n"
+                ",,,,,,,,\r\n"
+                "   \n"
+                "2,2000-10-12,1,9,16,20,21,43,5\r\n"
+                "\r\n\n")
+        << two;
+    QTest::newRow("columns in another order, header case and spaces, unsorted numbers and rows")
+        << utf8(" Bonus , N6,n5,n4,n3,n2,n1, DATE ,Draw\n"
+                "5,43,21,20,16,9,1,2000-10-12,\t2\t\n"
+                "39,30,27,13,10,8,2,2000-10-05,1\n")
+        << two;
+    QTest::newRow("quoting: quoted numbers, doubled quotes, commas and a line end in quotes")
+        << utf8("\"draw\",\"date\",n1,n2,n3,n4,n5,n6,bonus\n"
+                "\"1\",\"木曜, \"\"初回\"\"\",  \"02\" ,8,10,13,27,30,39\n"
+                "2,\"2000-10-12\n(木)\",1,9,16,20,21,43,\"5\"\n")
+        << QStringLiteral("1: 2 8 10 13 27 30 + 39 (木曜, \"初回\") | 2: 1 9 16 20 21 43 + 5 (2000-10-12\n(木))");
+    QTest::newRow("same draw twice with the same numbers is kept once with its first date")
+        << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus\n"
+                "2,2000-10-12,1,9,16,20,21,43,5\n"
+                "1,2000-10-05,2,8,10,13,27,30,39\n"
+                "2,,43,21,20,16,9,1,5\n")
+        << two;
+    QTest::newRow("Japanese layout, UTF-8, further columns, 第n回")
+        << utf8("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数,1等賞金\n"
+                "第2,2000/10/12,1,9,16,20,21,43,5,0,\"0円\"\n"
+                "第1回,2000/10/05,2,8,10,13,27,30,39,1,\"1,234円\"\n")
+        << QStringLiteral("1: 2 8 10 13 27 30 + 39 (2000/10/05) | 2: 1 9 16 20 21 43 + 5 (2000/10/12)");
+    QTest::newRow("Japanese layout, code page 932, full-width header and digits, no date format")
+        << cp932(QStringLiteral("ＢＯＮＵＳ数字,第６数字,第５数字,第４数字,第３数字,第２数字,第１数字,日付,開催回,備考\r\n"
+                                "５,43,21,20,16,9,１,平成12年10月12日,第２回,～①\r\n"
+                                "39,30,27,13,10,8,2,平成12年10月5日,第1回,\r\n"))
+        << QStringLiteral("1: 2 8 10 13 27 30 + 39 (平成12年10月5日) | 2: 1 9 16 20 21 43 + 5 (平成12年10月12日)");
+}
+
+void DrawCsvTest::reads_good_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, draws);
+    const CsvReadResult r = read_draw_csv(bytes);
+    QCOMPARE(r.error, QString());
+    QVERIFY(r.ok);
+    QCOMPARE(r.line, 0);
+    QCOMPARE(summary(r.draws), draws);
+}
+
+void DrawCsvTest::refuses_bad_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");
+
+    const auto own = [](const char* rows) { return QByteArray(kHeader) + "1,x,2,8,10,13,27,30,39\n" + rows; };
+
+    // The whole file.
+    QTest::newRow("empty") << QByteArray() << 0 << QStringLiteral("ファイルが空です。");
+    QTest::newRow("only a BOM and blank lines") << utf8("\xEF\xBB\xBF\r\n \r\n") << 0 << QStringLiteral("ファイルが空です。");
+    QTest::newRow("header only") << QByteArray(kHeader) << 0 << QStringLiteral("当せん番号の行がありません。");
+    QTest::newRow("NUL bytes") << QByteArray(kHeader).replace(',', '\0') << 0
+                               << QStringLiteral("テキストファイルではありません。");
+    QTest::newRow("neither UTF-8 nor cp932") << QByteArray(kHeader) + "1,\xFF\xFE\x81\n" << 0
+                                             << QStringLiteral("テキストファイルではありません。");
+    QTest::newRow("control character") << own("2,\x01,1,9,16,20,21,43,5\n") << 0
+                                       << QStringLiteral("テキストファイルではありません。");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "d\0r\0a\0w\0", 10) << 0
+                            << QStringLiteral("UTF-16のファイルは読めません。UTF-8かShift-JISで保存してください。");
+    QTest::newRow("too big") << QByteArray(kMaxCsvBytes + 1, ' ') << 0
+                             << QStringLiteral("ファイルが大きすぎます（16MiBまでです）。");
+
+    // The header.
+    const QString wrong_header = QStringLiteral(
+        "見出しが正しくありません。「draw,date,n1,n2,n3,n4,n5,n6,bonus」"
+        "または「開催回,日付,第1数字,…,第6数字,BONUS数字」の見出しが必要です。");
+    QTest::newRow("no header") << utf8("1,2000-10-05,2,8,10,13,27,30,39\n") << 1 << QStringLiteral("1行目: ") + wrong_header;
+    QTest::newRow("header after blank lines") << utf8("\n\nfoo,bar\n") << 3 << QStringLiteral("3行目: ") + wrong_header;
+    QTest::newRow("Japanese header lacks a column")
+        << utf8("開催回,日付,第1数字,第2数字,第4数字,第5数字,第6数字,BONUS数字\n") << 1
+        << QStringLiteral("1行目: 見出しに「第3数字」の列がありません。");
+    QTest::newRow("own header lacks the date") << utf8("draw,n1,n2,n3,n4,n5,n6,bonus\n") << 1
+                                               << QStringLiteral("1行目: 見出しに「date」の列がありません。");
+    QTest::newRow("column named twice") << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,開催回\n") << 1
+                                        << QStringLiteral("1行目: 見出しに「開催回」の列が2つあります。");
+
+    // Rows.
+    QTest::newRow("cut-off last row") << own("2,x,1,9,16") << 3
+                                      << QStringLiteral("3行目: 列が足りません（9列必要ですが5列です）。");
+    QTest::newRow("Japanese row shorter than its columns")
+        << utf8("日付,開催回,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,備考,BONUS数字\n"
+                "x,1,2,8,10,13,27,30,,39\n"
+                "x,2,1,9,16,20,21,43,\n")
+        << 3 << QStringLiteral("3行目: 列が足りません（10列必要ですが9列です）。");
+    QTest::newRow("unterminated quote at the end") << own("2,\"x,1,9,16,20,21,43,5\n") << 3
+                                                   << QStringLiteral("3行目: 引用符（\"）が閉じられていません。");
+    QTest::newRow("quote inside a field") << own("2,a\"b,1,9,16,20,21,43,5\n") << 3
+                                          << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
+    QTest::newRow("text after a closing quote") << own("2,\"a\"b,1,9,16,20,21,43,5\n") << 3
+                                                << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
+    QTest::newRow("line numbers go on after a line end in quotes")
+        << own("2,\"a\r\nb\nc\",1,9,16,20,21,43,5\n3,x,1,2,3,4,5,6,0\n") << 6
+        << QStringLiteral("6行目: ボーナス数字が1から43の範囲にありません（「0」）。");
+    QTest::newRow("line numbers with CR line ends") << QByteArray(kHeader).replace('\n', '\r') + "\r\r1,x,0,1,2,3,4,5,6\r"
+                                                    << 4 << QStringLiteral("4行目: 本数字が1から43の範囲にありません（「0」）。");
+    QTest::newRow("draw number text") << own("abc,x,1,9,16,20,21,43,5\n") << 3
+                                      << QStringLiteral("3行目: 開催回が数字ではありません（「abc」）。");
+    QTest::newRow("draw number 第x回") << own("第二回,x,1,9,16,20,21,43,5\n") << 3
+                                        << QStringLiteral("3行目: 開催回が数字ではありません（「第二回」）。");
+    QTest::newRow("draw number 0") << own("0,x,1,9,16,20,21,43,5\n") << 3
+                                   << QStringLiteral("3行目: 開催回が1から999999の範囲にありません（「0」）。");
+    QTest::newRow("draw number huge") << own("123456789012,x,1,9,16,20,21,43,5\n") << 3
+                                      << QStringLiteral("3行目: 開催回が1から999999の範囲にありません（「123456789012」）。");
+    QTest::newRow("draw number empty") << own(" ,x,1,9,16,20,21,43,5\n") << 3 << QStringLiteral("3行目: 開催回が空欄です。");
+    QTest::newRow("main number text") << own("2,x,1,9,1.5,20,21,43,5\n") << 3
+                                      << QStringLiteral("3行目: 本数字が数字ではありません（「1.5」）。");
+    QTest::newRow("main number empty") << own("2,x,1,9,,20,21,43,5\n") << 3 << QStringLiteral("3行目: 本数字が空欄です。");
+    QTest::newRow("main number 44") << own("2,x,1,9,16,20,21,44,5\n") << 3
+                                    << QStringLiteral("3行目: 本数字が1から43の範囲にありません（「44」）。");
+    QTest::newRow("main number negative") << own("2,x,1,9,16,-20,21,43,5\n") << 3
+                                          << QStringLiteral("3行目: 本数字が1から43の範囲にありません（「-20」）。");
+    QTest::newRow("main number twice") << own("2,x,1,9,16,20,09,43,5\n") << 3
+                                       << QStringLiteral("3行目: 本数字に同じ数字が2つあります（9）。");
+    QTest::newRow("bonus text") << own("2,x,1,9,16,20,21,43,b\n") << 3
+                                << QStringLiteral("3行目: ボーナス数字が数字ではありません（「b」）。");
+    QTest::newRow("bonus 44") << own("2,x,1,9,16,20,21,43,44\n") << 3
+                              << QStringLiteral("3行目: ボーナス数字が1から43の範囲にありません（「44」）。");
+    QTest::newRow("bonus among the main numbers") << own("2,x,1,9,16,20,21,43,16\n") << 3
+                                                  << QStringLiteral("3行目: ボーナス数字が本数字と重なっています（16）。");
+    QTest::newRow("draw twice with other numbers") << own("2,x,1,9,16,20,21,43,5\n\n1,x,2,8,10,13,27,30,38\n") << 5
+                                                   << QStringLiteral("5行目: 第1回が2行目にもあり、数字が異なります。");
+    QTest::newRow("long field cut short in the message") << own("2,x,1,9,16,20,21,43,abcdefghijklmnopqrstuvwxyz\n") << 3
+                                                         << QStringLiteral("3行目: ボーナス数字が数字ではありません（「abcdefghijklmnopqrst…」）。");
+    QTest::newRow("first fault wins") << own("2,x,1,9,16,20,21,43,44\n3,x,1,2\n") << 3
+                                      << QStringLiteral("3行目: ボーナス数字が1から43の範囲にありません（「44」）。");
+}
+
+void DrawCsvTest::refuses_bad_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+    const CsvReadResult r = read_draw_csv(bytes);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.line, line);
+    QVERIFY(!r.ok);
+    QVERIFY(r.draws.empty());
+}
+
+void DrawCsvTest::reads_files_from_disk()
+{
+    // A Japanese result file: code page 932, newest draw first, prize columns with quoted amounts.
+    const CsvReadResult jp = read_draw_csv_file(kFixtures + QStringLiteral("/results_cp932.csv"));
+    QCOMPARE(jp.error, QString());
+    QCOMPARE(summary(jp.draws), QStringLiteral("2097: 3 20 24 27 34 42 + 37 (2026/04/27) | "
+                                               "2098: 1 6 15 18 19 42 + 24 (2026/04/30) | "
+                                               "2099: 19 21 34 36 39 42 + 43 (2026/05/04)"));
+
+    const CsvReadResult real = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
+    QVERIFY(real.ok);
+    QCOMPARE(real.draws.size(), size_t(2099));
+    for (size_t i = 0; i < real.draws.size(); ++i)
+        QCOMPARE(real.draws[i].draw, int(i + 1));
+    QCOMPARE(summary({real.draws.back()}), QStringLiteral("2099: 19 21 34 36 39 42 + 43 (2026-05-04)"));
+
+    const CsvReadResult missing = read_draw_csv_file(kFixtures + QStringLiteral("/no_such_file.csv"));
+    QVERIFY(!missing.ok);
+    QCOMPARE(missing.error, QStringLiteral("ファイルを開けません。"));
+}
+
+void DrawCsvTest::export_bytes_and_round_trip()
+{
+    RealDraw dated = draw_of(12);
+    dated.date = QStringLiteral("5月4日, \"祝\"");
+    const QByteArray bytes = encode_draw_csv({draw_of(11), dated});
+    QCOMPARE(bytes, QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
+                               "11,,4,5,6,7,8,9,10\r\n"
+                               "12,\"5\xE6\x9C\x88" "4\xE6\x97\xA5, \"\"\xE7\xA5\x9D\"\"\",11,12,13,14,15,16,17\r\n"));
+
+    // The export of the shipped history, through a file, reads back as the same draws.
+    QTemporaryDir dir;
+    const std::vector<RealDraw> history = draws_from_history(real_history(900), 1200);
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    QVERIFY(save_draw_csv(history, path));
+    const CsvReadResult back = read_draw_csv_file(path);
+    QVERIFY(back.ok);
+    QCOMPARE(back.draws, history);
+
+    // Dates and draws in any order come back sorted and unchanged.
+    const CsvReadResult real = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
+    std::vector<RealDraw> reversed(real.draws.rbegin(), real.draws.rend());
+    QCOMPARE(read_draw_csv(encode_draw_csv(reversed)).draws, real.draws);
+    QCOMPARE(read_draw_csv(encode_draw_csv({dated})).draws, std::vector<RealDraw>{dated});
+
+    // A file that cannot be written leaves nothing behind.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dir.csv")));
+    QVERIFY(!save_draw_csv(history, dir.filePath(QStringLiteral("dir.csv"))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+void DrawCsvTest::plans_imports_data()
+{
+    QTest::addColumn<std::vector<RealDraw>>("stored");
+    QTest::addColumn<std::vector<RealDraw>>("from_file");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<std::vector<RealDraw>>("kept"); // when planned
+    QTest::addColumn<std::vector<int>>("conflicts");
+    QTest::addColumn<std::vector<int>>("missing");
+    QTest::addColumn<int>("missing_count");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("replaced");
+
+    using V = std::vector<RealDraw>;
+    using I = std::vector<int>;
+    const V none;
+
+    QTest::newRow("empty history, newest of the file kept")
+        << none << span(1, 10) << 5 << false << QString() << span(6, 10) << I{} << I{} << 0 << 5 << 0;
+    QTest::newRow("file overlaps with the same numbers")
+        << span(1, 5) << span(4, 8) << 900 << false << QString() << span(1, 8) << I{} << I{} << 0 << 3 << 0;
+    QTest::newRow("file already held")
+        << span(1, 5) << span(2, 3) << 900 << false << QString() << span(1, 5) << I{} << I{} << 0 << 0 << 0;
+    QTest::newRow("older file draws fall out")
+        << span(10, 12) << span(1, 9) << 4 << false << QString() << span(9, 12) << I{} << I{} << 0 << 1 << 0;
+    QTest::newRow("a draw given twice by the file: its first numbers stand")
+        << span(1, 3) << span(4, 4) + span(4, 4, 1) << 900 << false << QString() << span(1, 4) << I{} << I{} << 0 << 1
+        << 0;
+    QTest::newRow("keep 1") << span(1, 5) << span(6, 6) << 1 << false << QString() << span(6, 6) << I{} << I{} << 0
+                            << 1 << 0;
+    QTest::newRow("keep 999 of more")
+        << span(1, 900) << span(901, 2099) << 999 << false << QString() << span(1101, 2099) << I{} << I{} << 0 << 999
+        << 0;
+
+    QTest::newRow("conflict refused")
+        << span(1, 5) << span(5, 5, 1) + span(6, 7) << 900 << false
+        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第5回）。") << none << I{5} << I{} << 0 << 0 << 0;
+    QTest::newRow("conflict overwritten")
+        << span(1, 5) << span(4, 5, 1) + span(6, 7) << 900 << true << QString()
+        << span(1, 3) + span(4, 5, 1) + span(6, 7) << I{4, 5} << I{} << 0 << 2 << 2;
+    QTest::newRow("many conflicts listed short")
+        << span(1, 8) << span(1, 8, 1) << 900 << false
+        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第1回、第2回、第3回、第4回、第5回ほか、計8回）。")
+        << none << I{1, 2, 3, 4, 5, 6, 7, 8} << I{} << 0 << 0 << 0;
+    QTest::newRow("conflict outside the kept draws still refused")
+        << span(1, 5) << span(1, 1, 1) + span(6, 10) << 3 << false
+        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第1回）。") << none << I{1} << I{} << 0 << 0 << 0;
+
+    QTest::newRow("gap refused")
+        << span(1, 5) << span(8, 9) << 900 << false
+        << QStringLiteral("残す7回の中に抜けている回があります（第6回～第7回、計2回）。") << none << I{} << I{6, 7}
+        << 2 << 0 << 0;
+    QTest::newRow("one missing draw")
+        << span(1, 5) << span(7, 9) << 900 << false << QStringLiteral("残す8回の中に抜けている回があります（第6回）。")
+        << none << I{} << I{6} << 1 << 0 << 0;
+    QTest::newRow("many gaps listed short")
+        << V{draw_of(1), draw_of(3), draw_of(5), draw_of(7)} << span(9, 30) + span(50, 50) << 900 << false
+        << QStringLiteral("残す27回の中に抜けている回があります（第2回、第4回、第6回ほか、計23回）。") << none << I{}
+        << I{2, 4, 6, 8, 31, 32, 33, 34, 35, 36} << 23 << 0 << 0;
+    QTest::newRow("gap before the kept draws is harmless")
+        << span(1, 5) << span(8, 12) << 5 << false << QString() << span(8, 12) << I{} << I{} << 0 << 5 << 0;
+    QTest::newRow("gap refused after overwriting")
+        << span(1, 5) << span(5, 5, 1) + span(7, 7) << 900 << true
+        << QStringLiteral("残す6回の中に抜けている回があります（第6回）。") << none << I{5} << I{6} << 1 << 0 << 0;
+
+    QTest::newRow("keep 0") << span(1, 5) << span(6, 6) << 0 << false
+                            << QStringLiteral("残す回数は1から999の範囲で指定してください。") << none << I{} << I{} << 0
+                            << 0 << 0;
+    QTest::newRow("keep 1000") << span(1, 5) << span(6, 6) << 1000 << false
+                               << QStringLiteral("残す回数は1から999の範囲で指定してください。") << none << I{} << I{}
+                               << 0 << 0 << 0;
+}
+
+void DrawCsvTest::plans_imports()
+{
+    QFETCH(std::vector<RealDraw>, stored);
+    QFETCH(std::vector<RealDraw>, from_file);
+    QFETCH(int, keep);
+    QFETCH(bool, overwrite);
+    QFETCH(QString, error);
+    QFETCH(std::vector<RealDraw>, kept);
+    QFETCH(std::vector<int>, conflicts);
+    QFETCH(std::vector<int>, missing);
+    QFETCH(int, missing_count);
+    QFETCH(int, added);
+    QFETCH(int, replaced);
+
+    const ImportPlan plan = plan_import(stored, from_file, keep, overwrite);
+    QCOMPARE(plan.error, error);
+    QCOMPARE(plan.ok, error.isEmpty());
+    QCOMPARE(summary(plan.kept), summary(kept));
+    QCOMPARE(plan.first_draw, kept.empty() ? 1 : kept.front().draw);
+    QCOMPARE(draw_numbers_of(plan.conflicts), conflicts);
+    for (const DrawConflict& c : plan.conflicts) {
+        QCOMPARE(c.stored, draw_of(c.draw));
+        QCOMPARE(c.from_file, draw_of(c.draw, 1));
+    }
+    QCOMPARE(plan.missing, missing);
+    QCOMPARE(plan.missing_count, missing_count);
+    QCOMPARE(plan.added, added);
+    QCOMPARE(plan.replaced, replaced);
+}
+
+void DrawCsvTest::history_conversions()
+{
+    // Records 1..draw_count become draws first_draw..; the real results agree with them.
+    const DrawHistory shipped = real_history(900);
+    const std::vector<RealDraw> draws = draws_from_history(shipped, 1);
+    std::vector<RealDraw> results = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv")).draws;
+    results.resize(900);
+    for (RealDraw& d : results)
+        d.date.clear();
+    QCOMPARE(draws, results);
+    QCOMPARE(summary(draws_from_history(shipped, 1200)).left(30), QStringLiteral("1200: 2 8 10 13 27 30 + 39 | 1"));
+    QVERIFY(draws_from_history(DrawHistory{}, 5).empty());
+
+    // A full history filled with fewer draws: the later records are emptied.
+    DrawHistory h = real_history(999);
+    fill_history(h, span(40, 44));
+    QCOMPARE(h.draw_count, int16_t(5));
+    QCOMPARE(draws_from_history(h, 40), span(40, 44));
+    for (int r = 6; r <= kMaxDraws; ++r)
+        for (int c = 1; c <= kBonusColumn; ++c)
+            QCOMPARE(h.draw_flags[r][c], uint8_t(0));
+
+    fill_history(h, {});
+    QCOMPARE(h.draw_count, int16_t(0));
+}
+
+void DrawCsvTest::real_results_make_the_shipped_history()
+{
+    // Today's results brought into the shipped history (draws 1..900): no conflicts, and the
+    // newest 900 draws make the new history.
+    DrawHistory h;
+    QCOMPARE(load_draw_file(h, kData + QStringLiteral("/loto6.dat")), int(kLoaded));
+    const CsvReadResult file = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
+    QVERIFY(file.ok);
+
+    const ImportPlan plan = plan_import(draws_from_history(h, 1), file.draws);
+    QCOMPARE(plan.error, QString());
+    QVERIFY(plan.conflicts.empty());
+    QCOMPARE(plan.first_draw, 1200);
+    QCOMPARE(plan.kept.size(), size_t(900));
+    QCOMPARE(plan.kept.front().draw, 1200);
+    QCOMPARE(plan.kept.back().draw, 2099);
+    QCOMPARE(plan.added, 900);
+
+    fill_history(h, plan.kept);
+    QCOMPARE(h.draw_count, int16_t(900));
+    rebuild_draw_numbers(h);
+    QCOMPARE(h.draw_numbers[900], (std::array<int16_t, 8>{0, 19, 21, 34, 36, 39, 42, 43}));
+    QCOMPARE(draws_from_history(h, plan.first_draw).back().draw, 2099);
+}
+
+QTEST_APPLESS_MAIN(DrawCsvTest)
+#include "test_draw_csv.moc"
