@@ -207,10 +207,16 @@ QComboBox* SettingsWindow::add_list(const QString& name, const QRect& geometry)
 {
     auto* c = new QComboBox(this);
     c->setObjectName(name);
+    // A list drops down below itself and shows at most 20 items with a scroll bar for the rest
+    // (the target list holds up to 550 draws). Styles whose own popup is a menu placed over
+    // the list ignore the item limit and grow to the screen's height; the style sheet asks
+    // every style for the plain drop-down list. It comes first: the popup takes its scroll bar
+    // policy from the style when it is built, which a change of font already does.
+    c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    c->setMaxVisibleItems(20);
     c->setEditable(false);
     c->setFont(pgothic_font(9));
     c->setGeometry(geometry);
-    c->setMaxVisibleItems(15);
     return c;
 }
 
