@@ -19,6 +19,10 @@ constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
 constexpr int kSlots = 200;          // cluster_centres slots per number
 constexpr int kMaxUsableCentres = 199; // the interval step reads the slot after the last centre
 
+// First draw of the corrected wave and of the scaling: the last entered draw, or draw 1 for an
+// empty history.
+int first_wave_draw(int last_draw) { return std::max(1, last_draw); }
+
 // a / b rounded to the nearest integer, a half going to the even integer (b > 0).
 int64_t div_round_half_even(int64_t a, int64_t b)
 {
@@ -80,49 +84,39 @@ int find_cluster_centres(const DrawHistory& h, int n, std::array<Fixed, kSlots +
     return found;
 }
 
-} // namespace
+// The true number of closed clusters of every number; cluster_centres keeps at most kSlots.
+struct CentreCounts {
+    std::array<int, kNumbers + 1> found{};
 
-void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target,
-                        Progress& progress)
+    int stored(int n) const { return std::min(found[n], kSlots); }
+    // A number has a usable cycle when it has at least two centres (an interval to average and
+    // a centre before the last to anchor the basic wave) and no more than fit before the list's
+    // terminating 0. Any other number gets mean interval 0, angular step 0, flat waves and
+    // score 0.
+    bool usable(int n) const { return found[n] >= 2 && found[n] <= kMaxUsableCentres; }
+};
+
+// Step 2 for every number, the progress bar showing the number.
+CentreCounts find_all_cluster_centres(EngineTables& t, const DrawHistory& h, Progress& progress)
 {
-    assert(target >= 1 && target <= kMaxDraws);
-
-    progress.set_status("周期解析を実行中...");
-    progress.wait(50);
-
-    const int dc = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    // First draw of the waves and of their scaling: draw_count, or draw 1 for an empty history.
-    const int wave_from = std::max(1, dc);
-
-    // Every wave is rebuilt below; nothing of an earlier history may remain.
-    for (auto& kind : t.cycle_wave)
-        for (auto& row : kind)
-            row.fill(0.0f);
-
-    // Step 2: cluster centres. centre_count keeps the true number of closed clusters.
-    std::array<int, kNumbers + 1> centre_count{};
+    CentreCounts counts;
     for (int n = 0; n <= kNumbers; ++n)
         t.cluster_centres[n].fill(Fixed{});
     for (int n = 1; n <= kNumbers; ++n) {
         progress.set_bar(n);
-        centre_count[n] = find_cluster_centres(h, n, t.cluster_centres[n]);
+        counts.found[n] = find_cluster_centres(h, n, t.cluster_centres[n]);
     }
+    return counts;
+}
 
-    // A number has a usable cycle when it has at least two centres (an interval to average and a
-    // centre before the last to anchor the basic wave) and no more than fit before the list's
-    // terminating 0. Any other number gets mean interval 0, angular step 0, flat waves and
-    // score 0.
-    auto usable = [&](int n) {
-        return centre_count[n] >= 2 && centre_count[n] <= kMaxUsableCentres;
-    };
-    auto stored = [&](int n) { return std::min(centre_count[n], kSlots); };
-
-    // Step 3: phase angles, falling from just under 2*pi after a centre to 0 at the next.
+// Step 3: phase angles, falling from just under 2*pi after a centre to 0 at the next.
+void fill_phase_angles(EngineTables& t, const CentreCounts& counts)
+{
     for (auto& row : t.phase_angle)
         row.fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
         const auto& c = t.cluster_centres[n];
-        for (int i = 1; i < stored(n); ++i) {
+        for (int i = 1; i < counts.stored(n); ++i) {
             const Fixed period = c[i + 1] - c[i];
             const double p = period.to_double();
             const int from = static_cast<int>(c[i].whole_part()) + 1;
@@ -133,18 +127,21 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
             }
         }
     }
+}
 
-    // Step 4: the window in which every number has been seen.
+// Step 4: the window in which every number has been seen, over draws 1..last_draw.
+void find_window(EngineTables& t, const DrawHistory& h, int last_draw)
+{
     int latest_first = 0;
-    int earliest_last = dc;
+    int earliest_last = last_draw;
     for (int n = 1; n <= kNumbers; ++n) {
-        for (int d = 1; d <= dc; ++d) {
+        for (int d = 1; d <= last_draw; ++d) {
             if (h.drawn(d, n)) {
                 latest_first = std::max(latest_first, d);
                 break;
             }
         }
-        for (int d = dc; d >= 1; --d) {
+        for (int d = last_draw; d >= 1; --d) {
             if (h.drawn(d, n)) {
                 earliest_last = std::min(earliest_last, d);
                 break;
@@ -153,12 +150,16 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
     }
     t.latest_first_draw = static_cast<int16_t>(latest_first);
     t.earliest_last_draw = static_cast<int16_t>(earliest_last);
+}
 
-    // Step 5: mean phases. Consecutive centres of a number lie at least three draws apart, so
-    // no two share a whole part: collect per draw which numbers have a centre there inside the
-    // window, then convert each phase angle of that draw to fixed point once.
-    const Fixed window_low = Fixed::from_int(latest_first);
-    const Fixed window_high = Fixed::from_int(earliest_last);
+// Step 5: mean phases at the centres inside the window, over draws 1..last_draw. Consecutive
+// centres of a number lie at least three draws apart, so no two share a whole part: collect per
+// draw which numbers have a centre there inside the window, then convert each phase angle of
+// that draw to fixed point once.
+void average_phases(EngineTables& t, int last_draw)
+{
+    const Fixed window_low = Fixed::from_int(t.latest_first_draw);
+    const Fixed window_high = Fixed::from_int(t.earliest_last_draw);
     std::array<uint64_t, kMaxDraws + 1> centre_mask{}; // bit n: n has a centre in the draw
     std::array<int, kNumbers + 1> inside_count{};
     for (int n = 1; n <= kNumbers; ++n) {
@@ -172,7 +173,7 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
     }
     for (auto& row : t.mean_phase)
         row.fill(Fixed{});
-    for (int w = 1; w <= dc; ++w) {
+    for (int w = 1; w <= last_draw; ++w) {
         if (centre_mask[w] == 0)
             continue;
         std::array<Fixed, kNumbers + 1> phase{};
@@ -190,17 +191,20 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
         for (int k = 1; k <= kNumbers; ++k)
             t.mean_phase[n][k] = Fixed::from_double(t.mean_phase[n][k].to_double() / inside_count[n]);
     }
+}
 
-    // Steps 6 and 7: mean interval and angular step.
+// Steps 6 and 7: mean interval and angular step.
+void measure_intervals(EngineTables& t, const CentreCounts& counts)
+{
     for (auto& cycle : t.number_cycle)
         cycle = NumberCycle{};
     t.interval_count.fill(0);
     for (int n = 1; n <= kNumbers; ++n) {
         // The true number of intervals, saturated at the byte's range.
-        t.interval_count[n] = static_cast<uint8_t>(std::clamp(centre_count[n] - 1, 0, 255));
-        if (!usable(n))
+        t.interval_count[n] = static_cast<uint8_t>(std::clamp(counts.found[n] - 1, 0, 255));
+        if (!counts.usable(n))
             continue;
-        const int m = centre_count[n];
+        const int m = counts.found[n];
         const auto& c = t.cluster_centres[n];
         Fixed span{};
         for (int i = 1; i < m; ++i)
@@ -209,16 +213,19 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
         t.number_cycle[n].angular_step =
             Fixed::from_double(kTwoPi / t.number_cycle[n].mean_interval.to_double());
     }
+}
 
+// Step 8: basic wave, from the last centre on, anchored at the centre before it. Draws before
+// the start, and every draw of a number without a usable cycle, hold 0.
+void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
+{
     auto& basic = t.cycle_wave[1];
-    auto& corrected = t.cycle_wave[2];
-    auto& composite = t.cycle_wave[3];
-
-    // Step 8: basic wave, from the last centre on, anchored at the centre before it.
+    for (auto& row : basic)
+        row.fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
-        if (!usable(n))
+        if (!counts.usable(n))
             continue;
-        const int m = centre_count[n];
+        const int m = counts.found[n];
         const Fixed last = t.cluster_centres[n][m];
         const Fixed anchor = t.cluster_centres[n][m - 1];
         const Fixed step = t.number_cycle[n].angular_step;
@@ -228,43 +235,62 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
             basic[n][d] = static_cast<float>(std::cos(angle.to_double()));
         }
     }
+}
 
-    // Step 9: corrected wave, phased by the mean phases at the centres of the highest number of
-    // the latest draw. With no draw at all there is no such number and the phase is 0.
+// Step 9: corrected wave from draw `last_draw` on (draw 1 for an empty history), phased by the
+// mean phases at the centres of the highest number of that draw. With no draw at all there is
+// no such number and the phase is 0. Earlier draws hold 0.
+void draw_corrected_wave(EngineTables& t, const DrawHistory& h, const CentreCounts& counts, int last_draw)
+{
+    auto& corrected = t.cycle_wave[2];
+    for (auto& row : corrected)
+        row.fill(0.0f);
     int highest = 0;
     for (int x = 1; x <= kNumbers; ++x)
-        if (h.drawn(dc, x))
+        if (h.drawn(last_draw, x))
             highest = x;
     for (int j = 1; j <= kNumbers; ++j) {
-        if (!usable(j))
+        if (!counts.usable(j))
             continue;
         const Fixed step = t.number_cycle[j].angular_step;
         const Fixed mean = highest != 0 ? t.mean_phase[highest][j] : Fixed{};
         const Fixed offset =
             Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
-        for (int d = wave_from; d <= kMaxDraws; ++d) {
-            const Fixed angle = Fixed::from_raw(step.raw * (d - dc)) + offset;
+        for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d) {
+            const Fixed angle = Fixed::from_raw(step.raw * (d - last_draw)) + offset;
             corrected[j][d] = static_cast<float>(std::cos(angle.to_double()));
         }
     }
+}
 
-    // Step 10: composite of the unscaled waves.
+// Step 10: composite of the unscaled waves.
+void add_composite_wave(EngineTables& t, const CentreCounts& counts)
+{
+    const auto& basic = t.cycle_wave[1];
+    const auto& corrected = t.cycle_wave[2];
+    auto& composite = t.cycle_wave[3];
+    for (auto& row : composite)
+        row.fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
-        if (!usable(n))
+        if (!counts.usable(n))
             continue;
         for (int d = 1; d <= kMaxDraws; ++d)
             composite[n][d] = static_cast<float>(static_cast<long double>(corrected[n][d]) +
                                                  static_cast<long double>(basic[n][d]));
     }
+}
 
-    // Step 11: scale every wave so that its largest value from draw_count on is 2.
+// Step 11: scale every wave so that its largest value from draw `last_draw` on is 2.
+void scale_waves(EngineTables& t, const CentreCounts& counts, int last_draw)
+{
+    const int from = first_wave_draw(last_draw);
     for (int n = 1; n <= kNumbers; ++n) {
-        if (!usable(n))
+        if (!counts.usable(n))
             continue;
         for (int kind = 1; kind <= 3; ++kind) {
             auto& wave = t.cycle_wave[kind][n];
             float peak = 0.0f;
-            for (int d = wave_from; d <= kMaxDraws; ++d)
+            for (int d = from; d <= kMaxDraws; ++d)
                 if (wave[d] > peak)
                     peak = wave[d];
             // A wave with no positive value in the range (a window of a single draw can give
@@ -276,18 +302,45 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
             if (!(factor < 1.0e12f))
                 continue;
             const double scale = Fixed::from_double(static_cast<double>(factor)).to_double();
-            for (int d = wave_from; d <= kMaxDraws; ++d)
+            for (int d = from; d <= kMaxDraws; ++d)
                 wave[d] = static_cast<float>(scale * static_cast<double>(wave[d]));
         }
     }
+}
 
-    // Step 12: scores at the target draw.
+// Step 12: scores at the target draw; 0 for a wave kind other than 1..3.
+void set_scores(EngineTables& t, int16_t wave_kind, int16_t target)
+{
     t.score_cycle.fill(0);
     if (wave_kind < 1 || wave_kind > 3 || target < 1 || target > kMaxDraws)
         return;
     for (int n = 1; n <= kNumbers; ++n)
         t.score_cycle[n] =
             static_cast<int32_t>(round_half_even(static_cast<double>(t.cycle_wave[wave_kind][n][target])));
+}
+
+} // namespace
+
+void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target,
+                        Progress& progress)
+{
+    assert(target >= 1 && target <= kMaxDraws);
+
+    progress.set_status("周期解析を実行中...");
+    progress.wait(50);
+
+    // The steps in order; each rebuilds the tables it writes.
+    const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
+    const CentreCounts counts = find_all_cluster_centres(t, h, progress);
+    fill_phase_angles(t, counts);
+    find_window(t, h, last_draw);
+    average_phases(t, last_draw);
+    measure_intervals(t, counts);
+    draw_basic_wave(t, counts);
+    draw_corrected_wave(t, h, counts, last_draw);
+    add_composite_wave(t, counts);
+    scale_waves(t, counts, last_draw);
+    set_scores(t, wave_kind, target);
 }
 
 } // namespace nemu

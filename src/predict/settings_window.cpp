@@ -68,6 +68,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void build_analysis_panels();
+    void build_draw_rows();
+    void build_prediction_panel();
+    void fill_initial_contents();
     QComboBox* add_list(const QString& name, const QRect& geometry);
     void fill_recent_rows();
     void show_rows(const RecentRows& rows, bool labels);
@@ -99,9 +103,18 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
       ctx_(ctx)
 {
     setup_fixed_window(this, QStringLiteral("yosou_set"), QStringLiteral("予想設定"), QSize(kWidth, kHeight));
+    // The controls are made in this order, which is also the order of the focus chain.
+    build_analysis_panels();
+    build_draw_rows();
+    build_prediction_panel();
+    fill_initial_contents();
+    center_on_screen(this);
+}
 
-    // Analysis panels: parameter list on the first line, narrowing lists on the second.
-    // Panel order AG1 2D, AG2 cycle, AG3 2DW, AG4 branch; narrowing lists by engine analysis k.
+void SettingsWindow::build_analysis_panels()
+{
+    // Parameter list on the first line, narrowing lists on the second. Panel order AG1 2D,
+    // AG2 cycle, AG3 2DW, AG4 branch; narrowing lists by engine analysis k.
     const std::array<int, 4> k_of_panel{1, 3, 2, 4};
     for (int p = 0; p < 4; ++p) {
         const QRect r = panel_rect(p);
@@ -126,8 +139,10 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
     for (int i = 1; i <= 3; ++i)
         com_ken2_->addItem(QStringLiteral("検索レベル") + QChar(0x215F + i));
     com_nami_->addItems({QStringLiteral("基本波"), QStringLiteral("補正波"), QStringLiteral("基本波+補正波")});
+}
 
-    // The five draw rows.
+void SettingsWindow::build_draw_rows()
+{
     for (int i = 0; i < 5; ++i) {
         lab_kai_[i] = value_label(this, QStringLiteral("lab_kai_%1").arg(i), row_label_rect(i), gothic_font(12, true));
         for (int b = 0; b < 7; ++b) {
@@ -140,8 +155,10 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
             boxes_[i][b] = e;
         }
     }
+}
 
-    // The prediction panel.
+void SettingsWindow::build_prediction_panel()
+{
     const QRect pp = kPredictPanel;
     com_yosou_ = add_list(QStringLiteral("com_yosou"), QRect(pp.left() + 12, pp.top() + 44, 206, 26));
     com_up_ = add_list(QStringLiteral("com_up"), QRect(pp.left() + 12, pp.top() + 98, 100, 24));
@@ -161,8 +178,12 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
     connect(bot_ok, &QPushButton::clicked, this, [this] { start(); });
     connect(bot_kuria, &QPushButton::clicked, this, [this] { clear_settings(); });
     connect(bot_kyan, &QPushButton::clicked, this, [this] { close(); });
+}
 
-    // Creation steps.
+// The creation steps, in their order: the target and narrowing lists, empty boxes, the default
+// selections, then the rows from the rebuilt draw_numbers.
+void SettingsWindow::fill_initial_contents()
+{
     const int count = ctx_.history.draw_count;
     {
         // Filling an empty list selects its first item; the selection is made in its own step.
@@ -199,18 +220,22 @@ SettingsWindow::SettingsWindow(AppContext& ctx)
     set_draw_labels(count - 1);
     rebuild_draw_numbers(ctx_.history);
     show_rows(recent_rows(ctx_.history, 0), false);
-
-    center_on_screen(this);
 }
 
 QComboBox* SettingsWindow::add_list(const QString& name, const QRect& geometry)
 {
     auto* c = new QComboBox(this);
     c->setObjectName(name);
+    // A list drops down below itself and shows at most 20 items with a scroll bar for the rest
+    // (the target list holds up to 550 draws). Styles whose own popup is a menu placed over
+    // the list ignore the item limit and grow to the screen's height; the style sheet asks
+    // every style for the plain drop-down list. It comes first: the popup takes its scroll bar
+    // policy from the style when it is built, which a change of font already does.
+    c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    c->setMaxVisibleItems(20);
     c->setEditable(false);
     c->setFont(pgothic_font(9));
     c->setGeometry(geometry);
-    c->setMaxVisibleItems(15);
     return c;
 }
 

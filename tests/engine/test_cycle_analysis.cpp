@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,6 +82,46 @@ void verify_without_cycle(const EngineTables& t, const DrawHistory& h, int n)
         for (int d = std::max<int>(1, h.draw_count); d <= 999; ++d)
             QCOMPARE(t.cycle_wave[kind][n][d], 0.0f);
     QCOMPARE(t.score_cycle[n], 0);
+}
+
+// FNV-1a over the bytes of a value, least significant first, so that the sum does not depend
+// on the machine's byte order.
+class Checksum {
+public:
+    void add(uint64_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i) {
+            hash_ ^= (v >> (8 * i)) & 0xFF;
+            hash_ *= 0x100000001B3ull;
+        }
+    }
+    void add(float v) { add(std::bit_cast<uint32_t>(v), 4); }
+    void add(Fixed v) { add(static_cast<uint64_t>(v.raw), 8); }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+// Every table the analysis writes, bit for bit.
+void add_tables(Checksum& sum, const EngineTables& t)
+{
+    for (int n = 1; n <= 43; ++n) {
+        for (int s = 1; s <= 200; ++s)
+            sum.add(t.cluster_centres[n][s]);
+        for (int d = 1; d <= 999; ++d)
+            sum.add(t.phase_angle[n][d]);
+        for (int k = 1; k <= 43; ++k)
+            sum.add(t.mean_phase[n][k]);
+        sum.add(t.number_cycle[n].mean_interval);
+        sum.add(t.number_cycle[n].angular_step);
+        sum.add(t.interval_count[n], 1);
+        for (int kind = 1; kind <= 3; ++kind)
+            for (int d = 1; d <= 999; ++d)
+                sum.add(t.cycle_wave[kind][n][d]);
+    }
+    sum.add(static_cast<uint16_t>(t.latest_first_draw), 2);
+    sum.add(static_cast<uint16_t>(t.earliest_last_draw), 2);
 }
 
 } // namespace
@@ -421,6 +462,36 @@ private Q_SLOTS:
         for (int n = 1; n <= 43; ++n)
             QVERIFY(t->number_cycle[n].mean_interval == fresh->number_cycle[n].mean_interval &&
                     t->number_cycle[n].angular_step == fresh->number_cycle[n].angular_step);
+    }
+
+    // The analysis's numbers pinned bit for bit: single-precision pi, the fixed-point roundings
+    // and the float/double steps all leave their mark on the waves and phases, which the
+    // comparisons above only check to a tolerance. The sums hold for this platform's cos; a
+    // change of either the arithmetic or the library shows here first.
+    void tables_are_pinned_data()
+    {
+        QTest::addColumn<int>("draws");
+        QTest::addColumn<quint64>("checksum");
+        QTest::newRow("30 draws") << 30 << Q_UINT64_C(0xA2E2D1CFAAACED81);
+        QTest::newRow("900 draws") << 900 << Q_UINT64_C(0xD63F7F7AAF5AEB40);
+        QTest::newRow("999 draws") << 999 << Q_UINT64_C(0x06E8A6C3A1229B3C);
+    }
+    void tables_are_pinned()
+    {
+        QFETCH(int, draws);
+        QFETCH(quint64, checksum);
+        const DrawHistory h = real_history(draws);
+        Checksum sum;
+        std::unique_ptr<EngineTables> t;
+        for (int16_t kind = 1; kind <= 3; ++kind) {
+            for (int target : {draws, 999}) {
+                t = analyse(h, kind, static_cast<int16_t>(target));
+                for (int n = 1; n <= 43; ++n)
+                    sum.add(static_cast<uint32_t>(t->score_cycle[n]), 4);
+            }
+        }
+        add_tables(sum, *t);
+        QCOMPARE(sum.value(), checksum);
     }
 
     void reports_progress()

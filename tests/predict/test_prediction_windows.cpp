@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -14,6 +16,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -255,6 +260,36 @@ private Q_SLOTS:
         p.click("bot_kuria");
         QCOMPARE(p.row(0), p.numbers_of(899));
         QCOMPARE(p.row(4), p.numbers_of(895));
+    }
+
+    // The target list holds up to 550 draws: its popup shows 20 of them and scrolls, instead of
+    // covering the screen as a style's own menu-like popup does.
+    void target_list_shows_twenty_rows_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << QStringLiteral("Fusion");
+        QTest::newRow("Windows") << QStringLiteral("Windows");
+    }
+    void target_list_shows_twenty_rows()
+    {
+        QFETCH(QString, style);
+        const QString previous = QApplication::style()->name();
+        QVERIFY(QApplication::setStyle(style));
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(previous); });
+
+        Program p;
+        p.menu("yosou_start");
+        QComboBox* target = p.list(QStringLiteral("com_yosou"));
+        target->showPopup();
+        QAbstractItemView* view = target->view();
+        QTRY_VERIFY(view->isVisible());
+        const auto bottom_row = [view] { return view->indexAt(QPoint(4, view->viewport()->height() - 2)).row(); };
+        QCOMPARE(view->indexAt(QPoint(4, 2)).row(), 0);
+        QCOMPARE(bottom_row(), 19);
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        view->scrollToBottom();
+        QCOMPARE(bottom_row(), 99);
+        target->hidePopup();
     }
 
     void start_shows_the_prediction()
