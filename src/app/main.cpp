@@ -35,7 +35,11 @@ int main(int argc, char** argv)
     });
     start->setAttribute(Qt::WA_DeleteOnClose);
     start->show();
-    const int code = QApplication::exec();
+    // On X, showing the splash handles events, so its timer may run the whole start-up before
+    // the event loop starts; an exit asked for then is lost, and the loop must not start at all.
+    const int code = damaged ? 1 : QApplication::exec();
+    if (damaged)
+        delete start; // hidden, never closed
     progress.close();
     main_window.reset();
     return damaged ? 1 : code;
