@@ -11,12 +11,14 @@ DialogService real_service;
 DialogService* current = &real_service;
 } // namespace
 
-void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text)
+void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
+                            const QString& informative)
 {
     QMessageBox box(icon == MessageIcon::Error         ? QMessageBox::Critical
                     : icon == MessageIcon::Information ? QMessageBox::Information
                                                        : QMessageBox::Question,
                     title, text, QMessageBox::Ok, parent);
+    box.setInformativeText(informative);
     box.exec();
 }
 
@@ -34,9 +36,9 @@ QString DialogService::save_file_name(QWidget* parent, const QString& title, con
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-void DialogService::open_url(const QUrl& url)
+bool DialogService::open_url(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 DialogService& dialogs()
@@ -49,9 +51,9 @@ void set_dialogs(DialogService* service)
     current = service ? service : &real_service;
 }
 
-void show_warning(QWidget* parent, const QString& text)
+void show_warning(QWidget* parent, const QString& text, const QString& informative)
 {
-    dialogs().message(parent, MessageIcon::Error, QStringLiteral("警告"), text);
+    dialogs().message(parent, MessageIcon::Error, QStringLiteral("警告"), text, informative);
 }
 
 void show_info(QWidget* parent, const QString& text)

@@ -106,6 +106,9 @@ void ShellTest::damaged_file_ends_without_main_window()
     QCOMPARE(dialogs.messages[0].icon, MessageIcon::Error);
     QCOMPARE(dialogs.messages[0].title, QStringLiteral("警告"));
     QCOMPARE(dialogs.messages[0].text, QStringLiteral("データが破損しています。"));
+    // Where the file is expected, for a user whose file is simply missing.
+    QCOMPARE(dialogs.messages[0].informative, QDir::toNativeSeparators(s.ctx.data_path()));
+    QVERIFY(QFileInfo(dialogs.messages[0].informative).isAbsolute());
     if (present) { // nothing was written
         QFile f(s.ctx.data_path());
         QVERIFY(f.open(QIODevice::ReadOnly));
