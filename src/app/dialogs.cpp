@@ -1,8 +1,12 @@
 #include "app/dialogs.h"
 
+#include <memory>
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace nemu {
 
@@ -64,6 +68,25 @@ void show_info(QWidget* parent, const QString& text)
 bool ask_confirm(QWidget* parent, const QString& text)
 {
     return dialogs().question(parent, QStringLiteral("確認"), text);
+}
+
+bool install_qt_translations(const QString& directory)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ja"), directory))
+        return false;
+    // Only one Japanese translation is in force: a new one takes the place of the old.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed)
+        QCoreApplication::removeTranslator(installed.get());
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
+}
+
+QString qt_translations_directory()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
 } // namespace nemu

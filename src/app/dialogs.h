@@ -37,4 +37,11 @@ void show_warning(QWidget* parent, const QString& text,
 void show_info(QWidget* parent, const QString& text);   // information icon, title 情報
 bool ask_confirm(QWidget* parent, const QString& text); // question icon, title 確認, Yes/No
 
+// Installs Qt's Japanese texts (qtbase_ja from `directory`) for the standard buttons and
+// dialogs. Returns false, changing nothing, when the file cannot be loaded; installing again
+// replaces the previous translation.
+bool install_qt_translations(const QString& directory);
+// Qt's own translations folder.
+QString qt_translations_directory();
+
 } // namespace nemu

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "app/app_context.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/menu_commands.h"
 #include "app/progress_window.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Nemuralto"));
     // The main window decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The standard buttons and dialogs speak Japanese like the rest of the program; without
+    // the translation they stay in English.
+    nemu::install_qt_translations(nemu::qt_translations_directory());
 
     nemu::AppContext ctx;
     ctx.program_dir = QCoreApplication::applicationDirPath();
