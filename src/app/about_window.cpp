@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "app/app_context.h"
-#include "app/dialogs.h"
 #include "app/links.h"
 #include "app/main_window.h"
 #include "app/painting.h"
@@ -55,7 +54,7 @@ public:
         QPalette pal = link->palette();
         pal.setColor(QPalette::WindowText, palette::kAccent);
         link->setPalette(pal);
-        QObject::connect(link, &ClickableLabel::clicked, this, [] { dialogs().open_url(maker_base_url()); });
+        QObject::connect(link, &ClickableLabel::clicked, this, [this] { open_link(this, maker_base_url()); });
 
         auto* ok = new QPushButton(QStringLiteral("確認"), this);
         ok->setObjectName(QStringLiteral("com_kaku"));

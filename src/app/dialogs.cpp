@@ -1,8 +1,12 @@
 #include "app/dialogs.h"
 
+#include <memory>
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace nemu {
 
@@ -11,12 +15,14 @@ DialogService real_service;
 DialogService* current = &real_service;
 } // namespace
 
-void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text)
+void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
+                            const QString& informative)
 {
     QMessageBox box(icon == MessageIcon::Error         ? QMessageBox::Critical
                     : icon == MessageIcon::Information ? QMessageBox::Information
                                                        : QMessageBox::Question,
                     title, text, QMessageBox::Ok, parent);
+    box.setInformativeText(informative);
     box.exec();
 }
 
@@ -34,9 +40,9 @@ QString DialogService::save_file_name(QWidget* parent, const QString& title, con
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-void DialogService::open_url(const QUrl& url)
+bool DialogService::open_url(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 DialogService& dialogs()
@@ -49,9 +55,9 @@ void set_dialogs(DialogService* service)
     current = service ? service : &real_service;
 }
 
-void show_warning(QWidget* parent, const QString& text)
+void show_warning(QWidget* parent, const QString& text, const QString& informative)
 {
-    dialogs().message(parent, MessageIcon::Error, QStringLiteral("警告"), text);
+    dialogs().message(parent, MessageIcon::Error, QStringLiteral("警告"), text, informative);
 }
 
 void show_info(QWidget* parent, const QString& text)
@@ -62,6 +68,25 @@ void show_info(QWidget* parent, const QString& text)
 bool ask_confirm(QWidget* parent, const QString& text)
 {
     return dialogs().question(parent, QStringLiteral("確認"), text);
+}
+
+bool install_qt_translations(const QString& directory)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ja"), directory))
+        return false;
+    // Only one Japanese translation is in force: a new one takes the place of the old.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed)
+        QCoreApplication::removeTranslator(installed.get());
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
+}
+
+QString qt_translations_directory()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
 } // namespace nemu

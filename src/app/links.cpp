@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
+#include "app/main_window.h"
 
 namespace nemu {
 
@@ -32,15 +33,26 @@ QUrl help_document_url()
     return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.htm")));
 }
 
-// Whatever the desktop does with a missing file or an unreachable site is all the user sees.
-void open_help_document(AppContext&)
+void open_link(QWidget* parent, const QUrl& url)
 {
-    dialogs().open_url(help_document_url());
+    // A missing file or an unreachable site is the desktop's to report once it has taken the
+    // address; only an address that nothing takes is reported here.
+    if (dialogs().open_url(url))
+        return;
+    const QString what = url.isLocalFile() ? QStringLiteral("次のファイルを開けませんでした。")
+                                           : QStringLiteral("次のアドレスを開けませんでした。");
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    show_warning(parent, what + QLatin1Char('\n') + where);
 }
 
-void open_maker_page(AppContext&, MakerPage page)
+void open_help_document(AppContext& ctx)
 {
-    dialogs().open_url(maker_page_url(page));
+    open_link(ctx.main_window, help_document_url());
+}
+
+void open_maker_page(AppContext& ctx, MakerPage page)
+{
+    open_link(ctx.main_window, maker_page_url(page));
 }
 
 } // namespace nemu

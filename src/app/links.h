@@ -3,6 +3,8 @@
 
 #include <QUrl>
 
+class QWidget;
+
 #include "app/window_openers.h"
 
 namespace nemu {
@@ -13,5 +15,9 @@ QUrl maker_base_url();
 QUrl maker_page_url(MakerPage page);
 // help.htm in the current working directory.
 QUrl help_document_url();
+
+// Hands a document or web address to the desktop; when nothing can open it, a warning names the
+// file or address so that the user can open it by hand.
+void open_link(QWidget* parent, const QUrl& url);
 
 } // namespace nemu

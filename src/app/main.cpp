@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "app/app_context.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/menu_commands.h"
 #include "app/progress_window.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Nemuralto"));
     // The main window decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The standard buttons and dialogs speak Japanese like the rest of the program; without
+    // the translation they stay in English.
+    nemu::install_qt_translations(nemu::qt_translations_directory());
 
     nemu::AppContext ctx;
     ctx.program_dir = QCoreApplication::applicationDirPath();
@@ -35,7 +39,11 @@ int main(int argc, char** argv)
     });
     start->setAttribute(Qt::WA_DeleteOnClose);
     start->show();
-    const int code = QApplication::exec();
+    // On X, showing the splash handles events, so its timer may run the whole start-up before
+    // the event loop starts; an exit asked for then is lost, and the loop must not start at all.
+    const int code = damaged ? 1 : QApplication::exec();
+    if (damaged)
+        delete start; // hidden, never closed
     progress.close();
     main_window.reset();
     return damaged ? 1 : code;

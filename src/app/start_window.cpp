@@ -1,5 +1,6 @@
 #include "app/start_window.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include "app/app_context.h"
@@ -47,7 +48,8 @@ void StartWindow::run_startup()
     const int result = load_draw_file(ctx_.history, ctx_.data_path(), wait_with_events);
     if (result == kDamaged) {
         hide();
-        show_warning(nullptr, QStringLiteral("データが破損しています。"));
+        // The path tells a user whose file is simply missing where it is expected.
+        show_warning(nullptr, QStringLiteral("データが破損しています。"), QDir::toNativeSeparators(ctx_.data_path()));
         finished_(nullptr);
         return;
     }

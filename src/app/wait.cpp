@@ -18,8 +18,16 @@ void wait_with_events(int milliseconds)
     while (clock::now() < end) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(left > 0 ? left : 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        bool timed_out = false;
+        QTimer::singleShot(static_cast<int>(left > 0 ? left : 0), Qt::PreciseTimer, &loop, [&] {
+            timed_out = true;
+            loop.quit();
+        });
         loop.exec();
+        // Only the application's exit ends this loop otherwise (and while the program is ending
+        // every new loop returns at once): the program is quitting, so the wait is over.
+        if (!timed_out)
+            return;
     }
 }
 

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void range_follows_a_new_draw_at_next_opening();
     void links_open_three_pages_on_one_base();
     void help_opens_file_in_working_directory();
+    void link_that_nothing_opens_is_reported_data();
+    void link_that_nothing_opens_is_reported();
 };
 
 void AboutTest::window_shows_version_and_range_data()
@@ -145,6 +147,49 @@ void AboutTest::help_opens_file_in_working_directory()
     QCOMPARE(fake.opened.size(), size_t(1));
     QCOMPARE(fake.opened[0], QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm"))));
     QVERIFY(fake.messages.empty());
+}
+
+void AboutTest::link_that_nothing_opens_is_reported_data()
+{
+    QTest::addColumn<QString>("trigger"); // a menu item, or "Label4" for the about window's link
+    QTest::addColumn<QString>("expected");
+    const QString base = QStringLiteral(NEMU_MAKER_URL);
+    const QString address = QStringLiteral("次のアドレスを開けませんでした。\n");
+    QTest::newRow("help") << QStringLiteral("help_help") << QString();
+    QTest::newRow("home page") << QStringLiteral("online_home") << address + base;
+    QTest::newRow("software") << QStringLiteral("online_soft") << address + base + QStringLiteral("soft/");
+    QTest::newRow("support") << QStringLiteral("online_support") << address + base + QStringLiteral("support/");
+    QTest::newRow("about link") << QStringLiteral("Label4") << address + base;
+}
+
+void AboutTest::link_that_nothing_opens_is_reported()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, expected);
+    FakeDialogs fake;
+    fake.open_succeeds = false; // no browser or viewer on the system
+    AppContext ctx;
+    MainWindow main(ctx);
+    main.show();
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    if (trigger == QLatin1String("Label4")) {
+        QWidget* w = open_about(ctx);
+        QTest::mouseClick(w->findChild<QLabel*>(trigger), Qt::LeftButton);
+        close_and_discard(w);
+    } else {
+        main.findChild<QAction*>(trigger)->trigger();
+    }
+    QDir::setCurrent(previous);
+    if (expected.isEmpty()) // the help file, named with its full path
+        expected = QStringLiteral("次のファイルを開けませんでした。\n") +
+                   QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm")));
+    QCOMPARE(fake.opened.size(), size_t(1));
+    QCOMPARE(fake.messages.size(), size_t(1));
+    QCOMPARE(fake.messages[0].icon, MessageIcon::Error);
+    QCOMPARE(fake.messages[0].title, QStringLiteral("警告"));
+    QCOMPARE(fake.messages[0].text, expected);
 }
 
 QTEST_MAIN(AboutTest)

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void damaged_file_ends_without_main_window();
     void startup_opens_main_window_once();
     void wait_with_events_handles_events_only_when_waiting();
+    void wait_with_events_returns_when_the_program_quits();
     void progress_window_is_created_hidden_and_topmost();
     void main_window_opens_empty();
     void menus_have_their_texts_and_shortcuts();
@@ -105,6 +106,9 @@ void ShellTest::damaged_file_ends_without_main_window()
     QCOMPARE(dialogs.messages[0].icon, MessageIcon::Error);
     QCOMPARE(dialogs.messages[0].title, QStringLiteral("警告"));
     QCOMPARE(dialogs.messages[0].text, QStringLiteral("データが破損しています。"));
+    // Where the file is expected, for a user whose file is simply missing.
+    QCOMPARE(dialogs.messages[0].informative, QDir::toNativeSeparators(s.ctx.data_path()));
+    QVERIFY(QFileInfo(dialogs.messages[0].informative).isAbsolute());
     if (present) { // nothing was written
         QFile f(s.ctx.data_path());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -156,6 +160,36 @@ void ShellTest::wait_with_events_handles_events_only_when_waiting()
     QVERIFY(elapsed >= 50);
     QVERIFY(elapsed < 1000);
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // events keep being handled during the wait
+}
+
+void ShellTest::wait_with_events_returns_when_the_program_quits()
+{
+    // The main window's close box quits while a long wait runs inside the event loop: the wait
+    // returns at once, and so does a wait that starts while the program is ending.
+    QElapsedTimer t;
+    qint64 first = -1;
+    qint64 second = -1;
+    QTimer::singleShot(0, [&] {
+        t.start();
+        wait_with_events(10000);
+        first = t.elapsed();
+        wait_with_events(10000);
+        second = t.elapsed();
+    });
+    QTimer::singleShot(100, [] { QCoreApplication::quit(); });
+    QTimer guard; // a wait that never returns must still end the test
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    const int code = QCoreApplication::exec();
+    QCOMPARE(code, 0);
+    QVERIFY2(first >= 0 && first < 5000, qPrintable(QString::number(first)));
+    QVERIFY2(second >= 0 && second < 5000, qPrintable(QString::number(second)));
+
+    // Once the program has ended, a wait waits again.
+    t.start();
+    wait_with_events(50);
+    QVERIFY(t.elapsed() >= 50);
 }
 
 void ShellTest::progress_window_is_created_hidden_and_topmost()

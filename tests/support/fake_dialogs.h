@@ -15,6 +15,7 @@ struct ShownMessage {
     MessageIcon icon;
     QString title;
     QString text;
+    QString informative; // shown below the text; empty when none
 };
 
 class FakeDialogs : public DialogService {
@@ -27,15 +28,17 @@ public:
     std::deque<QString> save_names;      // answers to save dialogs; cancel when empty
     struct SaveRequest { QString title, default_name, filter; };
     std::vector<SaveRequest> save_requests;
-    std::vector<QUrl> opened;
+    std::vector<QUrl> opened;            // every address handed to the desktop
+    bool open_succeeds = true;           // false: no browser or viewer takes it
 
-    void message(QWidget*, MessageIcon icon, const QString& title, const QString& text) override
+    void message(QWidget*, MessageIcon icon, const QString& title, const QString& text,
+                 const QString& informative) override
     {
-        messages.push_back({icon, title, text});
+        messages.push_back({icon, title, text, informative});
     }
     bool question(QWidget*, const QString& title, const QString& text) override
     {
-        messages.push_back({MessageIcon::Question, title, text});
+        messages.push_back({MessageIcon::Question, title, text, {}});
         if (answers.empty())
             return true;
         const bool a = answers.front();
@@ -52,7 +55,11 @@ public:
         save_names.pop_front();
         return n;
     }
-    void open_url(const QUrl& url) override { opened.push_back(url); }
+    bool open_url(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return open_succeeds;
+    }
 
     QString last_text() const { return messages.empty() ? QString() : messages.back().text; }
 };
