@@ -144,6 +144,8 @@ private Q_SLOTS:
     void browser_opens_at_draw_one_with_fresh_numbers();
     void scrolling_moves_the_rows_data();
     void scrolling_moves_the_rows();
+    void keys_scroll_the_rows_data();
+    void keys_scroll_the_rows();
     void row_buttons_data();
     void row_buttons();
     void closing_discards_the_browser();
@@ -248,6 +250,57 @@ void HistoryWindowsTest::scrolling_moves_the_rows()
     if (action == "drag")
         bar->setSliderDown(false);
     QCOMPARE(bar->value(), top);
+}
+
+void HistoryWindowsTest::keys_scroll_the_rows_data()
+{
+    QTest::addColumn<int>("draws"); // real draws 1..draws
+    QTest::addColumn<int>("from");  // browser_top_draw before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("top");   // browser_top_draw after it
+    QTest::newRow("Down: one draw on") << 30 << 1 << int(Qt::Key_Down) << 2;
+    QTest::newRow("Up: one draw back") << 30 << 7 << int(Qt::Key_Up) << 6;
+    QTest::newRow("Up at draw 1") << 30 << 1 << int(Qt::Key_Up) << 1;
+    QTest::newRow("Down at the end") << 30 << 990 << int(Qt::Key_Down) << 990;
+    QTest::newRow("Page Down: ten on") << 30 << 1 << int(Qt::Key_PageDown) << 11;
+    QTest::newRow("Page Up: ten back") << 30 << 25 << int(Qt::Key_PageUp) << 15;
+    QTest::newRow("Page Up stops at draw 1") << 30 << 6 << int(Qt::Key_PageUp) << 1;
+    QTest::newRow("Page Down stops at the end") << 30 << 985 << int(Qt::Key_PageDown) << 990;
+    QTest::newRow("Home") << 30 << 500 << int(Qt::Key_Home) << 1;
+    QTest::newRow("End: the page ending at the last draw") << 900 << 1 << int(Qt::Key_End) << 891;
+    QTest::newRow("End, scrolled past the last draw") << 30 << 700 << int(Qt::Key_End) << 21;
+    QTest::newRow("End of a full history") << 999 << 1 << int(Qt::Key_End) << 990;
+    QTest::newRow("End of exactly ten draws") << 10 << 5 << int(Qt::Key_End) << 1;
+    QTest::newRow("End of eleven draws") << 11 << 1 << int(Qt::Key_End) << 2;
+    QTest::newRow("End of a short history") << 4 << 300 << int(Qt::Key_End) << 1;
+    QTest::newRow("End of an empty history") << 0 << 300 << int(Qt::Key_End) << 1;
+}
+
+void HistoryWindowsTest::keys_scroll_the_rows()
+{
+    QFETCH(int, draws);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, top);
+    ProgramRun s(draws == 0 ? DrawHistory{} : nemu::testing::real_history(draws));
+    QCOMPARE(int(s.ctx.history.draw_count), draws);
+    s.open_from_menu();
+    HistoryBrowser* b = s.browser();
+    QCOMPARE(int(s.ctx.browser_top_draw), 1); // it still opens at draw 1
+    b->scroll_bar()->setValue(from);
+
+    // The keys reach the browser through the row button that has the focus.
+    QPushButton* button = b->findChild<QPushButton*>(QStringLiteral("nyu_bot_4"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key));
+
+    QCOMPARE(int(s.ctx.browser_top_draw), top);
+    QCOMPARE(b->scroll_bar()->value(), top);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(s.kai(i), format_000(top + i));
+        QCOMPARE(s.row(i), formatted(s.ctx.history, top + i));
+    }
+    QVERIFY(!s.dialog()); // no key opens the entry dialog
 }
 
 void HistoryWindowsTest::row_buttons_data()
