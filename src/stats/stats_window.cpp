@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -229,6 +230,8 @@ StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
     bot_down_ = button(QStringLiteral("bot_down"), QStringLiteral("▼"), QRect(104, 32, 44, 23));
     connect(bot_up_, &QPushButton::clicked, this, &StatsWindow::step_up);
     connect(bot_down_, &QPushButton::clicked, this, &StatsWindow::step_down);
+    bot_up_->installEventFilter(this);
+    bot_down_->installEventFilter(this);
 
     lab_number_ = value_label(canvas_, QStringLiteral("lab_number"), QRect(12, 28, 77, 21), pgothic_font(15.75, true));
     // 13.5 points: at 14.25 the widest figures would need more width than the strip has.
@@ -257,6 +260,7 @@ StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
         pal.setColor(QPalette::WindowText, Qt::black);
         o->setPalette(pal);
         connect(o, &QRadioButton::clicked, this, [this, k] { choose_wave(k + 1); });
+        o->installEventFilter(this); // Left and Right move among the options, Up and Down step
         options_[k] = o;
     }
     options_[0]->setChecked(true);
@@ -302,6 +306,45 @@ void StatsWindow::closeEvent(QCloseEvent* e)
     if (ctx_.stats_window == this)
         ctx_.stats_window = nullptr;
     QWidget::closeEvent(e);
+}
+
+bool StatsWindow::handle_key(const QKeyEvent* e)
+{
+    if (e->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Up:
+        step_up();
+        return true;
+    case Qt::Key_Down:
+        step_down();
+        return true;
+    case Qt::Key_Escape:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StatsWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (handle_key(e))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+bool StatsWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // The buttons would move the focus with the arrow keys (the option buttons would change the
+    // wave); Up and Down step the number wherever the focus is.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            return handle_key(key);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QList<QLine> StatsWindow::graph_lines() const

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void axis_keeps_clear_of_the_edge_data();
     void axis_keeps_clear_of_the_edge();
     void arrows_stop_at_the_ends();
+    void keys_step_and_close_data();
+    void keys_step_and_close();
     void options_change_only_the_graph_data();
     void options_change_only_the_graph();
     void number_never_in_its_own_affinity_rows();
@@ -343,6 +345,57 @@ void StatsWindowTest::arrows_stop_at_the_ends()
     QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 43, 1));
     click(w, "bot_down");
     QCOMPARE(text(w, "lab_number"), QStringLiteral("42"));
+}
+
+void StatsWindowTest::keys_step_and_close_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("number"); // after the key; 0: the window closed
+    QTest::newRow("Up: next higher, as ▲") << "bot_up" << 1 << int(Qt::Key_Up) << 2;
+    QTest::newRow("Down: next lower, as ▼") << "bot_up" << 5 << int(Qt::Key_Down) << 4;
+    QTest::newRow("Down at 1") << "bot_down" << 1 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Up at 43") << "bot_down" << 43 << int(Qt::Key_Up) << 43;
+    QTest::newRow("Up on an option button") << "Option2" << 7 << int(Qt::Key_Up) << 8;
+    QTest::newRow("Down on an option button") << "Option3" << 7 << int(Qt::Key_Down) << 6;
+    QTest::newRow("Escape closes") << "bot_down" << 3 << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Escape on an option button") << "Option1" << 3 << int(Qt::Key_Escape) << 0;
+}
+
+void StatsWindowTest::keys_step_and_close()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, number);
+    Program p(real_history(500));
+    StatsWindow* w = p.open();
+    QWidget* target = child<QWidget>(w, focus);
+    if (focus.startsWith(QStringLiteral("Option")))
+        click(w, focus);
+    const int kind = w->shown_wave_kind();
+    while (w->shown_number() < from)
+        w->step_up();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+
+    if (number == 0) {
+        QVERIFY(!p.ctx.stats_window);
+        return;
+    }
+    QCOMPARE(w->shown_number(), number);
+    QCOMPARE(text(w, "lab_number"), stats::format_number(number));
+    QCOMPARE(w->shown_wave_kind(), kind);
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, number, kind));
+    // Exactly what the arrow button shows.
+    const QStringList by_key = shown_texts(w);
+    while (w->shown_number() > from)
+        w->step_down();
+    while (w->shown_number() < from)
+        w->step_up();
+    click(w, key == Qt::Key_Up ? "bot_up" : "bot_down");
+    QCOMPARE(shown_texts(w), by_key);
 }
 
 void StatsWindowTest::options_change_only_the_graph_data()
