@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -102,14 +104,28 @@ EntryDialog::EntryDialog(AppContext& ctx, int draw)
         b->setObjectName(name);
         b->setFont(pgothic_font(9));
         b->setGeometry(kFrameRight - (3 - index) * (kButtonWidth + 6) + 6, kButtonTop, kButtonWidth, kButtonHeight);
+        b->setAutoDefault(true); // Return presses the button that has the focus
+        buttons_[index] = b;
         return b;
     };
-    connect(button(QStringLiteral("bot1"), QStringLiteral("ｷｬﾝｾﾙ"), 0), &QPushButton::clicked, this,
-            &QWidget::close);
-    connect(button(QStringLiteral("bot2"), QStringLiteral("ｸﾘｱ"), 1), &QPushButton::clicked, this,
-            &EntryDialog::clear);
-    connect(button(QStringLiteral("bot3"), QStringLiteral("ｾｰﾌﾞ"), 2), &QPushButton::clicked, this,
-            &EntryDialog::save);
+    QPushButton* bot1 = button(QStringLiteral("bot1"), QStringLiteral("ｷｬﾝｾﾙ"), 0);
+    QPushButton* bot2 = button(QStringLiteral("bot2"), QStringLiteral("ｸﾘｱ"), 1);
+    QPushButton* bot3 = button(QStringLiteral("bot3"), QStringLiteral("ｾｰﾌﾞ"), 2);
+    bot3->setDefault(true); // in a box, Return saves
+    connect(bot1, &QPushButton::clicked, this, &QWidget::close);
+    connect(bot2, &QPushButton::clicked, this, &EntryDialog::clear);
+    connect(bot3, &QPushButton::clicked, this, &EntryDialog::save);
+
+    // Tab runs through the boxes in order, then the buttons from left to right.
+    const std::array<QWidget*, 10> tab_chain{nyu_[0], nyu_[1], nyu_[2], nyu_[3], nyu_[4], nyu_[5], nyu_[6],
+                                             bot1, bot2, bot3};
+    for (size_t i = 1; i < tab_chain.size(); ++i)
+        setTabOrder(tab_chain[i - 1], tab_chain[i]);
+    // Told after the buttons have handled their own focus events, so the mark stays as set here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { mark_default(now); });
+    // The first box is ready for typing, its number (when correcting) selected.
+    nyu_[0]->setFocus();
+    nyu_[0]->selectAll();
 
     center_on_screen(this);
 }
@@ -135,17 +151,17 @@ void EntryDialog::save()
     for (int k = 0; k < 7; ++k) {
         const std::optional<int> v = read_box_number(nyu_[k]->text());
         if (!v || *v < 1 || *v > kNumbers) {
-            show_warning(this, QStringLiteral("入力したデータが不正です。"));
+            refuse(k, QStringLiteral("入力したデータが不正です。"));
             return;
         }
         values[k] = *v;
     }
-    for (int a = 0; a < 7; ++a)
-        for (int b = a + 1; b < 7; ++b)
-            if (values[a] == values[b]) {
-                show_warning(this, QStringLiteral("複数入力されている数字があります。"));
-                return;
-            }
+    // The first box, in box order, that repeats a number of an earlier box.
+    for (int k = 1; k < 7; ++k)
+        if (std::find(values.begin(), values.begin() + k, values[k]) != values.begin() + k) {
+            refuse(k, QStringLiteral("複数入力されている数字があります。"));
+            return;
+        }
 
     DrawHistory& h = ctx_.history;
     if (holds_data(h, draw_)) {
@@ -167,6 +183,46 @@ void EntryDialog::save()
     if (!save_draw_file(h, ctx_.data_path()))
         show_warning(this, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"));
     close();
+}
+
+void EntryDialog::refuse(int k, const QString& message)
+{
+    const QPointer<EntryDialog> self(this);
+    show_warning(this, message);
+    if (!self) // gone while the message was up, with the main window
+        return;
+    nyu_[k]->setFocus(Qt::OtherFocusReason);
+    nyu_[k]->selectAll();
+}
+
+void EntryDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Keys that the focused box or button leaves alone: Return and Enter save, Escape cancels.
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (e->modifiers() & ~Qt::KeypadModifier)
+            break;
+        buttons_[2]->click();
+        return;
+    case Qt::Key_Escape:
+        if (e->modifiers() != Qt::NoModifier)
+            break;
+        close();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void EntryDialog::mark_default(QWidget* focus)
+{
+    if (!focus || focus->window() != this)
+        return;
+    auto* focused = qobject_cast<QPushButton*>(focus);
+    for (QPushButton* b : buttons_)
+        b->setDefault(b == (focused ? focused : buttons_[2]));
 }
 
 void EntryDialog::paintEvent(QPaintEvent*)

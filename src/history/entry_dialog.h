@@ -36,12 +36,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Shows why a save is refused; then box k, which caused it, takes the focus with its text
+    // selected.
+    void refuse(int k, const QString& message);
+    // The default mark follows the focus: on a button while it has the focus, else on ｾｰﾌﾞ.
+    void mark_default(QWidget* focus);
+
     AppContext& ctx_;
     const int draw_;
     QLabel* lab_kai_ = nullptr;
     std::array<QLineEdit*, 7> nyu_{};
+    std::array<QPushButton*, 3> buttons_{}; // bot1 ｷｬﾝｾﾙ, bot2 ｸﾘｱ, bot3 ｾｰﾌﾞ
     std::array<QString, 7> shown_; // the boxes as opened
 };
 

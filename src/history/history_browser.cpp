@@ -1,6 +1,9 @@
 #include "history/history_browser.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -68,6 +71,7 @@ HistoryBrowser::HistoryBrowser(AppContext& ctx)
         b->setGeometry(kFrameRight - 6 - kButtonWidth, top + (kRowHeight - kButtonHeight) / 2, kButtonWidth,
                        kButtonHeight);
         connect(b, &QPushButton::clicked, this, [this, i] { enter_row(i); });
+        b->installEventFilter(this);
         nyu_bot_[i] = b;
     }
 
@@ -142,6 +146,53 @@ void HistoryBrowser::wheelEvent(QWheelEvent* e)
     if (notches != 0)
         scro1_->setValue(scro1_->value() - notches * QApplication::wheelScrollLines());
     e->accept();
+}
+
+bool HistoryBrowser::scroll_by_key(const QKeyEvent* e)
+{
+    // The arrows scroll by one draw, the page keys by ten, Home to draw 1 and End to the page
+    // that ends at the last entered draw.
+    if (e->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const int top = scro1_->value();
+    switch (e->key()) {
+    case Qt::Key_Up:
+        scro1_->setValue(top - 1);
+        return true;
+    case Qt::Key_Down:
+        scro1_->setValue(top + 1);
+        return true;
+    case Qt::Key_PageUp:
+        scro1_->setValue(top - kRows);
+        return true;
+    case Qt::Key_PageDown:
+        scro1_->setValue(top + kRows);
+        return true;
+    case Qt::Key_Home:
+        scro1_->setValue(1);
+        return true;
+    case Qt::Key_End:
+        scro1_->setValue(std::max(1, ctx_.history.draw_count - (kRows - 1)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HistoryBrowser::keyPressEvent(QKeyEvent* e)
+{
+    if (scroll_by_key(e))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+bool HistoryBrowser::eventFilter(QObject* watched, QEvent* e)
+{
+    // A row button would move the focus with the arrow keys; here they scroll instead.
+    if (e->type() == QEvent::KeyPress && scroll_by_key(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(watched, e);
 }
 
 void open_history_browser(AppContext& ctx)

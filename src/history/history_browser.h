@@ -31,9 +31,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void scroll_to(int top_draw);
+    // The scrolling keys; false for any other key.
+    bool scroll_by_key(const QKeyEvent* e);
 
     AppContext& ctx_;
     std::array<QLabel*, kRows> lab_kai_{};

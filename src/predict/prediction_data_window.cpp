@@ -4,6 +4,7 @@
 #include <array>
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -53,6 +54,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     AppContext& ctx_;
@@ -127,6 +129,15 @@ void PredictionDataWindow::closeEvent(QCloseEvent* e)
     if (ctx_.prediction_data_window == this)
         ctx_.prediction_data_window.clear();
     e->accept();
+}
+
+void PredictionDataWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 } // namespace

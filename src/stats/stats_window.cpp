@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -28,11 +29,16 @@ namespace {
 constexpr int kPictureWidth = 375;
 constexpr int kPictureHeight = 480;
 
-// Where things stand on the picture.
+// Where things stand on the picture. The three figure boxes share the strip right of the arrow
+// buttons, the mean period's the widest: its cell holds "888.88" and the count cells "255回"
+// (a byte's largest count) with room to spare on either side.
 const QRect kNumberBox(6, 4, 92, 52);
-const QRect kPeriodBox(162, 4, 67, 52);
-const QRect kCountBox(230, 4, 67, 52);
-const QRect kBonusBox(298, 4, 70, 52);
+const QRect kPeriodBox(154, 4, 78, 52);
+const QRect kCountBox(233, 4, 66, 52);
+const QRect kBonusBox(300, 4, 68, 52);
+constexpr int kFigureCellInset = 3; // from a figure box's sides to its cell
+constexpr int kFigureCellTop = 26;
+constexpr int kFigureCellHeight = 24;
 const QRect kGraphArea(QPoint(12, 70), QPoint(360, 251));
 const QRect kGraphFrame(QPoint(49, 80), QPoint(353, 228));
 constexpr int kCentreLine = 152;
@@ -46,6 +52,19 @@ const QColor kGraphYellow(255, 255, 0);
 const QColor kGraphBlue(0, 0, 255);
 const QColor kOptionGrey(192, 192, 192);
 
+// The white cell of a figure box, and the label inside its frame.
+QRect figure_cell(const QRect& box)
+{
+    return QRect(box.left() + kFigureCellInset, kFigureCellTop, box.width() - 2 * kFigureCellInset,
+                 kFigureCellHeight);
+}
+
+QRect figure_label(const QRect& box, int top)
+{
+    const QRect cell = figure_cell(box);
+    return QRect(cell.left() + 1, top, cell.width() - 2, 20);
+}
+
 QRect ai_rect(int i, bool worst)
 {
     if (i < 8)
@@ -53,7 +72,11 @@ QRect ai_rect(int i, bool worst)
     return QRect(89 + 35 * (i - 8), worst ? 449 : 422, 27, 19);
 }
 
-constexpr std::array<int, stats::kAxisLabels> kAxisLeft{40, 91, 141, 192, 241, 290, 340};
+// The axis numbers stand under the long ticks, every 50 pixels from the frame's left edge, on a
+// row below the frame's bottom line.
+constexpr int kAxisTickStep = 50;
+constexpr int kAxisTop = 232;
+constexpr int kAxisHeight = 16;
 const std::array<QString, 3> kOptionTexts{QStringLiteral("基本波"), QStringLiteral("補正波"),
                                           QStringLiteral("合成波")};
 constexpr std::array<int, 3> kOptionLeft{52, 156, 268};
@@ -150,9 +173,9 @@ private:
         paint_box(p, kCountBox, QStringLiteral("出現回数"));
         paint_box(p, kBonusBox, QStringLiteral("ボーナス出現回数"));
         paint_cell(p, QRect(12, 27, 77, 24));
-        paint_cell(p, QRect(kPeriodBox.left() + 5, 26, kPeriodBox.width() - 10, 24));
-        paint_cell(p, QRect(kCountBox.left() + 5, 26, kCountBox.width() - 10, 24));
-        paint_cell(p, QRect(kBonusBox.left() + 5, 26, kBonusBox.width() - 10, 24));
+        paint_cell(p, figure_cell(kPeriodBox));
+        paint_cell(p, figure_cell(kCountBox));
+        paint_cell(p, figure_cell(kBonusBox));
     }
 
     void paint_graph_area(QPainter& p)
@@ -207,18 +230,23 @@ StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
     bot_down_ = button(QStringLiteral("bot_down"), QStringLiteral("▼"), QRect(104, 32, 44, 23));
     connect(bot_up_, &QPushButton::clicked, this, &StatsWindow::step_up);
     connect(bot_down_, &QPushButton::clicked, this, &StatsWindow::step_down);
+    bot_up_->installEventFilter(this);
+    bot_down_->installEventFilter(this);
 
     lab_number_ = value_label(canvas_, QStringLiteral("lab_number"), QRect(12, 28, 77, 21), pgothic_font(15.75, true));
-    const QFont figure_font = pgothic_font(14.25, true);
-    lab_hz_ = value_label(canvas_, QStringLiteral("lab_hz"), QRect(169, 28, 54, 20), figure_font);
-    lab_gen_ = value_label(canvas_, QStringLiteral("lab_gen"), QRect(236, 27, 54, 20), figure_font);
-    lab_bgen_ = value_label(canvas_, QStringLiteral("lab_bgen"), QRect(303, 27, 54, 20), figure_font);
+    // 13.5 points: at 14.25 the widest figures would need more width than the strip has.
+    const QFont figure_font = pgothic_font(13.5, true);
+    lab_hz_ = value_label(canvas_, QStringLiteral("lab_hz"), figure_label(kPeriodBox, 28), figure_font);
+    lab_gen_ = value_label(canvas_, QStringLiteral("lab_gen"), figure_label(kCountBox, 27), figure_font);
+    lab_bgen_ = value_label(canvas_, QStringLiteral("lab_bgen"), figure_label(kBonusBox, 27), figure_font);
 
     const QColor axis_colour = QApplication::palette().color(QPalette::HighlightedText);
     for (int i = 0; i < stats::kAxisLabels; ++i) {
-        lab_gura_[i] = value_label(canvas_, QStringLiteral("lab_gura_%1").arg(i), QRect(kAxisLeft[i], 232, 34, 16),
-                                   pgothic_font(8.25), QString(), axis_colour);
-        lab_gura_[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const int tick = kGraphFrame.left() + kAxisTickStep * i;
+        lab_gura_[i] = value_label(canvas_, QStringLiteral("lab_gura_%1").arg(i),
+                                   QRect(tick - 17, kAxisTop, 34, kAxisHeight), pgothic_font(8.25), QString(),
+                                   axis_colour);
+        lab_gura_[i]->setAlignment(Qt::AlignCenter);
     }
 
     for (int k = 0; k < 3; ++k) {
@@ -232,6 +260,7 @@ StatsWindow::StatsWindow(AppContext& ctx, QWidget* parent)
         pal.setColor(QPalette::WindowText, Qt::black);
         o->setPalette(pal);
         connect(o, &QRadioButton::clicked, this, [this, k] { choose_wave(k + 1); });
+        o->installEventFilter(this); // Left and Right move among the options, Up and Down step
         options_[k] = o;
     }
     options_[0]->setChecked(true);
@@ -277,6 +306,45 @@ void StatsWindow::closeEvent(QCloseEvent* e)
     if (ctx_.stats_window == this)
         ctx_.stats_window = nullptr;
     QWidget::closeEvent(e);
+}
+
+bool StatsWindow::handle_key(const QKeyEvent* e)
+{
+    if (e->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Up:
+        step_up();
+        return true;
+    case Qt::Key_Down:
+        step_down();
+        return true;
+    case Qt::Key_Escape:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StatsWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (handle_key(e))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+bool StatsWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // The buttons would move the focus with the arrow keys (the option buttons would change the
+    // wave); Up and Down step the number wherever the focus is.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            return handle_key(key);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QList<QLine> StatsWindow::graph_lines() const
@@ -334,10 +402,13 @@ void StatsWindow::show_axis()
     for (int i = 0; i < stats::kAxisLabels; ++i) {
         QLabel* l = lab_gura_[i];
         l->setText(QString::number(labels[i]));
-        // Draw numbers past 999 (a history of more than 939 draws) have four digits: the last
-        // one moves left as far as it must to stay on the black graph area.
-        const int text_width = l->fontMetrics().horizontalAdvance(l->text());
-        l->move(std::min(kAxisLeft[i], kGraphArea.right() + 1 - text_width), l->y());
+        // Centred under its tick, a pixel of room on either side. The last tick is close to the
+        // edge of the black area: that number moves left as far as it must to keep two black
+        // columns beside it, most of all with four digits (a history of more than 939 draws).
+        const int width = l->fontMetrics().horizontalAdvance(l->text()) + 2;
+        const int tick = kGraphFrame.left() + kAxisTickStep * i;
+        const int left = std::min(tick - width / 2, kGraphArea.right() - 1 - width);
+        l->setGeometry(left, kAxisTop, width, kAxisHeight);
     }
 }
 

@@ -46,8 +46,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Up and Down step the number as ▲ and ▼ do, Escape closes; false for any other key.
+    bool handle_key(const QKeyEvent* e);
     void draw_graph();                   // the wave of the shown number
     void show_axis();                    // draw numbers under the long ticks
     void show_figures(bool with_bonus);  // number, mean period, interval count [, bonus count]

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void browser_opens_at_draw_one_with_fresh_numbers();
     void scrolling_moves_the_rows_data();
     void scrolling_moves_the_rows();
+    void keys_scroll_the_rows_data();
+    void keys_scroll_the_rows();
     void row_buttons_data();
     void row_buttons();
     void closing_discards_the_browser();
@@ -152,6 +154,9 @@ private Q_SLOTS:
     // The entry dialog.
     void box_checks_data();
     void box_checks();
+    void dialog_keys_data();
+    void dialog_keys();
+    void tab_runs_through_boxes_then_buttons();
     void new_draw_is_saved_and_reads_back_data();
     void new_draw_is_saved_and_reads_back();
     void correction_asks_first_data();
@@ -245,6 +250,57 @@ void HistoryWindowsTest::scrolling_moves_the_rows()
     if (action == "drag")
         bar->setSliderDown(false);
     QCOMPARE(bar->value(), top);
+}
+
+void HistoryWindowsTest::keys_scroll_the_rows_data()
+{
+    QTest::addColumn<int>("draws"); // real draws 1..draws
+    QTest::addColumn<int>("from");  // browser_top_draw before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("top");   // browser_top_draw after it
+    QTest::newRow("Down: one draw on") << 30 << 1 << int(Qt::Key_Down) << 2;
+    QTest::newRow("Up: one draw back") << 30 << 7 << int(Qt::Key_Up) << 6;
+    QTest::newRow("Up at draw 1") << 30 << 1 << int(Qt::Key_Up) << 1;
+    QTest::newRow("Down at the end") << 30 << 990 << int(Qt::Key_Down) << 990;
+    QTest::newRow("Page Down: ten on") << 30 << 1 << int(Qt::Key_PageDown) << 11;
+    QTest::newRow("Page Up: ten back") << 30 << 25 << int(Qt::Key_PageUp) << 15;
+    QTest::newRow("Page Up stops at draw 1") << 30 << 6 << int(Qt::Key_PageUp) << 1;
+    QTest::newRow("Page Down stops at the end") << 30 << 985 << int(Qt::Key_PageDown) << 990;
+    QTest::newRow("Home") << 30 << 500 << int(Qt::Key_Home) << 1;
+    QTest::newRow("End: the page ending at the last draw") << 900 << 1 << int(Qt::Key_End) << 891;
+    QTest::newRow("End, scrolled past the last draw") << 30 << 700 << int(Qt::Key_End) << 21;
+    QTest::newRow("End of a full history") << 999 << 1 << int(Qt::Key_End) << 990;
+    QTest::newRow("End of exactly ten draws") << 10 << 5 << int(Qt::Key_End) << 1;
+    QTest::newRow("End of eleven draws") << 11 << 1 << int(Qt::Key_End) << 2;
+    QTest::newRow("End of a short history") << 4 << 300 << int(Qt::Key_End) << 1;
+    QTest::newRow("End of an empty history") << 0 << 300 << int(Qt::Key_End) << 1;
+}
+
+void HistoryWindowsTest::keys_scroll_the_rows()
+{
+    QFETCH(int, draws);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, top);
+    ProgramRun s(draws == 0 ? DrawHistory{} : nemu::testing::real_history(draws));
+    QCOMPARE(int(s.ctx.history.draw_count), draws);
+    s.open_from_menu();
+    HistoryBrowser* b = s.browser();
+    QCOMPARE(int(s.ctx.browser_top_draw), 1); // it still opens at draw 1
+    b->scroll_bar()->setValue(from);
+
+    // The keys reach the browser through the row button that has the focus.
+    QPushButton* button = b->findChild<QPushButton*>(QStringLiteral("nyu_bot_4"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key));
+
+    QCOMPARE(int(s.ctx.browser_top_draw), top);
+    QCOMPARE(b->scroll_bar()->value(), top);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(s.kai(i), format_000(top + i));
+        QCOMPARE(s.row(i), formatted(s.ctx.history, top + i));
+    }
+    QVERIFY(!s.dialog()); // no key opens the entry dialog
 }
 
 void HistoryWindowsTest::row_buttons_data()
@@ -346,31 +402,38 @@ void HistoryWindowsTest::box_checks_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("message"); // empty: saved
     QTest::addColumn<int>("bonus");
+    QTest::addColumn<int>("culprit"); // the box that takes the focus after a refusal
     const QStringList ok = {"01", "02", "03", "04", "05", "06", "07"};
     auto with = [&](int k, const QString& text) {
         QStringList t = ok;
         t[k] = text;
         return t;
     };
-    QTest::newRow("zero") << with(0, "0") << kInvalid << 0;
-    QTest::newRow("44") << with(3, "44") << kInvalid << 0;
-    QTest::newRow("empty bonus") << with(6, "") << kInvalid << 0;
-    QTest::newRow("only spaces") << with(2, "  ") << kInvalid << 0;
-    QTest::newRow("letter") << with(5, "a") << kInvalid << 0;
-    QTest::newRow("digit and letter") << with(5, "1a") << kInvalid << 0;
-    QTest::newRow("sign") << with(6, "+7") << kInvalid << 0;
-    QTest::newRow("minus") << with(6, "-7") << kInvalid << 0;
-    QTest::newRow("decimal point") << with(6, "7.") << kInvalid << 0;
-    QTest::newRow("full-width 44") << with(1, "４４") << kInvalid << 0;
-    QTest::newRow("two main numbers alike") << with(4, "1") << kDuplicate << 0;
-    QTest::newRow("bonus among the main numbers") << with(6, "06") << kDuplicate << 0;
+    QTest::newRow("zero") << with(0, "0") << kInvalid << 0 << 0;
+    QTest::newRow("44") << with(3, "44") << kInvalid << 0 << 3;
+    QTest::newRow("empty bonus") << with(6, "") << kInvalid << 0 << 6;
+    QTest::newRow("only spaces") << with(2, "  ") << kInvalid << 0 << 2;
+    QTest::newRow("letter") << with(5, "a") << kInvalid << 0 << 5;
+    QTest::newRow("digit and letter") << with(5, "1a") << kInvalid << 0 << 5;
+    QTest::newRow("sign") << with(6, "+7") << kInvalid << 0 << 6;
+    QTest::newRow("minus") << with(6, "-7") << kInvalid << 0 << 6;
+    QTest::newRow("decimal point") << with(6, "7.") << kInvalid << 0 << 6;
+    QTest::newRow("full-width 44") << with(1, "４４") << kInvalid << 0 << 1;
+    QStringList two_invalid = with(4, "x");
+    two_invalid[2] = "50";
+    QTest::newRow("two invalid boxes: the first") << two_invalid << kInvalid << 0 << 2;
+    QTest::newRow("two main numbers alike") << with(4, "1") << kDuplicate << 0 << 4;
+    QTest::newRow("bonus among the main numbers") << with(6, "06") << kDuplicate << 0 << 6;
+    // 05 in boxes 0 and 3, 07 in boxes 1 and 2: box 2 is the first to repeat an earlier box.
+    QTest::newRow("two repeats: the first repeating box")
+        << QStringList({"05", "07", "7", "5", "20", "30", "40"}) << kDuplicate << 0 << 2;
     QStringList both = with(1, "01");
     both[6] = "x";
-    QTest::newRow("invalid before duplicate") << both << kInvalid << 0;
-    QTest::newRow("leading space") << with(6, " 7") << QString() << 7;
-    QTest::newRow("trailing space") << with(6, "7 ") << QString() << 7;
-    QTest::newRow("no leading zero") << with(6, "9") << QString() << 9;
-    QTest::newRow("full-width digits") << with(6, "４３") << QString() << 43;
+    QTest::newRow("invalid before duplicate") << both << kInvalid << 0 << 6;
+    QTest::newRow("leading space") << with(6, " 7") << QString() << 7 << -1;
+    QTest::newRow("trailing space") << with(6, "7 ") << QString() << 7 << -1;
+    QTest::newRow("no leading zero") << with(6, "9") << QString() << 9 << -1;
+    QTest::newRow("full-width digits") << with(6, "４３") << QString() << 43 << -1;
 }
 
 void HistoryWindowsTest::box_checks()
@@ -378,6 +441,7 @@ void HistoryWindowsTest::box_checks()
     QFETCH(QStringList, texts);
     QFETCH(QString, message);
     QFETCH(int, bonus);
+    QFETCH(int, culprit);
     ProgramRun s(five_draws());
     s.open_from_menu();
     s.click_row(5);
@@ -405,6 +469,90 @@ void HistoryWindowsTest::box_checks()
     QVERIFY(s.ctx.history.draw_flags == flags_before);
     QCOMPARE(int(s.ctx.history.draw_count), 5);
     QCOMPARE(s.file_bytes(), before);
+    // The box to mend has the focus, its text selected so that typing replaces it.
+    QCOMPARE(s.dialog()->focusWidget(), s.dialog()->box(culprit));
+    QCOMPARE(s.dialog()->box(culprit)->selectedText(), texts[culprit]);
+}
+
+void HistoryWindowsTest::dialog_keys_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result"); // saved, cancelled or cleared
+    QTest::newRow("Return in a box saves") << "nyu_3" << int(Qt::Key_Return) << "saved";
+    QTest::newRow("keypad Enter in the bonus box saves") << "nyu_6" << int(Qt::Key_Enter) << "saved";
+    QTest::newRow("Return on ｾｰﾌﾞ saves") << "bot3" << int(Qt::Key_Return) << "saved";
+    QTest::newRow("Return on ｸﾘｱ clears") << "bot2" << int(Qt::Key_Return) << "cleared";
+    QTest::newRow("Return on ｷｬﾝｾﾙ cancels") << "bot1" << int(Qt::Key_Return) << "cancelled";
+    QTest::newRow("Escape in a box cancels") << "nyu_0" << int(Qt::Key_Escape) << "cancelled";
+    QTest::newRow("Escape on ｾｰﾌﾞ cancels") << "bot3" << int(Qt::Key_Escape) << "cancelled";
+}
+
+void HistoryWindowsTest::dialog_keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    ProgramRun s(five_draws());
+    s.open_from_menu();
+    s.click_row(5);
+    EntryDialog* e = s.dialog();
+    QVERIFY(e->findChild<QPushButton*>(QStringLiteral("bot3"))->isDefault());
+    const QByteArray before = s.file_bytes();
+    s.type({"40", "3", "12", "27", "09", "33", "5"});
+
+    QWidget* target = e->findChild<QWidget*>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+    QVERIFY(s.fake.messages.empty());
+    if (result == "saved") {
+        QCOMPARE(int(s.ctx.history.draw_count), 6);
+        QCOMPARE(s.row(5), QStringList({"03", "09", "12", "27", "33", "40", "05"}));
+        QVERIFY(s.file_bytes() != before);
+    } else {
+        QCOMPARE(int(s.ctx.history.draw_count), 5);
+        QCOMPARE(s.file_bytes(), before);
+    }
+    if (result == "cleared") {
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        QCOMPARE(s.boxes(), kEmptyBoxes);
+    } else {
+        QVERIFY(!s.dialog() || !s.dialog()->isVisible());
+    }
+}
+
+void HistoryWindowsTest::tab_runs_through_boxes_then_buttons()
+{
+    ProgramRun s(five_draws());
+    s.open_from_menu();
+    s.click_row(1); // a correction: the boxes hold numbers
+    EntryDialog* e = s.dialog();
+    e->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e));
+    // The first box has the focus on opening, its number selected.
+    QCOMPARE(QApplication::focusWidget(), e->box(0));
+    QCOMPARE(e->box(0)->selectedText(), QStringLiteral("01"));
+
+    const QStringList order = {"nyu_1", "nyu_2", "nyu_3", "nyu_4", "nyu_5", "nyu_6", "bot1", "bot2", "bot3", "nyu_0"};
+    for (const QString& name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        // The default mark (what Return presses) is on the focused button, else on ｾｰﾌﾞ.
+        const QString marked = name.startsWith(QStringLiteral("bot")) ? name : QStringLiteral("bot3");
+        for (const char* b : {"bot1", "bot2", "bot3"})
+            QCOMPARE(e->findChild<QPushButton*>(QLatin1String(b))->isDefault(), marked == QLatin1String(b));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bot3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    // A box reached by Tab has its number selected: typing replaces it.
+    QCOMPARE(QApplication::focusWidget(), e->box(6));
+    QCOMPARE(e->box(6)->selectedText(), QStringLiteral("05"));
+    QTest::keyClicks(e->box(6), "8");
+    QCOMPARE(e->box(6)->text(), QStringLiteral("8"));
 }
 
 void HistoryWindowsTest::new_draw_is_saved_and_reads_back_data()

@@ -475,6 +475,19 @@ private Q_SLOTS:
         QVERIFY(!p.ctx.prediction_data_window);
     }
 
+    void data_view_closes_with_escape()
+    {
+        Program p;
+        p.menu("data_yosou");
+        QPointer<QWidget> view = p.ctx.prediction_data_window;
+        QVERIFY(view && view->isVisible());
+        QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.data(), Qt::Key_Escape);
+        QVERIFY(!p.ctx.prediction_data_window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!view);
+        QVERIFY(p.main->isVisible());
+    }
+
     void recombination_keeps_the_last_mode()
     {
         Program p;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "app/painting.h"
 #include "app/progress_window.h"
 #include "app/window_openers.h"
 #include "stats/number_stats.h"
@@ -98,6 +100,22 @@ QList<QLine> expected_lines(const AppContext& ctx, int n, int kind)
     return lines;
 }
 
+// The window as it is painted, at one pixel per unit.
+QImage picture(QWidget* w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// True when every pixel of columns x0..x1 in rows y0..y1 has the colour c.
+bool all_of(const QImage& img, int x0, int x1, int y0, int y1, QColor c)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (img.pixel(x, y) != c.rgb())
+                return false;
+    return true;
+}
+
 void click(QWidget* w, const QString& name)
 {
     QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
@@ -115,7 +133,13 @@ private Q_SLOTS:
     void opens_on_number_one_with_the_basic_wave();
     void controls_in_place_data();
     void controls_in_place();
+    void figures_keep_clear_of_their_frames_data();
+    void figures_keep_clear_of_their_frames();
+    void axis_keeps_clear_of_the_edge_data();
+    void axis_keeps_clear_of_the_edge();
     void arrows_stop_at_the_ends();
+    void keys_step_and_close_data();
+    void keys_step_and_close();
     void options_change_only_the_graph_data();
     void options_change_only_the_graph();
     void number_never_in_its_own_affinity_rows();
@@ -177,9 +201,11 @@ void StatsWindowTest::controls_in_place_data()
     QTest::newRow("bot_up") << "bot_up" << QRect(104, 8, 44, 23) << 0.0;
     QTest::newRow("bot_down") << "bot_down" << QRect(104, 32, 44, 23) << 0.0;
     QTest::newRow("lab_number") << "lab_number" << QRect(12, 28, 77, 21) << 15.75;
-    QTest::newRow("lab_hz") << "lab_hz" << QRect(169, 28, 54, 20) << 14.25;
-    QTest::newRow("lab_gen") << "lab_gen" << QRect(236, 27, 54, 20) << 14.25;
-    QTest::newRow("lab_bgen") << "lab_bgen" << QRect(303, 27, 54, 20) << 14.25;
+    // The three figures are a little wider and smaller than first laid out, so that the widest
+    // values ("888.88", "255回") keep clear of their frames.
+    QTest::newRow("lab_hz") << "lab_hz" << QRect(158, 28, 70, 20) << 13.5;
+    QTest::newRow("lab_gen") << "lab_gen" << QRect(237, 27, 58, 20) << 13.5;
+    QTest::newRow("lab_bgen") << "lab_bgen" << QRect(304, 27, 60, 20) << 13.5;
     QTest::newRow("Option1") << "Option1" << QRect(52, 264, 90, 18) << 0.0;
     QTest::newRow("Option2") << "Option2" << QRect(156, 264, 90, 18) << 0.0;
     QTest::newRow("Option3") << "Option3" << QRect(268, 264, 90, 18) << 0.0;
@@ -188,10 +214,6 @@ void StatsWindowTest::controls_in_place_data()
     QTest::newRow("lab_aif_3") << "lab_aif_3" << QRect(193, 357, 27, 19) << 12.0;
     QTest::newRow("lab_ai_8") << "lab_ai_8" << QRect(89, 422, 27, 19) << 12.0;
     QTest::newRow("lab_aif_15") << "lab_aif_15" << QRect(334, 449, 27, 19) << 12.0;
-    // The axis labels: their left edges and top.
-    const int left[] = {40, 91, 141, 192, 241, 290, 340};
-    for (int i = 0; i < 7; ++i)
-        QTest::addRow("lab_gura_%d", i) << QStringLiteral("lab_gura_%1").arg(i) << QRect(left[i], 232, 0, 0) << 0.0;
 }
 
 void StatsWindowTest::controls_in_place()
@@ -214,6 +236,88 @@ void StatsWindowTest::controls_in_place()
         QVERIFY(c->font().bold());
         QVERIFY(static_cast<QLabel*>(c)->alignment().testFlag(Qt::AlignHCenter));
     }
+}
+
+void StatsWindowTest::figures_keep_clear_of_their_frames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("mean period 08.88") << "lab_hz" << "08.88";
+    QTest::newRow("mean period 104.25") << "lab_hz" << "104.25";
+    QTest::newRow("mean period 888.88") << "lab_hz" << "888.88";
+    QTest::newRow("count 100回") << "lab_gen" << "100回";
+    QTest::newRow("count 255回 (the largest)") << "lab_gen" << "255回";
+    QTest::newRow("bonus count 255回") << "lab_bgen" << "255回";
+    QTest::newRow("number 43") << "lab_number" << "43";
+}
+
+void StatsWindowTest::figures_keep_clear_of_their_frames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    if (!layout_)
+        layout_ = std::make_unique<Program>(real_history(500));
+    StatsWindow* w = layout_->ctx.stats_window ? qobject_cast<StatsWindow*>(layout_->ctx.stats_window.data())
+                                               : layout_->open();
+    QLabel* l = child(w, name);
+    const QString old = l->text();
+    l->setText(value);
+    const QImage img = picture(w);
+    l->setText(old);
+
+    // Left and right of the text: the cell's dark frame line, then at least two blank columns
+    // before the first ink, all along the text's rows.
+    const QRect r(l->mapTo(w, QPoint(0, 0)), l->size());
+    const int y0 = r.top() + 1;
+    const int y1 = r.bottom() - 1;
+    const QColor frame = palette::kFrameDark;
+    int left = r.center().x();
+    while (left > 0 && !all_of(img, left, left, y0, y1, frame))
+        --left;
+    int right = r.center().x();
+    while (right < img.width() - 1 && !all_of(img, right, right, y0, y1, frame))
+        ++right;
+    QVERIFY2(left > 0 && right < img.width() - 1, "no frame around the value");
+    QVERIFY2(!all_of(img, left + 1, right - 1, y0, y1, palette::kCell), "no text painted");
+    QVERIFY2(all_of(img, left + 1, left + 2, y0, y1, palette::kCell), "text touches the left frame");
+    QVERIFY2(all_of(img, right - 2, right - 1, y0, y1, palette::kCell), "text touches the right frame");
+}
+
+void StatsWindowTest::axis_keeps_clear_of_the_edge_data()
+{
+    QTest::addColumn<int>("draws");
+    QTest::newRow("three digits: 900 to 960") << 900;
+    QTest::newRow("three and four digits: 945 to 1005") << 945;
+    QTest::newRow("four digits: 999 to 1059") << 999;
+}
+
+void StatsWindowTest::axis_keeps_clear_of_the_edge()
+{
+    QFETCH(int, draws);
+    Program p(real_history(draws));
+    StatsWindow* w = p.open();
+    const QImage img = picture(w);
+    // The black graph area ends at x = 360 and y = 251; the frame's bottom line runs at y = 228.
+    // Each number is found by its ink in the band below that line, within 24 pixels of its tick.
+    const int area_right = 360;
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(text(w, QStringLiteral("lab_gura_%1").arg(i)), QString::number(draws + 10 * i));
+        const int tick = 49 + 50 * i;
+        int first = -1;
+        int last = -1;
+        for (int x = tick - 24; x <= std::min(tick + 24, area_right); ++x)
+            if (!all_of(img, x, x, 229, 251, Qt::black)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        QVERIFY2(first > 0, "no axis number");
+        // Under its tick (the last one as near as the edge allows), two black rows above it.
+        QVERIFY2(qAbs((first + last) / 2 - tick) <= 8, qPrintable(QString::number(draws + 10 * i)));
+        QVERIFY(all_of(img, first, last, 229, 230, Qt::black));
+    }
+    // Two black columns at least between the last number and the edge of the area.
+    QVERIFY2(all_of(img, area_right - 1, area_right, 229, 251, Qt::black), "axis text touches the edge");
 }
 
 void StatsWindowTest::arrows_stop_at_the_ends()
@@ -241,6 +345,57 @@ void StatsWindowTest::arrows_stop_at_the_ends()
     QCOMPARE(w->graph_lines(), expected_lines(p.ctx, 43, 1));
     click(w, "bot_down");
     QCOMPARE(text(w, "lab_number"), QStringLiteral("42"));
+}
+
+void StatsWindowTest::keys_step_and_close_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("number"); // after the key; 0: the window closed
+    QTest::newRow("Up: next higher, as ▲") << "bot_up" << 1 << int(Qt::Key_Up) << 2;
+    QTest::newRow("Down: next lower, as ▼") << "bot_up" << 5 << int(Qt::Key_Down) << 4;
+    QTest::newRow("Down at 1") << "bot_down" << 1 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Up at 43") << "bot_down" << 43 << int(Qt::Key_Up) << 43;
+    QTest::newRow("Up on an option button") << "Option2" << 7 << int(Qt::Key_Up) << 8;
+    QTest::newRow("Down on an option button") << "Option3" << 7 << int(Qt::Key_Down) << 6;
+    QTest::newRow("Escape closes") << "bot_down" << 3 << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Escape on an option button") << "Option1" << 3 << int(Qt::Key_Escape) << 0;
+}
+
+void StatsWindowTest::keys_step_and_close()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, number);
+    Program p(real_history(500));
+    StatsWindow* w = p.open();
+    QWidget* target = child<QWidget>(w, focus);
+    if (focus.startsWith(QStringLiteral("Option")))
+        click(w, focus);
+    const int kind = w->shown_wave_kind();
+    while (w->shown_number() < from)
+        w->step_up();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+
+    if (number == 0) {
+        QVERIFY(!p.ctx.stats_window);
+        return;
+    }
+    QCOMPARE(w->shown_number(), number);
+    QCOMPARE(text(w, "lab_number"), stats::format_number(number));
+    QCOMPARE(w->shown_wave_kind(), kind);
+    QCOMPARE(w->graph_lines(), expected_lines(p.ctx, number, kind));
+    // Exactly what the arrow button shows.
+    const QStringList by_key = shown_texts(w);
+    while (w->shown_number() > from)
+        w->step_down();
+    while (w->shown_number() < from)
+        w->step_up();
+    click(w, key == Qt::Key_Up ? "bot_up" : "bot_down");
+    QCOMPARE(shown_texts(w), by_key);
 }
 
 void StatsWindowTest::options_change_only_the_graph_data()
