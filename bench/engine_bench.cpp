@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "engine/engine.h"
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -4,12 +4,13 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/app_context.h"
 #include "app/links.h"
 #include "app/main_window.h"
-#include "app/painting.h"
-#include "app/window_openers.h"
-#include "app/window_setup.h"
+#include "base/config.h"
+#include "gui/open_window.h"
+#include "gui/painting.h"
+#include "gui/session.h"
+#include "gui/window_setup.h"
 
 namespace nemu {
 
@@ -29,17 +30,17 @@ const QRect kButton((kWidth - 96) / 2, 212, 96, 28);
 
 class AboutWindow : public QWidget {
 public:
-    AboutWindow(AppContext& ctx, QWidget* parent)
+    AboutWindow(const DrawHistory& history, QWidget* parent)
         : QWidget(parent, kFixedWindowFlags)
     {
         setup_fixed_window(this, QStringLiteral("version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(kWidth, kHeight));
 
         const QFont value_font = pgothic_font(10, true);
-        value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QStringLiteral("1.10"))
+        value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QString::fromLatin1(config::kVersion))
             ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // The range is taken once, now; a draw entered later shows at the next opening.
         value_label(this, QStringLiteral("Label3"), kDataValue, value_font,
-                    QStringLiteral("第1回-第%1回").arg(ctx.history.draw_count))
+                    QStringLiteral("第1回-第%1回").arg(history.draw_count))
             ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         auto* link = new ClickableLabel(this);
@@ -85,14 +86,10 @@ protected:
 
 } // namespace
 
-void open_about_window(AppContext& ctx)
+void open_about_window(Session& session, QWidget* parent)
 {
     // Asked for again while it is open, the window comes to the front as it is.
-    if (bring_to_front(ctx.about_window))
-        return;
-    auto* w = new AboutWindow(ctx, ctx.main_window);
-    ctx.about_window = w;
-    w->show();
+    open_window(session, QStringLiteral("version"), [&] { return new AboutWindow(session.history(), parent); });
 }
 
 } // namespace nemu

@@ -2,20 +2,20 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
+#include "base/config.h"
+#include "gui/dialogs.h"
 
 namespace nemu {
 
 QUrl maker_base_url()
 {
-    return QUrl(QStringLiteral(NEMU_MAKER_URL));
+    return QUrl(QString::fromLatin1(config::kMakerUrl));
 }
 
 QUrl maker_page_url(MakerPage page)
 {
-    const QString base = QStringLiteral(NEMU_MAKER_URL);
+    const QString base = QString::fromLatin1(config::kMakerUrl);
     switch (page) {
     case MakerPage::SoftwareInfo:
         return QUrl(base + QStringLiteral("soft/"));
@@ -45,14 +45,14 @@ void open_link(QWidget* parent, const QUrl& url)
     show_warning(parent, what + QLatin1Char('\n') + where);
 }
 
-void open_help_document(AppContext& ctx)
+void open_help_document(QWidget* parent)
 {
-    open_link(ctx.main_window, help_document_url());
+    open_link(parent, help_document_url());
 }
 
-void open_maker_page(AppContext& ctx, MakerPage page)
+void open_maker_page(QWidget* parent, MakerPage page)
 {
-    open_link(ctx.main_window, maker_page_url(page));
+    open_link(parent, maker_page_url(page));
 }
 
 } // namespace nemu

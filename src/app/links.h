@@ -5,9 +5,11 @@
 
 class QWidget;
 
-#include "app/window_openers.h"
-
 namespace nemu {
+
+class Session;
+
+enum class MakerPage { Home, SoftwareInfo, Support };
 
 // The maker's base address (configured at build time, ends with "/").
 QUrl maker_base_url();
@@ -19,5 +21,12 @@ QUrl help_document_url();
 // Hands a document or web address to the desktop; when nothing can open it, a warning names the
 // file or address so that the user can open it by hand.
 void open_link(QWidget* parent, const QUrl& url);
+
+// ﾍﾙﾌﾟ(&C): help.htm.
+void open_help_document(QWidget* parent);
+// The online pages submenu.
+void open_maker_page(QWidget* parent, MakerPage page);
+// ﾊﾞｰｼﾞｮﾝ情報(&A): the about window (version).
+void open_about_window(Session& session, QWidget* parent);
 
 } // namespace nemu

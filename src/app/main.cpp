@@ -4,12 +4,11 @@
 
 #include <QApplication>
 
-#include "app/app_context.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/menu_commands.h"
-#include "app/progress_window.h"
 #include "app/start_window.h"
+#include "gui/dialogs.h"
+#include "gui/session.h"
+#include "history/draw_file.h"
 
 int main(int argc, char** argv)
 {
@@ -21,15 +20,11 @@ int main(int argc, char** argv)
     // the translation they stay in English.
     nemu::install_qt_translations(nemu::qt_translations_directory());
 
-    nemu::AppContext ctx;
-    ctx.program_dir = QCoreApplication::applicationDirPath();
-    nemu::GuiProgress progress;
-    ctx.progress = &progress;
-    nemu::connect_menu_commands(ctx);
+    nemu::Session session(nemu::draw_file_path(QCoreApplication::applicationDirPath()));
 
     std::unique_ptr<nemu::MainWindow> main_window;
     bool damaged = false;
-    auto* start = new nemu::StartWindow(ctx, [&](nemu::MainWindow* w) {
+    auto* start = new nemu::StartWindow(session, [&](nemu::MainWindow* w) {
         if (!w) {
             damaged = true;
             QCoreApplication::exit(1);
@@ -44,7 +39,7 @@ int main(int argc, char** argv)
     const int code = damaged ? 1 : QApplication::exec();
     if (damaged)
         delete start; // hidden, never closed
-    progress.close();
+    session.progress().close();
     main_window.reset();
     return damaged ? 1 : code;
 }

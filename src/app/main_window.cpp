@@ -1,29 +1,26 @@
 #include "app/main_window.h"
 
-#include <functional>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QPainter>
 
-#include "app/app_context.h"
-#include "app/dialogs.h"
-#include "app/format.h"
-#include "app/painting.h"
-#include "app/window_openers.h"
-#include "app/window_setup.h"
+#include "app/links.h"
+#include "app/report_export.h"
+#include "base/format.h"
+#include "gui/dialogs.h"
+#include "gui/history/history_browser.h"
+#include "gui/painting.h"
+#include "gui/predict/predict_windows.h"
+#include "gui/session.h"
+#include "gui/stats/stats_window.h"
+#include "gui/update/update_window.h"
+#include "gui/window_setup.h"
 
 namespace nemu {
 
 namespace {
-
-void run(const std::function<void()>& command)
-{
-    if (command)
-        command();
-}
 
 constexpr int kWidth = 700;
 constexpr int kHeight = 445;
@@ -124,12 +121,11 @@ void ClickableLabel::mousePressEvent(QMouseEvent* e)
     Q_EMIT clicked();
 }
 
-MainWindow::MainWindow(AppContext& ctx)
+MainWindow::MainWindow(Session& session)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx)
+      session_(session)
 {
-    ctx_.main_window = this;
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Nemuralto"));
     auto* canvas = new MainCanvas(this);
@@ -144,9 +140,15 @@ MainWindow::MainWindow(AppContext& ctx)
     // Opening: tab 1 selected, every combination empty.
     for (int k = 2; k <= 4; ++k)
         tabs_[k - 1][1]->hide();
-    for (auto& page : ctx_.engine->combo_table)
+    for (auto& page : session_.engine().combo_table)
         for (auto& combo : page)
             combo.fill(-1);
+
+    // Every generation, a run's or a re-combination's, shows page 1 with its draw and mode; the
+    // end of a run shows which analyses took part.
+    connect(&session_, &Session::combinationsGenerated, this, &MainWindow::show_generation);
+    connect(&session_, &Session::predictionFinished, this,
+            [this] { set_switch_labels(session_.prediction().switches); });
 }
 
 void MainWindow::build_menus()
@@ -162,44 +164,44 @@ void MainWindow::build_menus()
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     file->setObjectName(QStringLiteral("menu_file"));
-    add(file, QStringLiteral("file_hozon"), QStringLiteral("予想結果の保存"), [this] { save_prediction_report(ctx_); },
+    add(file, QStringLiteral("file_hozon"), QStringLiteral("予想結果の保存"), [this] { save_prediction_report(session_, this); },
         QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
     add(file, QStringLiteral("file_update"), QStringLiteral("オンラインアップデート"),
-        [this] { run(ctx_.commands.open_online_update); });
+        [this] { open_online_update_window(session_, this); });
     file->addSeparator();
     add(file, QStringLiteral("file_end"), QStringLiteral("Nemuraltoの終了"), [this] { close(); },
         QKeySequence(Qt::CTRL | Qt::Key_X));
 
     QMenu* predict = menuBar()->addMenu(QStringLiteral("予想(&Y)"));
     predict->setObjectName(QStringLiteral("menu_yosou"));
-    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { run(ctx_.commands.open_settings); });
+    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { open_settings_window(session_, this); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
     data->setObjectName(QStringLiteral("menu_data"));
-    add(data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_number_stats); },
+    add(data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"), [this] { open_number_stats_window(session_, this); },
         QKeySequence(Qt::Key_F1));
-    add(data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_prediction_data); },
+    add(data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"), [this] { open_prediction_data_window(session_, this); },
         QKeySequence(Qt::Key_F2));
-    add(data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { run(ctx_.commands.open_history_browser); },
+    add(data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(session_, this); },
         QKeySequence(Qt::Key_F3));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     help->setObjectName(QStringLiteral("menu_help"));
-    add(help, QStringLiteral("help_help"), QStringLiteral("ﾍﾙﾌﾟ(&C)"), [this] { open_help_document(ctx_); });
+    add(help, QStringLiteral("help_help"), QStringLiteral("ﾍﾙﾌﾟ(&C)"), [this] { open_help_document(this); });
     help->addSeparator();
     QMenu* online = help->addMenu(QStringLiteral("Velquorｵﾝﾗｲﾝﾍﾟｰｼﾞ(&W)"));
     online->setObjectName(QStringLiteral("menu_online"));
     add(online, QStringLiteral("online_soft"), QStringLiteral("ソフトウェアの情報(&N)"),
-        [this] { open_maker_page(ctx_, MakerPage::SoftwareInfo); });
+        [this] { open_maker_page(this, MakerPage::SoftwareInfo); });
     add(online, QStringLiteral("online_support"), QStringLiteral("ｻﾎﾟｰﾄﾍﾟｰｼﾞ(&Q)"),
-        [this] { open_maker_page(ctx_, MakerPage::Support); });
+        [this] { open_maker_page(this, MakerPage::Support); });
     online->addSeparator();
     add(online, QStringLiteral("online_home"), QStringLiteral("Velquor ﾎｰﾑﾍﾟｰｼﾞ(&H)"),
-        [this] { open_maker_page(ctx_, MakerPage::Home); });
+        [this] { open_maker_page(this, MakerPage::Home); });
     help->addSeparator();
-    add(help, QStringLiteral("help_version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), [this] { open_about_window(ctx_); });
+    add(help, QStringLiteral("help_version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), [this] { open_about_window(session_, this); });
 }
 
 void MainWindow::build_labels(QWidget* canvas)
@@ -240,7 +242,7 @@ void MainWindow::build_tabs(QWidget* canvas)
 
 void MainWindow::show_combo_page(int page)
 {
-    const auto& table = ctx_.engine->combo_table;
+    const auto& table = session_.engine().combo_table;
     for (int c = 1; c <= 30; ++c)
         for (int s = 1; s <= 6; ++s) {
             const int v = table[page][c][s];
@@ -258,28 +260,29 @@ void MainWindow::select_combo_page(int k)
     show_combo_page(k);
 }
 
-void MainWindow::show_generation(int16_t mode)
+void MainWindow::show_generation()
 {
     select_combo_page(1);
-    lab_yosoukai_->setText(draw_caption(ctx_.engine->target_draw));
-    lab_kumiawase_->setText(mode != 0 ? QStringLiteral("相性分析") : QStringLiteral("ノーマル"));
+    lab_yosoukai_->setText(draw_caption(session_.prediction().target_draw));
+    lab_kumiawase_->setText(mode_caption(session_.prediction().mode));
 }
 
 void MainWindow::set_switch_labels(const std::array<bool, 4>& on)
 {
     for (int j = 0; j < 4; ++j)
-        lab_sw_[j]->setText(on[j] ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        lab_sw_[j]->setText(switch_caption(on[j]));
 }
 
 void MainWindow::recombine()
 {
-    if (ctx_.prediction_state != 2) {
+    if (session_.prediction_state() != Session::PredictionState::Made) {
         show_info(this, QStringLiteral("予想されていません。"));
         return;
     }
-    const int16_t mode = lab_kumiawase_->text() == QStringLiteral("相性分析") ? 1 : 0;
-    generate_combinations(*ctx_.engine, mode);
-    show_generation(mode);
+    // The mode of the last generation, again.
+    const int16_t mode = session_.prediction().mode;
+    generate_combinations(session_.engine(), mode);
+    session_.announce_generation(mode);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -9,7 +9,7 @@
 
 namespace nemu {
 
-struct AppContext;
+class Session;
 
 // A picture that reports clicks.
 class ClickableLabel : public QLabel {
@@ -26,7 +26,7 @@ protected:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& ctx);
+    explicit MainWindow(Session& session);
 
     // Puts page 1..4 of combo_table on the 180 number labels.
     void show_combo_page(int page);
@@ -34,8 +34,9 @@ public:
     void select_combo_page(int k);
     int selected_page() const { return selected_page_; }
 
-    // What follows every generation of combinations: page 1, the draw label and the mode label.
-    void show_generation(int16_t mode);
+    // What follows every generation of combinations: page 1, the draw label and the mode label
+    // of the session's last prediction.
+    void show_generation();
     // lab_sw(0..3): "ON" or "OFF" for the analyses AG1..AG4 of the last prediction.
     void set_switch_labels(const std::array<bool, 4>& on);
 
@@ -57,7 +58,7 @@ private:
     void build_labels(QWidget* canvas);
     void build_tabs(QWidget* canvas);
 
-    AppContext& ctx_;
+    Session& session_;
     QLabel* lab_yosoukai_ = nullptr;
     QLabel* lab_kumiawase_ = nullptr;
     std::array<QLabel*, 4> lab_sw_{};

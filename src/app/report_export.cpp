@@ -1,30 +1,30 @@
+#include "app/report_export.h"
+
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "app/dialogs.h"
-#include "app/main_window.h"
-#include "app/report.h"
-#include "app/window_openers.h"
+#include "base/messages.h"
+#include "gui/dialogs.h"
+#include "gui/session.h"
+#include "predict/report.h"
 
 namespace nemu {
 
-void save_prediction_report(AppContext& ctx)
+void save_prediction_report(Session& session, QWidget* parent)
 {
-    QWidget* parent = ctx.main_window;
-    if (ctx.prediction_state != 2) {
+    if (session.prediction_state() != Session::PredictionState::Made) {
         show_warning(parent, QStringLiteral("予想されてません。"));
         return;
     }
     const QString path =
-        dialogs().save_file_name(parent, QStringLiteral("予想結果を保存"), report_default_name(ctx.engine->target_draw),
+        dialogs().save_file_name(parent, QStringLiteral("予想結果を保存"), report_default_name(session.engine().target_draw),
                                  QStringLiteral("テキストファイル (*.txt)"));
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
     if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
         return;
-    if (!write_report_file(path, prediction_report(ctx.engine->combo_table))) {
-        show_warning(parent, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"));
+    if (!write_report_file(path, prediction_report(session.engine().combo_table))) {
+        show_warning(parent, message::write_error());
         return;
     }
     show_info(parent, QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));

@@ -3,17 +3,20 @@
 #include <QDir>
 #include <QPainter>
 
-#include "app/app_context.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/painting.h"
-#include "app/wait.h"
-#include "app/window_setup.h"
+#include "base/config.h"
+#include "base/messages.h"
+#include "gui/dialogs.h"
+#include "gui/painting.h"
+#include "gui/session.h"
+#include "gui/wait.h"
+#include "gui/window_setup.h"
+#include "history/draw_file.h"
 
 namespace nemu {
 
-StartWindow::StartWindow(AppContext& ctx, std::function<void(MainWindow*)> finished)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), ctx_(ctx), finished_(std::move(finished))
+StartWindow::StartWindow(Session& session, std::function<void(MainWindow*)> finished)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), session_(session), finished_(std::move(finished))
 {
     setObjectName(QStringLiteral("start"));
     setFixedSize(420, 219);
@@ -32,7 +35,7 @@ void StartWindow::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     paint_caption(p, QRect(14, 118, 392, 24), QStringLiteral("LOTO6 予想ソフト"), pgothic_font(13, true), Qt::white,
                   Qt::AlignRight | Qt::AlignVCenter);
-    paint_caption(p, QRect(14, 190, 392, 20), QStringLiteral("Version 1.10"), pgothic_font(9), QColor(0xDD, 0xE8, 0xF6),
+    paint_caption(p, QRect(14, 190, 392, 20), QStringLiteral("Version ") + QString::fromLatin1(config::kVersion), pgothic_font(9), QColor(0xDD, 0xE8, 0xF6),
                   Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -44,16 +47,16 @@ void StartWindow::run_startup()
         return;
     started_ = true;
 
-    ctx_.prediction_state = 1;
-    const int result = load_draw_file(ctx_.history, ctx_.data_path(), wait_with_events);
+    // The session starts with no prediction made.
+    const int result = load_draw_file(session_.history(), session_.data_path(), wait_with_events);
     if (result == kDamaged) {
         hide();
         // The path tells a user whose file is simply missing where it is expected.
-        show_warning(nullptr, QStringLiteral("データが破損しています。"), QDir::toNativeSeparators(ctx_.data_path()));
+        show_warning(nullptr, message::damaged_file(), QDir::toNativeSeparators(session_.data_path()));
         finished_(nullptr);
         return;
     }
-    auto* main = new MainWindow(ctx_);
+    auto* main = new MainWindow(session_);
     main->show();
     close();
     finished_(main);

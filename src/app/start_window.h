@@ -8,7 +8,7 @@
 
 namespace nemu {
 
-struct AppContext;
+class Session;
 class MainWindow;
 
 class StartWindow : public QWidget {
@@ -16,7 +16,7 @@ class StartWindow : public QWidget {
 public:
     // `finished` receives the main window, or nullptr when the draw file was damaged and the
     // program must end.
-    StartWindow(AppContext& ctx, std::function<void(MainWindow*)> finished);
+    StartWindow(Session& session, std::function<void(MainWindow*)> finished);
     QTimer* timer1() { return &timer1_; }
 
 protected:
@@ -25,7 +25,7 @@ protected:
 private:
     void run_startup();
 
-    AppContext& ctx_;
+    Session& session_;
     std::function<void(MainWindow*)> finished_;
     QTimer timer1_;
     bool started_ = false;

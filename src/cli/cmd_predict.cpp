@@ -1,7 +1,5 @@
 // nemuralto-cli predict: the prediction run of the settings window, without windows, as JSON.
 
-#include "cli/commands.h"
-
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -12,12 +10,14 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include "app/format.h"
-#include "app/report.h"
+#include "base/format.h"
+#include "base/messages.h"
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "engine/engine.h"
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "predict/prediction_run.h"
+#include "predict/report.h"
 
 namespace nemu::cli {
 
@@ -280,7 +280,7 @@ int run_predict(const QStringList& args)
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
-        print_error(QStringLiteral("データが破損しています。"));
+        print_error(message::damaged_file());
         return 1;
     }
     rebuild_draw_numbers(history);

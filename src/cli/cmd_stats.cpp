@@ -1,7 +1,5 @@
 // nemuralto-cli stats: what the number statistics window shows for each number, as JSON.
 
-#include "cli/commands.h"
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +11,9 @@
 #include <QJsonObject>
 
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "engine/engine.h"
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "stats/number_stats.h"
 
 namespace nemu::cli {

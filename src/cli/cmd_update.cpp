@@ -1,7 +1,5 @@
 // nemuralto-cli update: the online update of the update window, without the window.
 
-#include "cli/commands.h"
-
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -9,8 +7,10 @@
 #include <QDate>
 #include <QEventLoop>
 
+#include "base/messages.h"
 #include "cli/command_line.h"
-#include "history/draw_history.h"
+#include "cli/commands.h"
+#include "history/draw_file.h"
 #include "update/downloaded_draws.h"
 #include "update/update_session.h"
 
@@ -85,7 +85,7 @@ int run_update(const QStringList& args)
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
-        print_line(stderr, QStringLiteral("データが破損しています。 (%1)").arg(data_path));
+        print_line(stderr, (message::damaged_file() + QStringLiteral(" (%1)")).arg(data_path));
         return 3;
     }
 

@@ -6,7 +6,8 @@
 
 #include <QCoreApplication>
 
-#include "history/draw_history.h"
+#include "base/config.h"
+#include "history/draw_file.h"
 
 namespace nemu::cli {
 
@@ -43,7 +44,7 @@ void print(FILE* out, const QString& text)
 
 QString version_line()
 {
-    return QStringLiteral("nemuralto-cli " NEMU_VERSION);
+    return QStringLiteral("nemuralto-cli ") + QString::fromLatin1(config::kVersion);
 }
 
 CommandLine::CommandLine(QString command, QString about, QString details)

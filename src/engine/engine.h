@@ -10,9 +10,9 @@
 #include <memory>
 #include <random>
 
+#include "engine/draw_history.h"
 #include "engine/fixed_point.h"
 #include "engine/progress.h"
-#include "history/draw_history.h"
 
 namespace nemu {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/draw_history.h"
 #include "engine/fixed_point.h"
-#include "history/draw_history.h"
 
 namespace nemu::detail {
 

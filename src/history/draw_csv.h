@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 
 namespace nemu {
 

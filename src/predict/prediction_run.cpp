@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/format.h"
+#include "base/format.h"
+#include "base/messages.h"
 
 namespace nemu {
 
@@ -74,7 +75,7 @@ QString run_error_message(RunError e)
 {
     switch (e) {
     case RunError::InvalidData:
-        return QStringLiteral("入力したデータが不正です。");
+        return message::invalid_data();
     case RunError::NoAlgorithm:
         return QStringLiteral("すべてのアルゴリズムにチェックが入ってません");
     case RunError::None:

@@ -8,9 +8,9 @@
 
 #include <QString>
 
+#include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "engine/progress.h"
-#include "history/draw_history.h"
 
 namespace nemu {
 

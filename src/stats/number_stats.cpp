@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/format.h"
+
 namespace nemu::stats {
 
 void run_opening_analyses(EngineTables& t, const DrawHistory& h, Progress& progress)
@@ -130,11 +132,6 @@ std::array<int, kAxisLabels> axis_labels(int draw_count)
     return labels;
 }
 
-QString format_number(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 QString format_mean_interval(Fixed v)
 {
     // Ten-thousandths to hundredths, a half going away from zero, on the exact decimal.
@@ -156,7 +153,7 @@ QString format_times(int count)
 
 NumberFigures number_figures(const EngineTables& t, const BonusCounts& bonus, int n)
 {
-    return NumberFigures{format_number(n), format_mean_interval(t.number_cycle[n].mean_interval),
+    return NumberFigures{format_00(n), format_mean_interval(t.number_cycle[n].mean_interval),
                          format_times(t.interval_count[n]), format_times(bonus[n])};
 }
 

@@ -9,9 +9,9 @@
 
 #include <QString>
 
+#include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "engine/progress.h"
-#include "history/draw_history.h"
 
 namespace nemu::stats {
 
@@ -86,8 +86,6 @@ std::vector<float> graph_waves(const EngineTables& t, int draw_count, int kind, 
 // The draw numbers under the long ticks: draw_count, draw_count + 10, ..., draw_count + 60.
 std::array<int, kAxisLabels> axis_labels(int draw_count);
 
-// "00": two digits with a leading zero.
-QString format_number(int n);
 // "00.00" of an exact decimal: at least two integer digits, two decimals, halves away from zero
 // (7.5 -> "07.50", 12.125 -> "12.13", 104.25 -> "104.25").
 QString format_mean_interval(Fixed v);

@@ -5,7 +5,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "history/draw_history.h"
+#include "engine/draw_history.h"
 
 namespace nemu {
 

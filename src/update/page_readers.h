@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "history/draw_history.h"
+#include "engine/draw_history.h"
 #include "update/downloaded_draws.h"
 
 namespace nemu {

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "base/config.h"
+
 namespace nemu {
 
 namespace {
@@ -30,12 +32,12 @@ QString decode_response(const QByteArray& bytes)
 
 QString default_results_host()
 {
-    return QString::fromUtf8(NEMU_RESULTS_HOST);
+    return QString::fromUtf8(config::kResultsHost);
 }
 
 quint16 default_results_port()
 {
-    return NEMU_RESULTS_PORT;
+    return config::kResultsPort;
 }
 
 UpdateSession::UpdateSession(DrawHistory& history, DownloadedDraws& downloaded, QObject* parent)

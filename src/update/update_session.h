@@ -10,7 +10,8 @@
 #include <QObject>
 #include <QString>
 
-#include "history/draw_history.h"
+#include "base/messages.h"
+#include "history/draw_file.h"
 #include "update/downloaded_draws.h"
 #include "update/page_readers.h"
 
@@ -27,11 +28,11 @@ inline const QString kCompleted = QStringLiteral("アップデートが完了し
 inline const QString kNetworkError = QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。") +
                                      QStringLiteral("\r\n") +
                                      QStringLiteral("インターネットの接続状態をご確認ください。");
-inline const QString kWriteError = QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
+inline const QString kWriteError = message::write_error();
 inline const QString kReloadError = QStringLiteral("ファイルが読み込めませんでした。");
 } // namespace update_text
 
-// The results site as the program is built: NEMU_RESULTS_HOST, port NEMU_RESULTS_PORT (80).
+// The results site as the program is built (NEMU_RESULTS_HOST and NEMU_RESULTS_PORT).
 QString default_results_host();
 quint16 default_results_port();
 

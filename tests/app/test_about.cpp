@@ -8,21 +8,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/app_context.h"
-#include "app/main_window.h"
-#include "app/window_openers.h"
+#include "base/config.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 using namespace nemu;
 using nemu::testing::FakeDialogs;
 
 namespace {
 
-QWidget* open_about(AppContext& ctx)
+QWidget* open_about(const nemu::testing::TestProgram& p)
 {
-    ctx.main_window->findChild<QAction*>(QStringLiteral("help_version"))->trigger();
-    return ctx.about_window;
+    p.menu("help_version");
+    return p.window("version");
 }
 
 QString label_text(QWidget* w, const char* name)
@@ -66,13 +65,12 @@ void AboutTest::window_shows_version_and_range()
 {
     QFETCH(int, draws);
     QFETCH(QString, range);
-    AppContext ctx;
-    ctx.history = nemu::testing::real_history(draws);
-    QCOMPARE(int(ctx.history.draw_count), draws);
-    MainWindow main(ctx);
-    main.show();
+    nemu::testing::TestProgram p;
+    p.session.history() = nemu::testing::real_history(draws);
+    QCOMPARE(int(p.session.history().draw_count), draws);
+    p.main->show();
 
-    QWidget* w = open_about(ctx);
+    QWidget* w = open_about(p);
     QVERIFY(w);
     QCOMPARE(w->objectName(), QStringLiteral("version"));
     QCOMPARE(w->windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
@@ -81,33 +79,32 @@ void AboutTest::window_shows_version_and_range()
     QCOMPARE(w->size(), QSize(421, 250));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(label_text(w, "Label1"), QStringLiteral("1.10"));
+    QCOMPARE(label_text(w, "Label1"), QString::fromLatin1(config::kVersion));
     QVERIFY(w->findChild<QLabel*>(QStringLiteral("Label1"))->font().bold());
     QCOMPARE(label_text(w, "Label3"), range);
-    QCOMPARE(label_text(w, "Label4"), QStringLiteral("Velquor Web Site " NEMU_MAKER_URL));
+    QCOMPARE(label_text(w, "Label4"), QStringLiteral("Velquor Web Site ") + QString::fromLatin1(config::kMakerUrl));
     QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("com_kaku"))->text(), QStringLiteral("確認"));
     close_and_discard(w);
-    QVERIFY(ctx.about_window.isNull());
+    QVERIFY(!p.window("version"));
 }
 
 void AboutTest::range_follows_a_new_draw_at_next_opening()
 {
-    AppContext ctx;
-    ctx.history = nemu::testing::real_history(30);
-    MainWindow main(ctx);
-    main.show();
+    nemu::testing::TestProgram p;
+    p.session.history() = nemu::testing::real_history(30);
+    p.main->show();
 
-    QWidget* w = open_about(ctx);
+    QWidget* w = open_about(p);
     QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第30回"));
 
     // A draw entered while the window is open shows only at the next opening.
-    set_draw(ctx.history, 31, {3, 11, 19, 27, 35, 43}, 8);
-    ctx.history.draw_count = find_draw_count(ctx.history);
-    QCOMPARE(open_about(ctx), w); // asked again: the same window, unchanged
+    set_draw(p.session.history(), 31, {3, 11, 19, 27, 35, 43}, 8);
+    p.session.history().draw_count = find_draw_count(p.session.history());
+    QCOMPARE(open_about(p), w); // asked again: the same window, unchanged
     QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第30回"));
     close_and_discard(w);
 
-    w = open_about(ctx);
+    w = open_about(p);
     QCOMPARE(label_text(w, "Label3"), QStringLiteral("第1回-第31回"));
     close_and_discard(w);
 }
@@ -115,16 +112,15 @@ void AboutTest::range_follows_a_new_draw_at_next_opening()
 void AboutTest::links_open_three_pages_on_one_base()
 {
     FakeDialogs fake;
-    AppContext ctx;
-    MainWindow main(ctx);
-    main.show();
+    nemu::testing::TestProgram p;
+    p.main->show();
     for (const char* item : {"online_home", "online_soft", "online_support"})
-        main.findChild<QAction*>(QString::fromLatin1(item))->trigger();
-    QWidget* w = open_about(ctx);
+        p.main->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+    QWidget* w = open_about(p);
     auto* link = w->findChild<QLabel*>(QStringLiteral("Label4"));
     QTest::mouseClick(link, Qt::LeftButton);
 
-    const QUrl base(QStringLiteral(NEMU_MAKER_URL));
+    const QUrl base(QString::fromLatin1(config::kMakerUrl));
     QVERIFY(base.isValid() && base.path().endsWith(QLatin1Char('/')));
     const std::vector<QUrl> expected = {base, base.resolved(QUrl(QStringLiteral("soft/"))),
                                         base.resolved(QUrl(QStringLiteral("support/"))), base};
@@ -136,13 +132,12 @@ void AboutTest::links_open_three_pages_on_one_base()
 void AboutTest::help_opens_file_in_working_directory()
 {
     FakeDialogs fake;
-    AppContext ctx;
-    MainWindow main(ctx);
+    nemu::testing::TestProgram p;
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     // No help file there: the address is still handed over, and nothing is reported.
-    main.findChild<QAction*>(QStringLiteral("help_help"))->trigger();
+    p.main->findChild<QAction*>(QStringLiteral("help_help"))->trigger();
     QDir::setCurrent(previous);
     QCOMPARE(fake.opened.size(), size_t(1));
     QCOMPARE(fake.opened[0], QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm"))));
@@ -153,7 +148,7 @@ void AboutTest::link_that_nothing_opens_is_reported_data()
 {
     QTest::addColumn<QString>("trigger"); // a menu item, or "Label4" for the about window's link
     QTest::addColumn<QString>("expected");
-    const QString base = QStringLiteral(NEMU_MAKER_URL);
+    const QString base = QString::fromLatin1(config::kMakerUrl);
     const QString address = QStringLiteral("次のアドレスを開けませんでした。\n");
     QTest::newRow("help") << QStringLiteral("help_help") << QString();
     QTest::newRow("home page") << QStringLiteral("online_home") << address + base;
@@ -168,18 +163,17 @@ void AboutTest::link_that_nothing_opens_is_reported()
     QFETCH(QString, expected);
     FakeDialogs fake;
     fake.open_succeeds = false; // no browser or viewer on the system
-    AppContext ctx;
-    MainWindow main(ctx);
-    main.show();
+    nemu::testing::TestProgram p;
+    p.main->show();
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     if (trigger == QLatin1String("Label4")) {
-        QWidget* w = open_about(ctx);
+        QWidget* w = open_about(p);
         QTest::mouseClick(w->findChild<QLabel*>(trigger), Qt::LeftButton);
         close_and_discard(w);
     } else {
-        main.findChild<QAction*>(trigger)->trigger();
+        p.main->findChild<QAction*>(trigger)->trigger();
     }
     QDir::setCurrent(previous);
     if (expected.isEmpty()) // the help file, named with its full path

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 using namespace nemu;
 

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/app_context.h"
 #include "app/main_window.h"
-#include "app/report.h"
-#include "app/window_openers.h"
+#include "app/report_export.h"
+#include "gui/session.h"
+#include "predict/report.h"
 #include "support/fake_dialogs.h"
 
 using namespace nemu;
@@ -79,7 +79,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<FakeDialogs> fake_;
-    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<Session> session_;
     std::unique_ptr<MainWindow> main_;
 };
 
@@ -87,16 +87,14 @@ void ReportTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     fake_ = std::make_unique<FakeDialogs>();
-    ctx_ = std::make_unique<AppContext>();
-    ctx_->program_dir = dir_->path();
-    ctx_->prediction_state = 1;
-    main_ = std::make_unique<MainWindow>(*ctx_);
+    session_ = std::make_unique<Session>(dir_->filePath(QStringLiteral("loto6.dat")));
+    main_ = std::make_unique<MainWindow>(*session_);
 }
 
 void ReportTest::cleanup()
 {
     main_.reset();
-    ctx_.reset();
+    session_.reset();
     fake_.reset();
     dir_.reset();
 }
@@ -104,9 +102,9 @@ void ReportTest::cleanup()
 // What a finished prediction leaves behind, as far as the report reads it.
 void ReportTest::predict(int target_draw)
 {
-    ctx_->engine->combo_table = positional_table();
-    ctx_->engine->target_draw = static_cast<int16_t>(target_draw);
-    ctx_->prediction_state = 2;
+    session_->engine().combo_table = positional_table();
+    session_->engine().target_draw = static_cast<int16_t>(target_draw);
+    session_->announce_prediction_finished({true, true, true, true});
 }
 
 void ReportTest::bytes_match_fixture()
@@ -149,7 +147,7 @@ void ReportTest::layout_and_encoding()
 void ReportTest::combinations_stand_where_the_main_window_shows_them()
 {
     // A table with no pattern: the report must agree with the labels of every page.
-    ComboTable& t = ctx_->engine->combo_table;
+    ComboTable& t = session_->engine().combo_table;
     for (int p = 1; p <= 4; ++p)
         for (int c = 1; c <= 30; ++c)
             for (int s = 1; s <= 6; ++s)
@@ -219,7 +217,7 @@ void ReportTest::new_file_is_written()
     predict(45);
     const QString path = dir_->filePath(QStringLiteral("new.txt"));
     fake_->save_names.push_back(path);
-    save_prediction_report(*ctx_);
+    save_prediction_report(*session_, main_.get());
     QCOMPARE(read_file(path), read_file(QStringLiteral(NEMU_SOURCE_DIR "/tests/app/fixtures/report_expected.txt")));
     QCOMPARE(fake_->messages.size(), size_t(1)); // no overwrite question for a new file
     QCOMPARE(fake_->messages[0].icon, MessageIcon::Information);
@@ -243,7 +241,7 @@ void ReportTest::existing_file()
     write_file(path, old_bytes.repeated(100));
     fake_->save_names.push_back(path);
     fake_->answers.push_back(yes);
-    save_prediction_report(*ctx_);
+    save_prediction_report(*session_, main_.get());
 
     QVERIFY(!fake_->messages.empty());
     QCOMPARE(fake_->messages[0].icon, MessageIcon::Question);
@@ -264,7 +262,7 @@ void ReportTest::write_error_is_reported()
     predict(45);
     const QString path = dir_->filePath(QStringLiteral("no_such_folder/report.txt"));
     fake_->save_names.push_back(path);
-    save_prediction_report(*ctx_);
+    save_prediction_report(*session_, main_.get());
     QCOMPARE(fake_->messages.size(), size_t(1));
     QCOMPARE(fake_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(fake_->messages[0].title, QStringLiteral("警告"));

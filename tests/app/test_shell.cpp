@@ -11,13 +11,15 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/app_context.h"
 #include "app/main_window.h"
-#include "app/progress_window.h"
 #include "app/start_window.h"
-#include "app/wait.h"
+#include "gui/progress_window.h"
+#include "gui/session.h"
+#include "gui/wait.h"
+#include "history/draw_file.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 
 using namespace nemu;
 using nemu::testing::FakeDialogs;
@@ -36,22 +38,21 @@ int main_windows()
 // Runs the start-up sequence with the given file contents; returns the main window or nullptr.
 struct Startup {
     QTemporaryDir dir;
-    AppContext ctx;
+    Session session{dir.filePath(QStringLiteral("loto6.dat"))};
     bool finished = false;
     MainWindow* main = nullptr;
 
     explicit Startup(const QByteArray* file_bytes)
     {
-        ctx.program_dir = dir.path();
         if (file_bytes) {
-            QFile f(ctx.data_path());
+            QFile f(session.data_path());
             if (f.open(QIODevice::WriteOnly))
                 f.write(*file_bytes);
         }
     }
     void run(const std::function<void(StartWindow&)>& during = {})
     {
-        auto* start = new StartWindow(ctx, [this](MainWindow* w) {
+        auto* start = new StartWindow(session, [this](MainWindow* w) {
             finished = true;
             main = w;
         });
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void progress_window_is_created_hidden_and_topmost();
     void main_window_opens_empty();
     void menus_have_their_texts_and_shortcuts();
+    void menu_commands_open_their_windows_data();
+    void menu_commands_open_their_windows();
     void pages_follow_the_tabs();
     void recombine_needs_a_prediction();
 };
@@ -107,10 +110,10 @@ void ShellTest::damaged_file_ends_without_main_window()
     QCOMPARE(dialogs.messages[0].title, QStringLiteral("警告"));
     QCOMPARE(dialogs.messages[0].text, QStringLiteral("データが破損しています。"));
     // Where the file is expected, for a user whose file is simply missing.
-    QCOMPARE(dialogs.messages[0].informative, QDir::toNativeSeparators(s.ctx.data_path()));
+    QCOMPARE(dialogs.messages[0].informative, QDir::toNativeSeparators(s.session.data_path()));
     QVERIFY(QFileInfo(dialogs.messages[0].informative).isAbsolute());
     if (present) { // nothing was written
-        QFile f(s.ctx.data_path());
+        QFile f(s.session.data_path());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
     }
@@ -132,8 +135,8 @@ void ShellTest::startup_opens_main_window_once()
     QTest::qWait(50);
     QCOMPARE(main_windows(), 1);
     QVERIFY(s.main->isVisible());
-    QCOMPARE(s.ctx.prediction_state, int16_t(1));
-    QCOMPARE(s.ctx.history.draw_count, int16_t(450));
+    QVERIFY(s.session.prediction_state() == Session::PredictionState::NotYet);
+    QCOMPARE(s.session.history().draw_count, int16_t(450));
     QVERIFY(dialogs.messages.empty());
     QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -215,9 +218,9 @@ void ShellTest::progress_window_is_created_hidden_and_topmost()
 
 void ShellTest::main_window_opens_empty()
 {
-    AppContext ctx;
-    ctx.engine->combo_table[2][5][3] = 17; // whatever was there before
-    MainWindow w(ctx);
+    Session session(QString{});
+    session.engine().combo_table[2][5][3] = 17; // whatever was there before
+    MainWindow w(session);
     QCOMPARE(w.windowTitle(), QStringLiteral("Nemuralto"));
     QCOMPARE(w.lab_yosoukai()->text(), QStringLiteral("第---回"));
     QCOMPARE(w.lab_kumiawase()->text(), QStringLiteral("---"));
@@ -226,7 +229,7 @@ void ShellTest::main_window_opens_empty()
     for (int page = 1; page <= 4; ++page)
         for (int c = 1; c <= 30; ++c)
             for (int s = 1; s <= 6; ++s)
-                QCOMPARE(ctx.engine->combo_table[page][c][s], int16_t(-1));
+                QCOMPARE(session.engine().combo_table[page][c][s], int16_t(-1));
     for (int page = 1; page <= 4; ++page) {
         w.select_combo_page(page);
         for (int s = 1; s <= 6; ++s)
@@ -238,8 +241,8 @@ void ShellTest::main_window_opens_empty()
 
 void ShellTest::menus_have_their_texts_and_shortcuts()
 {
-    AppContext ctx;
-    MainWindow w(ctx);
+    Session session(QString{});
+    MainWindow w(session);
     const QList<std::tuple<QString, QString, QKeySequence>> expected = {
         {"file_hozon", "予想結果の保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"file_update", "オンラインアップデート", {}},
@@ -268,18 +271,51 @@ void ShellTest::menus_have_their_texts_and_shortcuts()
     auto* online = w.findChild<QMenu*>(QStringLiteral("menu_online"));
     QVERIFY(online);
     QCOMPARE(online->title(), QStringLiteral("Velquorｵﾝﾗｲﾝﾍﾟｰｼﾞ(&W)"));
+}
 
-    // Commands of windows that are not connected open nothing and do not fail.
-    for (const char* name : {"file_update", "yosou_start", "data_suzi", "data_yosou", "data_old"})
-        w.findChild<QAction*>(QLatin1String(name))->trigger();
+// The program's own wiring: each menu command opens its window, once.
+void ShellTest::menu_commands_open_their_windows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("オンラインアップデート") << "file_update" << "online_update" << "オンラインアップデート";
+    QTest::newRow("予想(&S)") << "yosou_start" << "yosou_set" << "予想設定";
+    QTest::newRow("数字ﾃﾞｰﾀ") << "data_suzi" << "suzi_data" << "数字ﾃﾞｰﾀ";
+    QTest::newRow("予想ﾃﾞｰﾀ") << "data_yosou" << "yosou_data" << "予想データ";
+    QTest::newRow("抽選ﾃﾞｰﾀ") << "data_old" << "old_data" << "抽選データ";
+    QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報(&A)") << "help_version" << "version" << "ﾊﾞｰｼﾞｮﾝ情報";
+}
+
+void ShellTest::menu_commands_open_their_windows()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    QFETCH(QString, title);
+    nemu::testing::TestProgram p;
+    p.session.history() = nemu::testing::real_history(300);
+    p.main->show();
+    p.menu(qPrintable(action));
+    QWidget* w = p.window(qPrintable(window));
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->objectName(), window);
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->parentWidget(), p.main.get());
+    // Asked for again, the same window comes to the front.
+    p.menu(qPrintable(action));
+    QCOMPARE(p.window(qPrintable(window)), w);
+    // Closed, it is forgotten at once.
+    w->close();
+    QVERIFY(!p.window(qPrintable(window)));
 }
 
 void ShellTest::pages_follow_the_tabs()
 {
-    AppContext ctx;
-    MainWindow w(ctx);
+    Session session(QString{});
+    MainWindow w(session);
     w.show();
-    auto& table = ctx.engine->combo_table;
+    auto& table = session.engine().combo_table;
     for (int page = 1; page <= 4; ++page)
         for (int c = 1; c <= 30; ++c)
             for (int s = 1; s <= 6; ++s)
@@ -321,16 +357,15 @@ void ShellTest::pages_follow_the_tabs()
 void ShellTest::recombine_needs_a_prediction()
 {
     FakeDialogs dialogs;
-    AppContext ctx;
-    ctx.prediction_state = 1;
-    MainWindow w(ctx);
+    Session session(QString{});
+    MainWindow w(session);
     w.findChild<QAction*>(QStringLiteral("yosou_kumi"))->trigger();
     QCOMPARE(dialogs.messages.size(), size_t(1));
     QCOMPARE(dialogs.messages[0].icon, MessageIcon::Information);
     QCOMPARE(dialogs.messages[0].title, QStringLiteral("情報"));
     QCOMPARE(dialogs.messages[0].text, QStringLiteral("予想されていません。"));
     QCOMPARE(w.lab_kumi(1, 0)->text(), QStringLiteral("--"));
-    QCOMPARE(ctx.engine->combo_table[1][1][1], int16_t(-1));
+    QCOMPARE(session.engine().combo_table[1][1][1], int16_t(-1));
 }
 
 QTEST_MAIN(ShellTest)

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/report.h"
-#include "history/draw_history.h"
+#include "history/draw_file.h"
+#include "predict/report.h"
 #include "support/cli.h"
 
 using namespace nemu;

@@ -9,11 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/app_context.h"
-#include "app/main_window.h"
-#include "app/progress_window.h"
-#include "app/window_openers.h"
+#include "history/draw_file.h"
 #include "support/fake_dialogs.h"
+#include "support/program.h"
 
 using namespace nemu;
 using nemu::testing::FakeDialogs;
@@ -58,29 +56,23 @@ void CliReportTest::window_and_tool_write_the_same_report()
 
     // The program, just started: its first prediction from the settings window, then Ctrl+S.
     FakeDialogs dialogs;
-    AppContext ctx;
-    GuiProgress progress;
-    ctx.program_dir = dir.path();
-    ctx.progress = &progress;
-    ctx.prediction_state = 1;
-    QCOMPARE(load_draw_file(ctx.history, ctx.data_path()), 0);
-    MainWindow main(ctx);
-    ctx.commands.open_settings = [&ctx] { open_settings_window(ctx); };
-    main.show();
-    main.findChild<QAction*>(QStringLiteral("yosou_start"))->trigger();
-    QWidget* settings = ctx.settings_window;
+    nemu::testing::TestProgram p;
+    p.session.set_data_path(data);
+    QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), 0);
+    p.main->show();
+    p.menu("yosou_start");
+    QWidget* settings = p.window("yosou_set");
     QVERIFY(settings);
     settings->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(target_index);
     settings->findChild<QComboBox*>(QStringLiteral("com_ken1"))->setCurrentIndex(level);
     settings->findChild<QComboBox*>(QStringLiteral("com_kumi"))->setCurrentIndex(mode);
     settings->findChild<QCheckBox*>(QStringLiteral("chk_sw_1"))->setChecked(cycle_on);
     QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("bot_ok")), Qt::LeftButton);
-    QCOMPARE(ctx.prediction_state, int16_t(2));
+    QVERIFY(p.session.prediction_state() == Session::PredictionState::Made);
     const QString window_report = dir.filePath(QStringLiteral("window.txt"));
     dialogs.save_names.push_back(window_report);
-    main.findChild<QAction*>(QStringLiteral("file_hozon"))->trigger();
+    p.menu("file_hozon");
     QCOMPARE(dialogs.last_text(), QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));
-    progress.close();
 
     // The tool with the same choices.
     const QString settings_file = dir.filePath(QStringLiteral("settings.json"));

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "engine/engine.h"
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "support/cli.h"
 #include "support/fixtures.h"
 

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "base/config.h"
 #include "support/cli.h"
 
 using nemu::testing::CliRun;
@@ -64,12 +65,12 @@ private Q_SLOTS:
         for (const char* command : {"predict", "stats", "update"}) {
             const CliRun r = run_cli_command(QString::fromLatin1(command), {QStringLiteral("--version")});
             QCOMPARE(r.code, 0);
-            QCOMPARE(r.out, QByteArray("nemuralto-cli " NEMU_VERSION "\n"));
+            QCOMPARE(r.out, QByteArray("nemuralto-cli ") + nemu::config::kVersion + "\n");
             QCOMPARE(r.err, QString());
         }
         const CliRun r = run_cli_command(QStringLiteral("--version"), {});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QByteArray("nemuralto-cli " NEMU_VERSION "\n"));
+        QCOMPARE(r.out, QByteArray("nemuralto-cli ") + nemu::config::kVersion + "\n");
     }
 
     // None of these reaches the data file or the network.

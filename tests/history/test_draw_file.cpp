@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "support/fixtures.h"
 
 using namespace nemu;

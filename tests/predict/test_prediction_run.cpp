@@ -9,7 +9,7 @@
 
 #include <QtTest>
 
-#include "app/format.h"
+#include "base/format.h"
 #include "engine/engine.h"
 #include "predict/prediction_run.h"
 #include "support/fixtures.h"

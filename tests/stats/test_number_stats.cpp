@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "base/format.h"
 #include "engine/engine.h"
 #include "stats/number_stats.h"
 #include "support/fixtures.h"
@@ -86,8 +87,8 @@ void NumberStatsTest::mean_interval_format()
 
 void NumberStatsTest::number_and_times_formats()
 {
-    QCOMPARE(stats::format_number(1), QStringLiteral("01"));
-    QCOMPARE(stats::format_number(43), QStringLiteral("43"));
+    QCOMPARE(format_00(1), QStringLiteral("01"));
+    QCOMPARE(format_00(43), QStringLiteral("43"));
     QCOMPARE(stats::format_times(52), QStringLiteral("52回"));
     QCOMPARE(stats::format_times(0), QStringLiteral("0回"));
     QCOMPARE(stats::format_times(112), QStringLiteral("112回"));

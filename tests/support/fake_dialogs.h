@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 namespace nemu::testing {
 

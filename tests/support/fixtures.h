@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "history/draw_history.h"
+#include "engine/draw_history.h"
 
 namespace nemu::testing {
 

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "history/draw_file.h"
 #include "update/page_readers.h"
 
 using namespace nemu;

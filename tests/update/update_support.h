@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <memory>
-
 #include <sys/resource.h>
 
 #include <QDate>
@@ -12,7 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "history/draw_history.h"
+#include "history/draw_file.h"
 #include "results_site.h"
 #include "support/fixtures.h"
 

@@ -1,0 +1,39 @@
+#include "gui/session.h"
+
+namespace nemu {
+
+Session::Session(QString data_path, QObject* parent)
+    : QObject(parent), engine_(make_engine_tables()), data_path_(std::move(data_path))
+{
+}
+
+Session::~Session()
+{
+    progress_.close();
+}
+
+void Session::announce_history_changed(int first_draw, int last_draw)
+{
+    Q_EMIT historyChanged(first_draw, last_draw);
+}
+
+void Session::announce_prediction_started()
+{
+    Q_EMIT predictionStarted();
+}
+
+void Session::announce_generation(int16_t mode)
+{
+    prediction_.target_draw = engine_->target_draw;
+    prediction_.mode = mode;
+    Q_EMIT combinationsGenerated();
+}
+
+void Session::announce_prediction_finished(const std::array<bool, 4>& switches)
+{
+    prediction_.switches = switches;
+    prediction_state_ = PredictionState::Made;
+    Q_EMIT predictionFinished();
+}
+
+} // namespace nemu

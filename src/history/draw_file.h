@@ -1,0 +1,33 @@
+#pragma once
+// The data file loto6.dat: 999 fixed records of the draw history tables.
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/draw_history.h"
+
+namespace nemu {
+
+constexpr int kRecordSize = 48;
+
+enum LoadResult : int { kLoaded = 0, kDamaged = 1 };
+
+// Reads the 999 records of the file at `path` into draw_flags and finds draw_count.
+// Returns kDamaged (1) at the first damaged record, leaving the records before it loaded and
+// draw_count unchanged. On success calls `wait`(1500) before returning kLoaded (0).
+int load_draw_file(DrawHistory& history, const QString& path,
+                   const std::function<void(int)>& wait = {});
+
+// The 999 records of draw_flags in the file format (999 x 48 bytes).
+QByteArray encode_draw_file(const DrawHistory& history);
+
+// Writes all 999 records to `path` through a new file that replaces the old one only when complete.
+// Returns false when anything failed; the previous file then stays as it was.
+bool save_draw_file(const DrawHistory& history, const QString& path);
+
+// Path of loto6.dat in the given program directory.
+QString draw_file_path(const QString& program_dir);
+
+} // namespace nemu

@@ -1,0 +1,188 @@
+// The online update window: opened from the main window, driven by its button against the local
+// results site, and what it shows and writes.
+
+#include <memory>
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui/update/update_window.h"
+#include "support/fake_dialogs.h"
+#include "support/program.h"
+#include "update/update_session.h"
+#include "update/update_support.h"
+
+using namespace nemu;
+using namespace nemu::testing;
+
+namespace {
+
+struct Program : TestProgram {
+    ProgramDir files; // the shipped history in a folder of its own
+    FakeDialogs dialogs;
+
+    Program()
+    {
+        session.set_data_path(files.data_path());
+        load_draw_file(session.history(), session.data_path());
+        main->show();
+    }
+
+    UpdateWindow* update_window() const { return window<UpdateWindow>("online_update"); }
+
+    // Opens the window from the file menu, set to update from `port` as if on `today`.
+    UpdateWindow* open(quint16 port, const QDate& today)
+    {
+        menu("file_update");
+        auto* w = update_window();
+        if (!w)
+            return nullptr;
+        w->session()->set_host(QStringLiteral("127.0.0.1"));
+        w->session()->set_port(port);
+        w->session()->set_today(today);
+        w->session()->set_pause_ms(2);
+        return w;
+    }
+};
+
+} // namespace
+
+class UpdateWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void window_as_opened()
+    {
+        Program p;
+        p.main->findChild<QAction*>(QStringLiteral("file_update"))->trigger();
+        auto* w = p.update_window();
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), QStringLiteral("online_update"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("オンラインアップデート"));
+        QCOMPARE(w->size(), QSize(385, 72));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isModal());
+        QCOMPARE(w->findChild<QProgressBar*>(QStringLiteral("pbar")), w->pbar());
+        QCOMPARE(w->pbar()->minimum(), 0);
+        QCOMPARE(w->pbar()->maximum(), 12);
+        QCOMPARE(w->pbar()->value(), 0);
+        QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("cmdSend")), w->cmd_send());
+        QCOMPARE(w->cmd_send()->text(), QStringLiteral("抽選データの更新"));
+        QVERIFY(w->cmd_send()->isEnabled());
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label1")), w->label1());
+        QCOMPARE(w->session()->host(), default_results_host());
+
+        // The menu command again brings the same window forward.
+        p.main->findChild<QAction*>(QStringLiteral("file_update"))->trigger();
+        QCOMPARE(p.update_window(), w);
+        QCOMPARE(p.main->findChildren<UpdateWindow*>().size(), 1);
+    }
+
+    void update_through_the_window()
+    {
+        Program p;
+        auto site = start_site(999, QDate(2015, 9, 5), 11);
+        UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 10, 3));
+        QSignalSpy finished(w->session(), &UpdateSession::finished);
+        // What the window shows when the first and the third block page are requested.
+        struct Seen {
+            QString label;
+            int bar = -1;
+            bool send_enabled = true;
+            QWidget* modal = nullptr;
+        } first_block, third_block;
+        QObject::connect(w->session(), &UpdateSession::page_requested, w, [&](const QString& path) {
+            Seen* seen = path == block_page_path(1) ? &first_block : path == block_page_path(101) ? &third_block : nullptr;
+            if (seen)
+                *seen = {w->label1()->text(), w->pbar()->value(), w->cmd_send()->isEnabled(), QApplication::activeModalWidget()};
+        });
+
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QVERIFY(!w->cmd_send()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(w->label1()->text(), update_text::kCompleted, 60000);
+        QCOMPARE(first_block.label, update_text::kDownloading);
+        QCOMPARE(first_block.bar, 12);
+        QVERIFY(!first_block.send_enabled);
+        QCOMPARE(first_block.modal, nullptr); // the main window stays usable
+        QCOMPARE(third_block.label, update_text::kPleaseWait);
+        QCOMPARE(third_block.bar, 12);
+
+        // Written, then loaded again with the loader's wait of 1500 ms.
+        QVERIFY(w->cmd_send()->isEnabled());
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
+        QCOMPARE(p.session.history().draw_count, 999);
+        QCOMPARE(different_draw(file_bytes(p.session.data_path()), expected_draw_file(999)), 0);
+        QCOMPARE(w->pbar()->value(), 12);
+        QVERIFY(w->isVisible());
+        QVERIFY(p.dialogs.messages.empty());
+    }
+
+    void network_error_closes_the_window()
+    {
+        Program p;
+        UpdateWindow* w = p.open(closed_port(), QDate(2015, 9, 5));
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QTRY_COMPARE(p.dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Error);
+        QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("警告"));
+        QCOMPARE(p.dialogs.messages[0].text,
+                 QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\r\n"
+                                "インターネットの接続状態をご確認ください。"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
+        QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
+        QCOMPARE(p.session.history().draw_count, 900);
+    }
+
+    // Closing the window stops the update: no further request, nothing written.
+    void closing_during_an_update()
+    {
+        Program p;
+        auto site = start_site(999, QDate(2015, 9, 5), 13);
+        UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
+        const QByteArray flags_before = encode_draw_file(p.session.history());
+        QObject::connect(w->session(), &UpdateSession::page_requested, w, [w](const QString& path) {
+            if (path == block_page_path(101))
+                w->close();
+        });
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
+        const qsizetype served = site->paths().size();
+        QTest::qWait(100);
+        QCOMPARE(site->paths().size(), served);
+        QVERIFY(!site->paths().contains(block_page_path(151)));
+        QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
+        QCOMPARE(encode_draw_file(p.session.history()), flags_before);
+        QCOMPARE(p.session.history().draw_count, 900);
+        QVERIFY(p.dialogs.messages.empty());
+        // What was read stays for a later update of this run.
+        QVERIFY(p.session.downloaded_draws().read.test(999));
+        QVERIFY(p.session.downloaded_draws().read.test(50));
+    }
+
+    void failed_write_shows_the_message()
+    {
+        Program p;
+        auto site = start_site(999, QDate(2015, 9, 5), 2);
+        UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
+        QSignalSpy finished(w->session(), &UpdateSession::finished);
+        {
+            const FileSizeLimit limit(20000);
+            QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+            QVERIFY(finished.wait(30000));
+        }
+        QCOMPARE(p.dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Error);
+        QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("警告"));
+        QCOMPARE(p.dialogs.messages[0].text, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"));
+        QVERIFY(w->cmd_send()->isEnabled());
+        QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
+        QCOMPARE(p.session.history().draw_count, 900);
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+    }
+};
+
+QTEST_MAIN(UpdateWindowTest)
+#include "test_update_window.moc"
