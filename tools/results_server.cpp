@@ -37,9 +37,10 @@ int main(int argc, char** argv)
         {QStringLiteral("packet-delay-ms"), QStringLiteral("Pause between packets (default 2)."), QStringLiteral("ms"),
          QStringLiteral("2")},
         {QStringLiteral("close-at-once"), QStringLiteral("Close every connection as soon as it is accepted.")},
+        {QStringLiteral("no-content-length"), QStringLiteral("Send responses without a Content-Length header.")},
         {QStringLiteral("fault"),
-         QStringLiteral("Spoil a page: PATH=KIND[:TIMES], KIND one of 404, 302, empty, reset, truncate, "
-                        "non-numeric, oversized; TIMES requests (default every). Repeatable."),
+         QStringLiteral("Spoil a page: PATH=KIND[:TIMES], KIND one of 404, 302, empty, reset, "
+                        "reset-in-body, truncate, non-numeric, oversized; TIMES requests (default every). Repeatable."),
          QStringLiteral("rule")},
     });
     p.process(app);
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("bad --packet-delay-ms"));
     server.set_packets(packet, delay);
     server.set_close_at_once(p.isSet(QStringLiteral("close-at-once")));
+    server.set_content_length(!p.isSet(QStringLiteral("no-content-length")));
     for (const QString& rule : p.values(QStringLiteral("fault"))) {
         const qsizetype eq = rule.indexOf(QLatin1Char('='));
         if (eq <= 0)

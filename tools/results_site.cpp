@@ -10,6 +10,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace nemu::results {
 
 namespace {
@@ -40,16 +44,15 @@ QByteArray encode(const QString& html)
 const QString kHead = QStringLiteral(
     "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n");
 
-QByteArray http_response(const QByteArray& status_line, const QByteArray& extra_headers, const QByteArray& body)
+// Drops the connection with a reset (RST) instead of an orderly close: the unsent bytes are
+// discarded and the client's next read fails with "connection reset".
+void reset_connection(QTcpSocket* s)
 {
-    QByteArray r = status_line + "\r\n";
-    r += "Server: nemu-results\r\n";
-    r += extra_headers;
-    r += "Content-Type: text/html; charset=Shift_JIS\r\n";
-    r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    r += "Connection: close\r\n\r\n";
-    r += body;
-    return r;
+#ifdef Q_OS_UNIX
+    const linger hard{1, 0};
+    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
+    s->abort();
 }
 
 } // namespace
@@ -59,7 +62,8 @@ std::optional<Fault> fault_from_name(const QString& name)
     static const QHash<QString, Fault> names{
         {QStringLiteral("none"), Fault::None},         {QStringLiteral("404"), Fault::NotFound},
         {QStringLiteral("302"), Fault::Redirect},      {QStringLiteral("empty"), Fault::Empty},
-        {QStringLiteral("reset"), Fault::Reset},       {QStringLiteral("truncate"), Fault::Truncate},
+        {QStringLiteral("reset"), Fault::Reset},       {QStringLiteral("reset-in-body"), Fault::ResetInBody},
+        {QStringLiteral("truncate"), Fault::Truncate},
         {QStringLiteral("non-numeric"), Fault::NonNumeric}, {QStringLiteral("oversized"), Fault::Oversized},
     };
     const auto it = names.find(name);
@@ -291,6 +295,20 @@ void ResultsServer::set_packets(int bytes, int delay_ms)
     packet_delay_ms_ = delay_ms;
 }
 
+QByteArray ResultsServer::http_response(const QByteArray& status_line, const QByteArray& extra_headers,
+                                        const QByteArray& body) const
+{
+    QByteArray r = status_line + "\r\n";
+    r += "Server: nemu-results\r\n";
+    r += extra_headers;
+    r += "Content-Type: text/html; charset=Shift_JIS\r\n";
+    if (content_length_)
+        r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    r += "Connection: close\r\n\r\n";
+    r += body;
+    return r;
+}
+
 void ResultsServer::on_new_connection()
 {
     while (QTcpSocket* s = nextPendingConnection()) {
@@ -334,7 +352,7 @@ void ResultsServer::respond(QTcpSocket* s, const QString& path)
         Q_EMIT request_handled(path, 0);
         return;
     case Fault::Reset:
-        s->abort();
+        reset_connection(s);
         Q_EMIT request_handled(path, 0);
         return;
     case Fault::Redirect:
@@ -352,28 +370,49 @@ void ResultsServer::respond(QTcpSocket* s, const QString& path)
         Q_EMIT request_handled(path, 404);
         return;
     }
-    send(s, http_response("HTTP/1.1 200 OK", {}, *body));
+    const QByteArray response = http_response("HTTP/1.1 200 OK", {}, *body);
+    if (fault == Fault::ResetInBody) {
+        // The headers announce the whole body; half of it goes out before the reset.
+        send(s, response.left(response.size() - body->size() / 2), true);
+        Q_EMIT request_handled(path, 0);
+        return;
+    }
+    send(s, response);
     Q_EMIT request_handled(path, 200);
 }
 
-void ResultsServer::send(QTcpSocket* s, const QByteArray& response)
+void ResultsServer::send(QTcpSocket* s, const QByteArray& response, bool reset_at_end)
 {
+    // The reset waits until every byte has been handed to the system, so that the client
+    // receives them before it learns of the reset.
+    auto end = [s, reset_at_end] {
+        if (!reset_at_end) {
+            s->disconnectFromHost(); // after the bytes have gone
+        } else if (s->bytesToWrite() == 0) {
+            reset_connection(s);
+        } else {
+            connect(s, &QTcpSocket::bytesWritten, s, [s] {
+                if (s->bytesToWrite() == 0)
+                    reset_connection(s);
+            });
+        }
+    };
     if (packet_bytes_ <= 0) {
         s->write(response);
-        s->disconnectFromHost(); // after the bytes have gone
+        end();
         return;
     }
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto* timer = new QTimer(s);
     auto offset = std::make_shared<qsizetype>(0);
     const int size = packet_bytes_;
-    connect(timer, &QTimer::timeout, s, [s, timer, response, offset, size] {
+    connect(timer, &QTimer::timeout, s, [s, timer, response, offset, size, end] {
         s->write(response.mid(*offset, size));
         s->flush();
         *offset += size;
         if (*offset >= response.size()) {
             timer->stop();
-            s->disconnectFromHost();
+            end();
         }
     });
     timer->start(packet_delay_ms_);

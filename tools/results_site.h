@@ -27,16 +27,18 @@ struct ResultRow {
 // How one page is spoilt.
 enum class Fault {
     None,
-    NotFound,   // 404 although the page exists
-    Redirect,   // 302 Found, with "200" only further on in the response
-    Empty,      // the request is read and the connection closed without a byte
-    Reset,      // the request is read and the connection reset
-    Truncate,   // the page ends in the middle of a draw's cells
-    NonNumeric, // a monthly page's draw number is no number; a block page's number cell holds "--"
-    Oversized,  // the page followed by megabytes of filler cells
+    NotFound,    // 404 although the page exists
+    Redirect,    // 302 Found, with "200" only further on in the response
+    Empty,       // the request is read and the connection closed without a byte
+    Reset,       // the request is read and the connection reset without a byte
+    ResetInBody, // the headers and half the body, then the connection reset
+    Truncate,    // the page ends in the middle of a draw's cells (sent whole, with its length)
+    NonNumeric,  // a monthly page's draw number is no number; a block page's number cell holds "--"
+    Oversized,   // the page followed by megabytes of filler cells
 };
 
-// "404", "302", "empty", "reset", "truncate", "non-numeric", "oversized"; nullopt for others.
+// "404", "302", "empty", "reset", "reset-in-body", "truncate", "non-numeric", "oversized";
+// nullopt for others.
 std::optional<Fault> fault_from_name(const QString& name);
 
 struct SiteOptions {
@@ -93,6 +95,8 @@ public:
     void set_packets(int bytes, int delay_ms = 1);
     // Closes every connection as soon as it is accepted, before reading anything.
     void set_close_at_once(bool on) { close_at_once_ = on; }
+    // Whether responses carry a Content-Length header (they do unless switched off).
+    void set_content_length(bool on) { content_length_ = on; }
 
     // Every byte received on each connection, in the order of the connections.
     const QList<QByteArray>& requests() const { return requests_; }
@@ -106,7 +110,10 @@ Q_SIGNALS:
 private:
     void on_new_connection();
     void respond(class QTcpSocket* socket, const QString& path);
-    void send(QTcpSocket* socket, const QByteArray& response);
+    // Sends `response` and closes the connection, or resets it once the bytes have gone.
+    void send(QTcpSocket* socket, const QByteArray& response, bool reset_at_end = false);
+    QByteArray http_response(const QByteArray& status_line, const QByteArray& extra_headers,
+                             const QByteArray& body) const;
 
     struct FaultRule {
         Fault fault = Fault::None;
@@ -117,6 +124,7 @@ private:
     int packet_bytes_ = 0;
     int packet_delay_ms_ = 1;
     bool close_at_once_ = false;
+    bool content_length_ = true;
     QList<QByteArray> requests_;
     QStringList paths_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QByteArray>
+
 namespace nemu {
 
 namespace {
@@ -132,6 +134,51 @@ int check_http_status(QStringView response)
 {
     const qsizetype at = response.indexOf(u"200");
     return at >= 0 && at < 30 ? 1 : 0;
+}
+
+std::optional<AnnouncedBody> announced_body(QByteArrayView response)
+{
+    static constexpr QByteArrayView kName("content-length");
+    constexpr qsizetype kMaxDigits = 15; // far beyond any page, and no overflow
+    if (!response.startsWith("HTTP/"))
+        return std::nullopt;
+    std::optional<qint64> length;
+    qsizetype at = response.indexOf('\n');
+    if (at < 0)
+        return std::nullopt;
+    ++at; // past the status line
+    for (;;) {
+        const qsizetype end = response.indexOf('\n', at);
+        if (end < 0)
+            return std::nullopt; // the header block does not end
+        QByteArrayView line = response.sliced(at, end - at);
+        at = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        if (line.front() == ' ' || line.front() == '\t')
+            return std::nullopt; // a header folded onto several lines
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return std::nullopt;
+        const QByteArrayView name = line.first(colon);
+        if (name.trimmed().size() == kName.size() && qstrnicmp(name.trimmed().data(), kName.data(), kName.size()) == 0) {
+            if (name.size() != kName.size())
+                return std::nullopt; // spaces around the name
+            const QByteArrayView value = line.sliced(colon + 1).trimmed();
+            if (value.isEmpty() || value.size() > kMaxDigits ||
+                !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return std::nullopt;
+            const qint64 v = value.toLongLong();
+            if (length && *length != v)
+                return std::nullopt;
+            length = v;
+        }
+    }
+    if (!length)
+        return std::nullopt;
+    return AnnouncedBody{at, *length};
 }
 
 qsizetype find_bold_cell(QStringView text, qsizetype from)

@@ -2,6 +2,9 @@
 // Reading the results pages: the status test, the bold-cell search, the monthly and block pages,
 // the choice of the next page, and the merge of the draws read into the draw history.
 
+#include <optional>
+
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -35,6 +38,18 @@ UpdatePages first_pages(int year, int month);
 
 // 1 when the first "200" in the response starts within its first 30 characters, else 0.
 int check_http_status(QStringView response);
+
+// The body that a response's headers announce with Content-Length.
+struct AnnouncedBody {
+    qsizetype starts_at = 0; // bytes of the status line and the header block with its empty line
+    qint64 length = 0;       // the announced body length
+};
+// Reads the Content-Length header of a response's header block (the lines after the status line
+// up to the first empty line; lines end in LF or CR LF). The name is matched without regard to
+// case, and the value must be a plain decimal number. Anything odd (no status line, a header block
+// that does not end, a value that is no number, two different values, a line that is no header)
+// gives nullopt, as does a response without the header.
+std::optional<AnnouncedBody> announced_body(QByteArrayView response);
 
 // The next bold cell ("<b>" or "<B>") at or after `from`; -1 when there is none.
 qsizetype find_bold_cell(QStringView text, qsizetype from);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -62,6 +61,44 @@ UpdateSession::~UpdateSession()
     stop();
 }
 
+UpdateSession::Step::Step(UpdateSession* session) : session_(session)
+{
+    ++session_->steps_;
+}
+
+UpdateSession::Step::~Step()
+{
+    // Posted from inside the step, the deletion happens once control is back in the event loop
+    // that ran it, after every handler of the step has returned.
+    if (--session_->steps_ == 0 && session_->disposed_)
+        session_->deleteLater();
+}
+
+void UpdateSession::dispose()
+{
+    stop();
+    setParent(nullptr);
+    if (steps_ == 0) {
+        delete this;
+        return;
+    }
+    disposed_ = true;
+}
+
+void UpdateSession::defer(void (UpdateSession::*step)())
+{
+    const quint64 stops = stops_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, stops, step] {
+            if (stops != stops_)
+                return;
+            const Step guard(this);
+            (this->*step)();
+        },
+        Qt::QueuedConnection);
+}
+
 QByteArray UpdateSession::request_text(const QString& page_path, const QString& host)
 {
     QByteArray r;
@@ -85,6 +122,7 @@ void UpdateSession::start()
 
 void UpdateSession::stop()
 {
+    ++stops_;
     timer_->stop();
     running_ = false;
     awaiting_page_ = false;
@@ -94,11 +132,13 @@ void UpdateSession::stop()
 
 void UpdateSession::request_next_page()
 {
+    const Step guard(this);
     {
         const QSignalBlocker quiet(socket_);
         socket_->abort();
     }
     response_.clear();
+    received_ = 0;
     awaiting_page_ = true;
     Q_EMIT page_requested(pages_.page_path);
     if (!running_)
@@ -108,6 +148,7 @@ void UpdateSession::request_next_page()
 
 void UpdateSession::on_connected()
 {
+    const Step guard(this);
     if (awaiting_page_)
         socket_->write(request_text(pages_.page_path, host_));
 }
@@ -115,6 +156,7 @@ void UpdateSession::on_connected()
 void UpdateSession::collect(const QByteArray& bytes)
 {
     // A response beyond any real page's size is cut; the readers see the part kept.
+    received_ += bytes.size();
     const qsizetype room = kMaxResponseBytes - response_.size();
     if (room > 0)
         response_.append(bytes.constData(), std::min(room, bytes.size()));
@@ -122,35 +164,55 @@ void UpdateSession::collect(const QByteArray& bytes)
 
 void UpdateSession::on_ready_read()
 {
+    const Step guard(this);
     const QByteArray bytes = socket_->readAll();
     if (awaiting_page_)
         collect(bytes);
 }
 
+// The socket's handlers only take note; what follows runs after they have returned, so that
+// whatever the receivers of the session's signals do (close the window, wait with the event loop
+// running) never happens with the socket's own code on the stack.
 void UpdateSession::on_disconnected()
 {
+    const Step guard(this);
     if (!awaiting_page_)
         return;
     collect(socket_->readAll());
-    end_of_page();
+    awaiting_page_ = false;
+    defer(&UpdateSession::end_of_page);
 }
 
 void UpdateSession::on_error()
 {
+    const Step guard(this);
     // A server that closes the connection after its response is reported as an error first;
-    // that is the end of the page, which the disconnection that follows handles.
+    // that is the end of the page, which the disconnection that follows handles. A connection
+    // reset is reported the same way; a page that it cut short is told by its length.
     if (!awaiting_page_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
         return;
+    awaiting_page_ = false;
+    defer(&UpdateSession::network_error);
+}
+
+void UpdateSession::network_error()
+{
     stop();
     Q_EMIT finished(Outcome::NetworkError);
 }
 
 void UpdateSession::end_of_page()
 {
-    awaiting_page_ = false;
     {
         const QSignalBlocker quiet(socket_);
         socket_->abort();
+    }
+    // A response shorter than the length its headers announce was cut off by a broken
+    // connection: nothing of it is read, and the update ends as on any network error.
+    if (const auto body = announced_body(response_); body && received_ - body->starts_at < body->length) {
+        response_.clear();
+        network_error();
+        return;
     }
     const QString text = decode_response(response_);
     response_.clear();
@@ -173,6 +235,7 @@ void UpdateSession::end_of_page()
 void UpdateSession::finish()
 {
     running_ = false;
+    const quint64 stops = stops_;
     // The merge goes into a copy, so that a failed write leaves the tables as they were.
     auto merged = std::make_unique<DrawHistory>(history_);
     const int count = merge_downloaded_draws(downloaded_, *merged);
@@ -184,11 +247,12 @@ void UpdateSession::finish()
     merged_ = count;
     Q_EMIT completed(count);
 
-    // The reload waits with the event loop running: the session may be gone when it returns,
-    // and a new update may have started.
-    QPointer<UpdateSession> alive(this);
-    const int result = load_draw_file(history_, data_path_, reload_wait_);
-    if (!alive)
+    // The tables follow the file written, even when a receiver has stopped the update; only the
+    // loader's wait is left out then. The wait runs the event loop: the window may be closed
+    // (the session then outlives this step, see dispose()) and a new update may start.
+    const std::function<void(int)> wait = stops == stops_ ? reload_wait_ : std::function<void(int)>();
+    const int result = load_draw_file(history_, data_path_, wait);
+    if (stops != stops_)
         return;
     Q_EMIT finished(result == kLoaded ? Outcome::Completed : Outcome::ReloadDamaged);
 }

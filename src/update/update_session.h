@@ -70,6 +70,11 @@ public:
     // Stops a running update: no further request, nothing written, the history unchanged.
     void stop();
     bool running() const { return running_; }
+    // Stops the update and deletes the session, at once or, when one of the session's own steps
+    // is running (it may be inside a nested wait, or inside a signal's receiver), as soon as that
+    // step has returned. The session leaves its parent at once. For owners that go away during an
+    // update, such as the window.
+    void dispose();
 
     const UpdatePages& pages() const { return pages_; }
     // Draws stored into the history by the last finished update.
@@ -88,12 +93,28 @@ Q_SIGNALS:
     void finished(nemu::UpdateSession::Outcome outcome);
 
 private:
+    // Held while a step of the session runs, so that dispose() waits for it.
+    class Step {
+    public:
+        explicit Step(UpdateSession* session);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        UpdateSession* session_;
+    };
+
+    // Runs `step` from the event loop once the running signal handler has returned, unless the
+    // update has been stopped in between.
+    void defer(void (UpdateSession::*step)());
     void request_next_page();
     void on_connected();
     void on_ready_read();
     void on_disconnected();
     void on_error();
     void end_of_page();
+    void network_error();
     void finish();
     void collect(const QByteArray& bytes);
 
@@ -109,9 +130,13 @@ private:
     QTcpSocket* socket_ = nullptr;
     QTimer* timer_ = nullptr;
     bool running_ = false;
-    bool awaiting_page_ = false; // a request is out and its response not yet handled
+    bool awaiting_page_ = false; // a request is out and its response not yet complete
+    quint64 stops_ = 0;          // calls of stop() so far
+    int steps_ = 0;              // steps of the session running now (nested ones included)
+    bool disposed_ = false;
     UpdatePages pages_;
-    QByteArray response_;
+    QByteArray response_;        // the response kept for the readers, at most kMaxResponseBytes
+    qint64 received_ = 0;        // every byte of the response received, kept or not
     int merged_ = 0;
 };
 

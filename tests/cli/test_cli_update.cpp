@@ -88,24 +88,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("site_up");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("broken_page"); // the site resets the connection half-way through its body
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << QString() << true << 2
-                                        << QStringLiteral("unknown option '--verbose'");
+                                        << QStringLiteral("unknown option '--verbose'") << QString();
         QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")} << QString()
-                                           << true << 2 << QStringLiteral("bad value '70000' for --port");
+                                           << true << 2 << QStringLiteral("bad value '70000' for --port") << QString();
         QTest::newRow("date in another form") << QStringList{QStringLiteral("--date=2015-09-05")} << QString() << true
-                                              << 2 << QStringLiteral("bad value '2015-09-05' for --date");
+                                              << 2 << QStringLiteral("bad value '2015-09-05' for --date") << QString();
         QTest::newRow("negative pause") << QStringList{QStringLiteral("--pause-ms"), QStringLiteral("-5")} << QString()
-                                        << true << 2 << QStringLiteral("bad value '-5' for --pause-ms");
+                                        << true << 2 << QStringLiteral("bad value '-5' for --pause-ms") << QString();
         QTest::newRow("option without its value") << QStringList{QStringLiteral("--host")} << QString() << true << 2
-                                                  << QStringLiteral("--host needs a value");
+                                                  << QStringLiteral("--host needs a value") << QString();
         QTest::newRow("connection refused") << QStringList{} << QString() << false << 1
                                             << QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\n"
-                                                              "インターネットの接続状態をご確認ください。");
+                                                              "インターネットの接続状態をご確認ください。") << QString();
+        QTest::newRow("connection broken in a page") << QStringList{} << QString() << true << 1
+                                                     << QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\n"
+                                                                       "インターネットの接続状態をご確認ください。")
+                                                     << QStringLiteral("miniloto/loto60051.html");
         QTest::newRow("missing data file") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/loto6.dat")}
-                                           << QString() << true << 3 << QStringLiteral("データが破損しています。");
+                                           << QString() << true << 3 << QStringLiteral("データが破損しています。") << QString();
         // The file grows no larger than 10 KB: loto6.dat (48 KB) cannot be written.
         QTest::newRow("file cannot be written") << QStringList{} << QStringLiteral("trap '' XFSZ; ulimit -f 20") << true
-                                                << 4 << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
+                                                << 4 << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。") << QString();
     }
     void failures()
     {
@@ -114,8 +119,11 @@ private Q_SLOTS:
         QFETCH(bool, site_up);
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(QString, broken_page);
         ProgramDir program;
         auto site = start_site(999, QDate(2015, 9, 5), 2);
+        if (!broken_page.isEmpty())
+            site->set_fault(broken_page, results::Fault::ResetInBody);
         const quint16 port = site_up ? site->serverPort() : closed_port();
         const CliResult r = run_update(site_args(port, program.data_path(), QStringLiteral("2015/09/05")) + args, shell_prefix);
         QCOMPARE(r.status, status);

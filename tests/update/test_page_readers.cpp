@@ -126,6 +126,55 @@ private Q_SLOTS:
         QCOMPARE(check_http_status(response), expected);
     }
 
+    // The body length a response announces. Anything odd about the header block counts as no
+    // announcement, so that such a response is read as it is.
+    void body_length_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<qsizetype>("starts_at"); // -1: nothing announced
+        QTest::addColumn<qint64>("length");
+        const QByteArray status = "HTTP/1.1 200 OK\r\n";
+        const QByteArray type = "Content-Type: text/html\r\n";
+        QTest::newRow("announced") << status + type + "Content-Length: 1234\r\n\r\n<html>" << qsizetype(66) << qint64(1234);
+        QTest::newRow("name in another case, tabs around the value")
+            << status + "content-LENGTH:\t 7 \t\r\n" + type + "\r\n" << qsizetype(66) << qint64(7);
+        QTest::newRow("line ends without CR") << QByteArray("HTTP/1.0 200 OK\nContent-Length: 0\n\nbody") << qsizetype(35)
+                                              << qint64(0);
+        QTest::newRow("same length twice") << status + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n" << qsizetype(57)
+                                           << qint64(5);
+        QTest::newRow("not announced") << status + type + "\r\n<html>" << qsizetype(-1) << qint64(0);
+        QTest::newRow("only in the body") << status + type + "\r\nContent-Length: 10\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("header block not ended") << status + "Content-Length: 10\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("empty response") << QByteArray() << qsizetype(-1) << qint64(0);
+        QTest::newRow("no status line") << QByteArray("Content-Length: 10\r\n\r\n") << qsizetype(-1) << qint64(0);
+        QTest::newRow("two different lengths") << status + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
+                                               << qsizetype(-1) << qint64(0);
+        QTest::newRow("negative") << status + "Content-Length: -5\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("plus sign") << status + "Content-Length: +5\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("hexadecimal") << status + "Content-Length: 0x10\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("two numbers") << status + "Content-Length: 5 6\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("no value") << status + "Content-Length:\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("too many digits") << status + "Content-Length: 99999999999999999999\r\n\r\n" << qsizetype(-1)
+                                         << qint64(0);
+        QTest::newRow("space before the colon") << status + "Content-Length : 5\r\n\r\n" << qsizetype(-1) << qint64(0);
+        QTest::newRow("folded onto the next line") << status + "Content-Length:\r\n 5\r\n\r\n" << qsizetype(-1)
+                                                   << qint64(0);
+        QTest::newRow("line without a colon") << status + "Content-Length: 5\r\nbroken\r\n\r\n" << qsizetype(-1)
+                                              << qint64(0);
+    }
+    void body_length()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(qsizetype, starts_at);
+        QFETCH(qint64, length);
+        const std::optional<AnnouncedBody> body = nemu::announced_body(response);
+        QCOMPARE(body.has_value(), starts_at >= 0);
+        if (body) {
+            QCOMPARE(body->starts_at, starts_at);
+            QCOMPARE(body->length, length);
+        }
+    }
+
     void cell_values_data()
     {
         QTest::addColumn<QString>("text");

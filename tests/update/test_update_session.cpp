@@ -130,7 +130,7 @@ private Q_SLOTS:
     void bad_pages_lose_nothing_data()
     {
         QTest::addColumn<QStringList>("faults");  // path=kind[:times]
-        QTest::addColumn<QString>("options");     // packets, mixed-case, close-at-once, beyond-999
+        QTest::addColumn<QString>("options");     // packets, mixed-case, close-at-once, beyond-999, no-length
         QTest::addColumn<int>("last_draw");       // the file ends up with the real draws 1..last_draw
         QTest::addColumn<QString>("path");        // a page whose number of requests is checked
         QTest::addColumn<int>("times");
@@ -157,6 +157,10 @@ private Q_SLOTS:
                                                   << QString() << 999 << block_page_path(101) << 1;
         QTest::newRow("oversized block page") << QStringList{QStringLiteral("miniloto/loto60101.html=oversized")}
                                               << QString() << 999 << block_page_path(151) << 1;
+        // A connection reset in the middle of a response that announces no length: the part
+        // received is read as the page.
+        QTest::newRow("reset in a page without its length") << QStringList{QStringLiteral("miniloto/loto60051.html=reset-in-body")}
+                                                            << QStringLiteral("no-length") << 999 << block_page_path(101) << 1;
         QTest::newRow("302 on a block page") << QStringList{QStringLiteral("miniloto/loto60451.html=302")} << QString()
                                              << 999 << block_page_path(501) << 0;
         // Draws 1000..1010 on the monthly page and the block pages must not land on draws 100..101.
@@ -176,6 +180,7 @@ private Q_SLOTS:
         if (options == QLatin1String("packets"))
             r.site->set_packets(7, 0);
         r.site->set_close_at_once(options == QLatin1String("close-at-once"));
+        r.site->set_content_length(options != QLatin1String("no-length"));
         for (const QString& rule : faults) {
             const QStringList parts = rule.split(QLatin1Char('='));
             const QStringList kind = parts[1].split(QLatin1Char(':'));
@@ -206,27 +211,47 @@ private Q_SLOTS:
 
     void network_error_writes_nothing_data()
     {
-        QTest::addColumn<bool>("site_up");
-        QTest::newRow("connection refused") << false;
-        QTest::newRow("site gone in the middle") << true;
+        QTest::addColumn<QString>("site");        // "down", "gone" (at the first block page) or "broken"
+        QTest::addColumn<QString>("broken_page"); // reset half-way through its body, after its length
+        QTest::addColumn<bool>("packets");
+        QTest::addColumn<bool>("read_999");       // the draws read before the error are kept
+        QTest::newRow("connection refused") << QStringLiteral("down") << QString() << false << false;
+        QTest::newRow("site gone in the middle") << QStringLiteral("gone") << QString() << false << true;
+        QTest::newRow("connection broken in the first page") << QStringLiteral("broken")
+                                                             << QStringLiteral("miniloto/lt6-h2709.html") << false << false;
+        QTest::newRow("connection broken in a block page") << QStringLiteral("broken") << block_page_path(51) << false
+                                                           << true;
+        QTest::newRow("connection broken after small packets") << QStringLiteral("broken") << block_page_path(901)
+                                                               << true << true;
     }
     void network_error_writes_nothing()
     {
-        QFETCH(bool, site_up);
-        Run r(site_up ? start_site(999, QDate(2015, 9, 5), 13) : nullptr, QDate(2015, 9, 5));
-        if (site_up)
+        QFETCH(QString, site);
+        QFETCH(QString, broken_page);
+        QFETCH(bool, packets);
+        QFETCH(bool, read_999);
+        Run r(site != QLatin1String("down") ? start_site(999, QDate(2015, 9, 5), 13) : nullptr, QDate(2015, 9, 5));
+        if (site == QLatin1String("gone"))
             QObject::connect(r.session.get(), &UpdateSession::page_requested, [&r](const QString& p) {
                 if (p == block_page_path(1))
                     r.site->close(); // the next connection is refused
             });
+        if (!broken_page.isEmpty())
+            r.site->set_fault(broken_page, Fault::ResetInBody);
+        if (packets)
+            r.site->set_packets(512, 0);
         const DrawHistory before = r.history;
         QCOMPARE(r.run(), UpdateSession::Outcome::NetworkError);
         QVERIFY(!r.session->running());
+        if (!broken_page.isEmpty())
+            QCOMPARE(r.requested.last(), broken_page);
         QCOMPARE(different_draw(r.file(), shipped_draw_file()), 0);
         QCOMPARE(encode_draw_file(r.history), encode_draw_file(before));
         QCOMPARE(r.history.draw_count, before.draw_count);
-        // The draws read before the error stay for a later update of the same run.
-        QCOMPARE(r.downloaded.read.test(999), site_up);
+        QCOMPARE(r.downloaded.read.test(999), read_999);
+        // Nothing of the broken page reaches the draws read.
+        if (broken_page == block_page_path(51))
+            QVERIFY(!r.downloaded.read.test(51));
     }
 
     void failed_write_keeps_file_and_tables()

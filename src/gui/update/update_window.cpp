@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -63,6 +64,8 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
         shared_.announce_history_changed(1, kMaxDraws);
     });
     connect(session_, &UpdateSession::finished, this, [this](UpdateSession::Outcome outcome) {
+        // A message box waits with the event loop running; the window may be gone when it returns.
+        const QPointer<UpdateWindow> alive(this);
         switch (outcome) {
         case UpdateSession::Outcome::Completed:
             break;
@@ -76,7 +79,8 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
             break;
         case UpdateSession::Outcome::NetworkError:
             show_warning(this, update_text::kNetworkError);
-            close();
+            if (alive)
+                close();
             break;
         }
     });
@@ -93,7 +97,9 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
 
 UpdateWindow::~UpdateWindow()
 {
-    session_->stop();
+    // The window may go while one of the session's steps runs (closed during the reload's wait):
+    // the session then stops and goes once that step has returned.
+    session_->dispose();
 }
 
 void UpdateWindow::start_update()

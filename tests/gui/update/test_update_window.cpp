@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "gui/update/update_window.h"
+#include "gui/wait.h"
 #include "support/fake_dialogs.h"
 #include "support/program.h"
 #include "update/update_session.h"
@@ -120,46 +121,106 @@ private Q_SLOTS:
         QVERIFY(p.dialogs.messages.empty());
     }
 
+    void network_error_closes_the_window_data()
+    {
+        QTest::addColumn<QString>("broken_page"); // empty: nobody listens on the port
+        QTest::newRow("connection refused") << QString();
+        // The response announces its length and the connection is reset half-way through the body.
+        QTest::newRow("connection broken in a monthly page") << QStringLiteral("miniloto/lt6-h2708.html");
+        QTest::newRow("connection broken in a block page") << block_page_path(51);
+    }
     void network_error_closes_the_window()
     {
+        QFETCH(QString, broken_page);
         Program p;
-        UpdateWindow* w = p.open(closed_port(), QDate(2015, 9, 5));
+        auto site = start_site(999, QDate(2015, 9, 5), 13);
+        if (!broken_page.isEmpty())
+            site->set_fault(broken_page, results::Fault::ResetInBody);
+        UpdateWindow* w = p.open(broken_page.isEmpty() ? closed_port() : site->serverPort(), QDate(2015, 9, 5));
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
-        QTRY_COMPARE(p.dialogs.messages.size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogs.messages.size(), std::size_t(1), 30000);
         QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Error);
         QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("警告"));
         QCOMPARE(p.dialogs.messages[0].text,
                  QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\r\n"
                                 "インターネットの接続状態をご確認ください。"));
         QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
+        if (!broken_page.isEmpty())
+            QCOMPARE(site->paths().last(), broken_page); // nothing requested after it
         QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
         QCOMPARE(p.session.history().draw_count, 900);
     }
 
-    // Closing the window stops the update: no further request, nothing written.
+    // Closing the window stops the update at any moment: no further request, no crash, and
+    // loto6.dat holds the old draws (closed before the file was written) or every merged draw
+    // (closed while the file is loaded again).
+    void closing_during_an_update_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("monthly page requested") << QStringLiteral("request lt6-h2707") << false;
+        QTest::newRow("monthly page read") << QStringLiteral("first page read") << false;
+        QTest::newRow("block page requested") << QStringLiteral("request loto60101") << false;
+        QTest::newRow("update completed") << QStringLiteral("completed") << true;
+        QTest::newRow("reload wait") << QStringLiteral("reload wait") << true;
+    }
     void closing_during_an_update()
     {
+        QFETCH(QString, moment);
+        QFETCH(bool, merged);
         Program p;
         auto site = start_site(999, QDate(2015, 9, 5), 13);
         UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
         const QByteArray flags_before = encode_draw_file(p.session.history());
-        QObject::connect(w->session(), &UpdateSession::page_requested, w, [w](const QString& path) {
-            if (path == block_page_path(101))
-                w->close();
+        UpdateSession* session = w->session();
+        // The session must outlive a wait that runs inside one of its own steps, whatever the
+        // window does meanwhile.
+        const QPointer<UpdateSession> alive(session);
+        bool outlived_wait = true;
+        session->set_reload_wait([&alive, &outlived_wait](int ms) {
+            wait_with_events(ms);
+            outlived_wait = outlived_wait && alive;
         });
+        if (moment.startsWith(QLatin1String("request "))) {
+            const QString page = QStringLiteral("miniloto/") + moment.mid(8) + QStringLiteral(".html");
+            QObject::connect(session, &UpdateSession::page_requested, w, [w, page](const QString& path) {
+                if (path == page)
+                    w->close();
+            });
+        } else if (moment == QLatin1String("first page read")) {
+            QObject::connect(session, &UpdateSession::progress_changed, w, [w] { w->close(); });
+        } else if (moment == QLatin1String("completed")) {
+            QObject::connect(session, &UpdateSession::completed, w, [w] { w->close(); });
+        } else {
+            // Half-way through the loader's wait of 1500 ms.
+            QObject::connect(session, &UpdateSession::completed, w, [w] { QTimer::singleShot(700, w, &QWidget::close); });
+        }
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
+        QTRY_VERIFY(!alive);
+        QVERIFY(outlived_wait);
         const qsizetype served = site->paths().size();
         QTest::qWait(100);
         QCOMPARE(site->paths().size(), served);
-        QVERIFY(!site->paths().contains(block_page_path(151)));
-        QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
-        QCOMPARE(encode_draw_file(p.session.history()), flags_before);
-        QCOMPARE(p.session.history().draw_count, 900);
         QVERIFY(p.dialogs.messages.empty());
+
+        const QByteArray file = file_bytes(p.session.data_path());
+        QCOMPARE(different_draw(file, merged ? expected_draw_file(999) : shipped_draw_file()), 0);
+        DrawHistory loaded;
+        QCOMPARE(load_draw_file(loaded, p.session.data_path()), int(kLoaded));
+        if (merged) {
+            QCOMPARE(site->paths().last(), block_page_path(1001));
+            QCOMPARE(encode_draw_file(p.session.history()), file);
+            QCOMPARE(p.session.history().draw_count, 999);
+        } else {
+            QVERIFY(!site->paths().contains(block_page_path(151)));
+            QCOMPARE(encode_draw_file(p.session.history()), flags_before);
+            QCOMPARE(p.session.history().draw_count, 900);
+        }
         // What was read stays for a later update of this run.
         QVERIFY(p.session.downloaded_draws().read.test(999));
-        QVERIFY(p.session.downloaded_draws().read.test(50));
+        QCOMPARE(p.session.downloaded_draws().read.test(50), moment != QLatin1String("first page read") &&
+                                                          moment != QLatin1String("request lt6-h2707"));
     }
 
     void failed_write_shows_the_message()
