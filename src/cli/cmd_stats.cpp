@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "engine/engine.h"
@@ -98,7 +99,7 @@ int run_stats(const QStringList& args)
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
-        std::fputs("データが破損しています。\n", stderr);
+        std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return 1;
     }
 

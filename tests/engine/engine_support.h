@@ -1,32 +1,12 @@
 #pragma once
 // Helpers shared by the engine tests.
 
-#include <string>
-#include <vector>
-
 #include <QList>
 
 #include "engine/engine.h"
+#include "support/recording_progress.h"
 
 namespace nemu::testing {
-
-// Records every progress call in order: "status:<text>", "wait:<ms>", "bar:<value>".
-class RecordingProgress final : public Progress {
-public:
-    std::vector<std::string> events;
-    void set_status(const std::string& text) override { events.push_back("status:" + text); }
-    void set_bar(int value) override { events.push_back("bar:" + std::to_string(value)); }
-    void wait(int ms) override { events.push_back("wait:" + std::to_string(ms)); }
-
-    std::vector<int> bars() const
-    {
-        std::vector<int> out;
-        for (const auto& e : events)
-            if (e.rfind("bar:", 0) == 0)
-                out.push_back(std::stoi(e.substr(4)));
-        return out;
-    }
-};
 
 // recent_draws as the prediction run fills it for the draw after the history: row i holds
 // draw draw_count - i (main numbers, then the bonus); rows without a draw stay 0.

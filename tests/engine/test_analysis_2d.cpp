@@ -226,9 +226,9 @@ void Analysis2dTest::reports_progress()
     RecordingProgress progress;
     run_2d_analysis(*t, real_history(50), 3, progress);
 
-    QCOMPARE(progress.events.size(), size_t(45));
-    QCOMPARE(progress.events[0], std::string("status:二次元解析を実行中..."));
-    QCOMPARE(progress.events[1], std::string("wait:50"));
+    QCOMPARE(progress.log().size(), size_t(45));
+    QCOMPARE(progress.log()[0], std::string("status:二次元解析を実行中..."));
+    QCOMPARE(progress.log()[1], std::string("wait:50"));
     std::vector<int> expected;
     for (int v = 1; v <= 43; ++v)
         expected.push_back(v);

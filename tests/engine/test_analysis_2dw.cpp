@@ -220,10 +220,10 @@ void Analysis2dwTest::reports_progress()
     RecordingProgress progress;
     run_2dw_analysis(*t, real_history(50), 4, progress);
 
-    QCOMPARE(progress.events.size(), size_t(45));
-    QCOMPARE(progress.events[0], std::string("status:二次元Ｗ解析を実行中..."));
-    QCOMPARE(progress.events[1], std::string("bar:0"));
-    QCOMPARE(progress.events[2], std::string("wait:50"));
+    QCOMPARE(progress.log().size(), size_t(45));
+    QCOMPARE(progress.log()[0], std::string("status:二次元Ｗ解析を実行中..."));
+    QCOMPARE(progress.log()[1], std::string("bar:0"));
+    QCOMPARE(progress.log()[2], std::string("wait:50"));
     std::vector<int> expected{0};
     for (int v = 2; v <= 43; ++v)
         expected.push_back(v);

@@ -20,6 +20,17 @@ public:
     void set_bar(int value) override { events.push_back({Event::Bar, {}, value}); }
     void wait(int milliseconds) override { events.push_back({Event::Wait, {}, milliseconds}); }
 
+    // The calls in order as "status:<text>", "bar:<value>" and "wait:<ms>".
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> out;
+        for (const Event& e : events)
+            out.push_back(e.kind == Event::Status ? "status:" + e.text
+                          : e.kind == Event::Bar  ? "bar:" + std::to_string(e.value)
+                                                  : "wait:" + std::to_string(e.value));
+        return out;
+    }
+
     std::vector<int> bars() const
     {
         std::vector<int> out;
