@@ -11,6 +11,8 @@ namespace nemu {
 constexpr int kNumbers = 43;   // numbers 1..43
 constexpr int kMaxDraws = 999; // draws 1..999
 constexpr int kBonusColumn = 44;
+// Record r of a history holds real draw first_draw + r - 1; the largest first_draw allowed.
+constexpr int kMaxFirstDraw = 1'000'000;
 
 struct DrawHistory {
     // [draw 1..999][column 1..44]: columns 1..43 main-number flags, column 44 the bonus (0 = not entered).
@@ -19,6 +21,14 @@ struct DrawHistory {
     int16_t draw_count = 0;
     // [draw 1..999][slot 1..7]: slots 1..6 main numbers ascending, slot 7 the bonus; -1 when not entered.
     std::array<std::array<int16_t, 8>, kMaxDraws + 1> draw_numbers{};
+    // The real number of the draw in record 1. The analyses work on record numbers 1..999; the
+    // user and the scripts see real draw numbers.
+    int first_draw = 1;
+
+    // The real number of the draw in record r (which may lie outside 1..999).
+    int real_draw(int r) const { return first_draw + r - 1; }
+    // The record of real draw `draw` (which may lie outside 1..999).
+    int record_of(int draw) const { return draw - first_draw + 1; }
 
     // True when n (1..43) was drawn in draw d as a main number or as the bonus.
     // Draws outside 1..draw_count count as not entered.

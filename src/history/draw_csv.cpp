@@ -612,6 +612,8 @@ void fill_history(DrawHistory& h, const std::vector<RealDraw>& kept)
     for (int i = 0; i < records; ++i)
         set_draw(h, i + 1, kept[i].main, kept[i].bonus);
     h.draw_count = find_draw_count(h);
+    if (!kept.empty())
+        h.first_draw = kept.front().draw;
 }
 
 } // namespace nemu

@@ -113,7 +113,8 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
 std::vector<RealDraw> draws_from_history(const DrawHistory& history, int first_draw);
 
 // Replaces draw_flags with the kept draws as records 1..kept.size() (at most 999; all later
-// records empty) and sets draw_count. draw_numbers is left to rebuild_draw_numbers.
+// records empty), sets draw_count and, when there are draws, first_draw to the first of them.
+// draw_numbers is left to rebuild_draw_numbers.
 void fill_history(DrawHistory& history, const std::vector<RealDraw>& kept);
 
 } // namespace nemu

@@ -1,5 +1,7 @@
 #include "history/draw_file.h"
 
+#include <optional>
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -33,6 +35,33 @@ bool load_record(DrawHistory& h, int r, const char* rec)
     return true;
 }
 
+constexpr qsizetype kTrailerLimit = 64;
+const QByteArray kFirstDrawTag = QByteArrayLiteral("FIRST_DRAW");
+
+// What follows record 999: nothing (or bytes of another kind, ignored as they always were) for a
+// history that starts at draw 1, or the line "FIRST_DRAW n" + CR LF. A line that starts with the
+// tag but does not read as one is damage.
+std::optional<int> read_first_draw(const QByteArray& rest)
+{
+    if (!rest.startsWith(kFirstDrawTag))
+        return 1;
+    const qsizetype end = rest.indexOf("\r\n");
+    if (end < 0 || rest.size() != end + 2)
+        return std::nullopt;
+    const QByteArray value = rest.mid(kFirstDrawTag.size(), end - kFirstDrawTag.size());
+    if (value.size() < 2 || value[0] != ' ' || value.size() > 8)
+        return std::nullopt;
+    int n = 0;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (value[i] - '0');
+    }
+    if (n < 1 || n > kMaxFirstDraw || (value.size() > 2 && value[1] == '0'))
+        return std::nullopt;
+    return n;
+}
+
 } // namespace
 
 int load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait)
@@ -40,7 +69,8 @@ int load_draw_file(DrawHistory& h, const QString& path, const std::function<void
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return kDamaged;
-    const QByteArray data = file.read(qint64(kRecordSize) * kMaxDraws);
+    // The records and, after them, at most a short line that names the first draw.
+    const QByteArray data = file.read(qint64(kRecordSize) * kMaxDraws + kTrailerLimit);
     const bool read_ok = file.error() == QFileDevice::NoError;
     file.close();
 
@@ -54,7 +84,11 @@ int load_draw_file(DrawHistory& h, const QString& path, const std::function<void
     // A file whose last record lacks its line end is still one record short.
     if (data.size() < qsizetype(kRecordSize) * kMaxDraws)
         return kDamaged;
+    const std::optional<int> first = read_first_draw(data.mid(qsizetype(kRecordSize) * kMaxDraws));
+    if (!first)
+        return kDamaged;
 
+    h.first_draw = *first;
     h.draw_count = find_draw_count(h);
     if (wait)
         wait(1500);
@@ -75,6 +109,9 @@ QByteArray encode_draw_file(const DrawHistory& h)
         out.append(QByteArray::number(bonus));
         out.append("\r\n");
     }
+    // A history that starts at draw 1 ends here, as every file always did.
+    if (h.first_draw != 1)
+        out.append(kFirstDrawTag + ' ' + QByteArray::number(h.first_draw) + "\r\n");
     return out;
 }
 

@@ -14,13 +14,15 @@ constexpr int kRecordSize = 48;
 
 enum LoadResult : int { kLoaded = 0, kDamaged = 1 };
 
-// Reads the 999 records of the file at `path` into draw_flags and finds draw_count.
+// Reads the 999 records of the file at `path` into draw_flags, the first draw's number from the
+// line after them (1 without it) and finds draw_count.
 // Returns kDamaged (1) at the first damaged record, leaving the records before it loaded and
 // draw_count unchanged. On success calls `wait`(1500) before returning kLoaded (0).
 int load_draw_file(DrawHistory& history, const QString& path,
                    const std::function<void(int)>& wait = {});
 
-// The 999 records of draw_flags in the file format (999 x 48 bytes).
+// The 999 records of draw_flags in the file format (999 x 48 bytes), followed by the line
+// "FIRST_DRAW n" + CR LF when the history does not start at draw 1.
 QByteArray encode_draw_file(const DrawHistory& history);
 
 // Writes all 999 records to `path` through a new file that replaces the old one only when complete.

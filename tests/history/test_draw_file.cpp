@@ -56,6 +56,9 @@ private Q_SLOTS:
     void draw_count_rules();
     void load_waits_only_on_success();
     void save_then_load_round_trip();
+    void first_draw_line_data();
+    void first_draw_line();
+    void first_draw_round_trip();
     void failed_save_keeps_previous_file();
     void rebuild_numbers();
     void odd_flag_counts_stay_in_table();
@@ -206,6 +209,67 @@ void DrawFileTest::save_then_load_round_trip()
     QCOMPARE(load_draw_file(loaded, path), int(kLoaded));
     QCOMPARE(loaded.draw_flags, original.draw_flags);
     QCOMPARE(loaded.draw_count, int16_t(900));
+}
+
+// The line after record 999 that names the real number of record 1.
+void DrawFileTest::first_draw_line_data()
+{
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("first_draw"); // 0: the file is damaged
+    QTest::newRow("nothing: draw 1") << QByteArray() << 1;
+    QTest::newRow("other bytes: ignored, draw 1") << QByteArray("\x1a") << 1;
+    QTest::newRow("1200") << QByteArray("FIRST_DRAW 1200\r\n") << 1200;
+    QTest::newRow("largest") << QByteArray("FIRST_DRAW 1000000\r\n") << kMaxFirstDraw;
+    QTest::newRow("no line end") << QByteArray("FIRST_DRAW 1200") << 0;
+    QTest::newRow("LF only") << QByteArray("FIRST_DRAW 1200\n") << 0;
+    QTest::newRow("no number") << QByteArray("FIRST_DRAW \r\n") << 0;
+    QTest::newRow("no space") << QByteArray("FIRST_DRAW1200\r\n") << 0;
+    QTest::newRow("two spaces") << QByteArray("FIRST_DRAW  1200\r\n") << 0;
+    QTest::newRow("zero") << QByteArray("FIRST_DRAW 0\r\n") << 0;
+    QTest::newRow("leading zero") << QByteArray("FIRST_DRAW 01200\r\n") << 0;
+    QTest::newRow("sign") << QByteArray("FIRST_DRAW -5\r\n") << 0;
+    QTest::newRow("letters") << QByteArray("FIRST_DRAW 12a0\r\n") << 0;
+    QTest::newRow("too large") << QByteArray("FIRST_DRAW 1000001\r\n") << 0;
+    QTest::newRow("more after the line") << QByteArray("FIRST_DRAW 1200\r\nx") << 0;
+}
+
+void DrawFileTest::first_draw_line()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(int, first_draw);
+    const QString path = dir_.filePath(QStringLiteral("first.dat"));
+    QVERIFY(write(path, file_of({record_of({1, 2, 3, 4, 5, 6}, 7)}) + after));
+    DrawHistory h;
+    h.first_draw = 77;
+    const int result = load_draw_file(h, path);
+    if (first_draw == 0) {
+        QCOMPARE(result, int(kDamaged));
+        QCOMPARE(h.first_draw, 77); // as it was, like draw_count
+        QCOMPARE(h.draw_count, int16_t(0));
+    } else {
+        QCOMPARE(result, int(kLoaded));
+        QCOMPARE(h.first_draw, first_draw);
+        QCOMPARE(h.draw_count, int16_t(1));
+    }
+}
+
+void DrawFileTest::first_draw_round_trip()
+{
+    DrawHistory h = real_history(900);
+    const QByteArray from_draw_1 = encode_draw_file(h);
+    QCOMPARE(from_draw_1.size(), qsizetype(999 * 48)); // files of draw 1 stay as they always were
+
+    h.first_draw = 1200;
+    const QByteArray bytes = encode_draw_file(h);
+    QCOMPARE(bytes, from_draw_1 + "FIRST_DRAW 1200\r\n");
+    const QString path = dir_.filePath(QStringLiteral("from1200.dat"));
+    QVERIFY(save_draw_file(h, path));
+    DrawHistory loaded;
+    QCOMPARE(load_draw_file(loaded, path), int(kLoaded));
+    QCOMPARE(loaded.first_draw, 1200);
+    QCOMPARE(loaded.draw_flags, h.draw_flags);
+    QCOMPARE(loaded.real_draw(900), 2099);
+    QCOMPARE(loaded.record_of(2100), 901);
 }
 
 void DrawFileTest::failed_save_keeps_previous_file()
