@@ -43,4 +43,20 @@ void set_draw(DrawHistory& h, int d, const std::array<int, 6>& main_numbers, int
     h.draw_flags[d][kBonusColumn] = static_cast<uint8_t>(bonus);
 }
 
+bool drop_oldest_draws(DrawHistory& h, int k)
+{
+    if (k < 1 || k > kMaxDraws || h.first_draw > kMaxFirstDraw - k)
+        return false;
+    for (int r = 1; r <= kMaxDraws; ++r) {
+        if (r + k <= kMaxDraws)
+            h.draw_flags[r] = h.draw_flags[r + k];
+        else
+            h.draw_flags[r].fill(0);
+    }
+    h.first_draw += k;
+    h.draw_count = find_draw_count(h);
+    rebuild_draw_numbers(h);
+    return true;
+}
+
 } // namespace nemu

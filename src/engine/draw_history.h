@@ -53,6 +53,12 @@ void rebuild_draw_numbers_of(DrawHistory& history, int d);
 // The number of the last entered draw: the draw before the first with bonus 0, or 999.
 int16_t find_draw_count(const DrawHistory& history);
 
+// Makes room at the end of a history: drops the oldest `k` records (1..999), moves the others to
+// the front, empties the records freed at the end and raises first_draw by k. draw_count
+// follows; draw_numbers is rebuilt. False, with nothing changed, for a k outside 1..999 or a
+// first_draw that would pass kMaxFirstDraw.
+bool drop_oldest_draws(DrawHistory& history, int k);
+
 // Stores one draw (six main numbers and the bonus, each 1..43) into draw_flags.
 void set_draw(DrawHistory& history, int d, const std::array<int, 6>& main_numbers, int bonus);
 
