@@ -28,6 +28,18 @@ const QRect kDataValue(kDataCaption.right() + 6, kDataCaption.top(), 200, 20);
 const QRect kLink(0, 184, kWidth, 20);
 const QRect kButton((kWidth - 96) / 2, 212, 96, 28);
 
+// The draws the history holds, by their real numbers: 第1回-第900回, 第1200回-第2099回. An empty
+// history that starts at draw 1 reads 第1回-第0回 as it always has; an empty one that starts later
+// names the draw to be entered first, 第1200回から（未入力）, rather than a range that ends before
+// it begins.
+QString draw_range(const DrawHistory& h)
+{
+    const QString first = QStringLiteral("第%1回").arg(h.first_draw);
+    if (h.draw_count == 0 && h.first_draw != 1)
+        return first + QStringLiteral("から（未入力）");
+    return first + QStringLiteral("-第%1回").arg(h.real_draw(h.draw_count));
+}
+
 class AboutWindow : public QWidget {
 public:
     AboutWindow(const DrawHistory& history, QWidget* parent)
@@ -39,8 +51,7 @@ public:
         value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QString::fromLatin1(config::kVersion))
             ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // The range is taken once, now; a draw entered later shows at the next opening.
-        value_label(this, QStringLiteral("Label3"), kDataValue, value_font,
-                    QStringLiteral("第1回-第%1回").arg(history.draw_count))
+        value_label(this, QStringLiteral("Label3"), kDataValue, value_font, draw_range(history))
             ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         auto* link = new ClickableLabel(this);

@@ -263,7 +263,7 @@ void MainWindow::select_combo_page(int k)
 void MainWindow::show_generation()
 {
     select_combo_page(1);
-    lab_yosoukai_->setText(draw_caption(session_.prediction().target_draw));
+    lab_yosoukai_->setText(draw_caption(session_.prediction().target_draw_number()));
     lab_kumiawase_->setText(mode_caption(session_.prediction().mode));
 }
 

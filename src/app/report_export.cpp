@@ -15,9 +15,10 @@ void save_prediction_report(Session& session, QWidget* parent)
         show_warning(parent, QStringLiteral("予想されてません。"));
         return;
     }
-    const QString path =
-        dialogs().save_file_name(parent, QStringLiteral("予想結果を保存"), report_default_name(session.engine().target_draw),
-                                 QStringLiteral("テキストファイル (*.txt)"));
+    // The engine's combinations are those of its target draw, named as the main window names it.
+    const int draw = session.prediction().real_draw(session.engine().target_draw);
+    const QString path = dialogs().save_file_name(parent, QStringLiteral("予想結果を保存"), report_default_name(draw),
+                                                  QStringLiteral("テキストファイル (*.txt)"));
     if (path.isEmpty())
         return;
     const QFileInfo info(path);

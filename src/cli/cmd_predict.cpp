@@ -50,6 +50,13 @@ const char* const kDetails =
     "main_window {lab_yosoukai, lab_sw, lab_kumiawase}; with --tables also\n"
     "tables {transition_permille [lag 0..4][from 1..43][to 1..43], affinity [1..43][1..43]}.\n"
     "\n"
+    "draw numbers: draw_count and target_draw are records 1..999 of the data file (com_yosou counts\n"
+    "from the last entered record). When the history starts at a later real draw (record 1 holds\n"
+    "draw first_draw), the output also has first_draw and target_draw_number, the real draw\n"
+    "predicted (first_draw + target_draw - 1); without these keys the history starts at draw 1 and\n"
+    "every record number is the real draw number. main_window.lab_yosoukai always names the real\n"
+    "draw, as the window does (\"第2100回\").\n"
+    "\n"
     "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings,\n"
     "or a refused run (invalid number boxes, no analysis switched on).\n";
 
@@ -172,6 +179,13 @@ QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const Predi
     QJsonObject o;
     o[QStringLiteral("draw_count")] = h.draw_count;
     o[QStringLiteral("target_draw")] = t.target_draw;
+    // Real numbers beside the records, for a history that does not start at draw 1; a history
+    // that does prints what it always printed.
+    const int target_draw_number = h.real_draw(t.target_draw);
+    if (h.first_draw != 1) {
+        o[QStringLiteral("first_draw")] = h.first_draw;
+        o[QStringLiteral("target_draw_number")] = target_draw_number;
+    }
 
     QJsonArray recent;
     for (const auto& row : t.recent_draws) {
@@ -224,7 +238,7 @@ QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const Predi
     for (bool on : r.switches)
         sw.append(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     o[QStringLiteral("main_window")] = QJsonObject{
-        {QStringLiteral("lab_yosoukai"), draw_caption(t.target_draw)},
+        {QStringLiteral("lab_yosoukai"), draw_caption(target_draw_number)},
         {QStringLiteral("lab_sw"), sw},
         {QStringLiteral("lab_kumiawase"), r.mode != 0 ? QStringLiteral("相性分析") : QStringLiteral("ノーマル")},
     };

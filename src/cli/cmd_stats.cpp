@@ -30,9 +30,14 @@ const char* const kAbout =
     "  affinity_best, affinity_worst                   the best and worst eight companions\n"
     "  next_best, next_worst                           the eight most and least frequent numbers\n"
     "                                                  in the draw after the number\n"
-    "  waves      {\"1\",\"2\",\"3\"}: basic, corrected and composite wave values of the draws\n"
-    "             draw_count .. draw_count + 60 (none past draw 999)\n"
-    "  graph_y    {\"1\",\"2\",\"3\"}: the [y1, y2] ends of the graph's segments in the window\n";
+    "  waves      {\"1\",\"2\",\"3\"}: basic, corrected and composite wave values of the records\n"
+    "             draw_count .. draw_count + 60 of the data file (none past record 999)\n"
+    "  graph_y    {\"1\",\"2\",\"3\"}: the [y1, y2] ends of the graph's segments in the window\n"
+    "  lab_gura   the graph's axis as shown, the real draw numbers under its seven long ticks\n"
+    "             (the last entered draw, then every tenth draw); printed only when the history\n"
+    "             starts at a later real draw than 1 (record 1 holds draw first_draw), where\n"
+    "             real draw = first_draw + record - 1; otherwise records are real draws and the\n"
+    "             axis reads draw_count, draw_count + 10, ..., draw_count + 60\n";
 
 const char* const kDetails = "exit status: 0 success, 1 damaged or missing data file, 2 wrong usage\n";
 
@@ -85,6 +90,13 @@ QJsonObject number_object(const EngineTables& t, const DrawHistory& h, const sta
     }
     o.insert(QStringLiteral("waves"), waves);
     o.insert(QStringLiteral("graph_y"), graph);
+    // The axis names real draws; a history that starts at draw 1 prints what it always printed.
+    if (h.first_draw != 1) {
+        QJsonArray axis;
+        for (int draw : stats::axis_labels(h.real_draw(h.draw_count)))
+            axis.append(QString::number(draw));
+        o.insert(QStringLiteral("lab_gura"), axis);
+    }
     return o;
 }
 

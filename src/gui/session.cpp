@@ -25,6 +25,8 @@ void Session::announce_prediction_started()
 void Session::announce_generation(int16_t mode)
 {
     prediction_.target_draw = engine_->target_draw;
+    if (prediction_running_ || prediction_state_ != PredictionState::Made)
+        prediction_.first_draw = history_.first_draw;
     prediction_.mode = mode;
     Q_EMIT combinationsGenerated();
 }

@@ -28,9 +28,15 @@ public:
 
     // What the last prediction's run and the last generation left.
     struct Prediction {
-        int target_draw = 0;
+        int target_draw = 0;            // the record the engine predicted
+        int first_draw = 1;             // the history's first real draw number at the run
         std::array<bool, 4> switches{}; // AG1..AG4 took part
         int16_t mode = 0;               // of the last generation: 0 normal, 1 affinity
+
+        // The real number of a record as the history numbered it at the run.
+        int real_draw(int record) const { return first_draw + record - 1; }
+        // The real number of the predicted draw, as the windows show it.
+        int target_draw_number() const { return real_draw(target_draw); }
     };
 
     // `data_path`: the draw data file that the windows save to and the update rewrites.
@@ -58,7 +64,9 @@ public:
     // The steps of a prediction run, in order.
     void set_prediction_running(bool running) { prediction_running_ = running; }
     void announce_prediction_started();
-    // Combinations were generated for engine().target_draw (a run or a re-combination).
+    // Combinations were generated for engine().target_draw (a run or a re-combination). A run
+    // takes the history's first_draw with it; a re-combination keeps the run's, so the draw it
+    // names stays the one predicted even when the history has moved on since.
     void announce_generation(int16_t mode);
     void announce_prediction_finished(const std::array<bool, 4>& switches);
 

@@ -90,9 +90,9 @@ bool write_report_file(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-QString report_default_name(int target_draw)
+QString report_default_name(int draw)
 {
-    return QStringLiteral("LOTO6第%1回予想結果.txt").arg(target_draw);
+    return QStringLiteral("LOTO6第%1回予想結果.txt").arg(draw);
 }
 
 } // namespace nemu

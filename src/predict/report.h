@@ -16,7 +16,8 @@ QByteArray prediction_report(const ComboTable& combo_table);
 // leaves a file that was there untouched. False on any failure.
 bool write_report_file(const QString& path, const QByteArray& bytes);
 
-// The file name proposed for a report of target_draw: "LOTO6第250回予想結果.txt".
-QString report_default_name(int target_draw);
+// The file name proposed for a report of the real draw `draw`: "LOTO6第250回予想結果.txt",
+// "LOTO6第2100回予想結果.txt".
+QString report_default_name(int draw);
 
 } // namespace nemu

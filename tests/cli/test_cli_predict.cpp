@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "base/format.h"
 #include "history/draw_file.h"
 #include "predict/report.h"
 #include "support/cli.h"
+#include "support/later_history.h"
 
 using namespace nemu;
 
@@ -251,6 +253,78 @@ private Q_SLOTS:
                                  QStringLiteral("/nonexistent/dir/report.txt")});
         QCOMPARE(bad.code, 1);
         QVERIFY(bad.err.contains(QStringLiteral("/nonexistent/dir/report.txt")));
+    }
+
+    void history_from_a_later_draw_data()
+    {
+        QTest::addColumn<int>("first"); // records 1..900 hold draws first..first + 899
+        QTest::addColumn<int>("index"); // com_yosou
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("last entered draw") << 1200 << 0 << QStringLiteral("第2099回");
+        QTest::newRow("next draw") << 1200 << 1 << QStringLiteral("第2100回");
+        QTest::newRow("last record") << 1200 << 99 << QStringLiteral("第2198回");
+        QTest::newRow("from draw 2") << 2 << 1 << QStringLiteral("第902回");
+    }
+    void history_from_a_later_draw()
+    {
+        QFETCH(int, first);
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        const DrawHistory later = nemu::testing::later_history(first, first + 899);
+        QCOMPARE(int(later.draw_count), 900);
+        QVERIFY(save_draw_file(later, dir_.filePath(QStringLiteral("later.dat"))));
+        // The same records in a history that starts at draw 1.
+        DrawHistory records = later;
+        records.first_draw = 1;
+        QVERIFY(save_draw_file(records, dir_.filePath(QStringLiteral("records.dat"))));
+
+        // The last record's rows are typed in, as the window would need them.
+        QJsonObject s{{"com_yosou", index}};
+        if (index == 99) {
+            QJsonArray rows;
+            for (int i = 0; i < 5; ++i)
+                rows.append(QJsonArray{"1", "2", "3", "4", "5", "6", "7"});
+            s[QStringLiteral("rows")] = rows;
+        }
+        const QString settings = write(QStringLiteral("s.json"), QJsonDocument(s).toJson());
+        const Run r = run_cli({QStringLiteral("--data"), dir_.filePath(QStringLiteral("later.dat")),
+                               QStringLiteral("--settings"), settings});
+        QCOMPARE(r.code, 0);
+        QJsonObject o = r.json();
+        // Records as before, the real numbers beside them.
+        QCOMPARE(o[QStringLiteral("draw_count")].toInt(), 900);
+        QCOMPARE(o[QStringLiteral("target_draw")].toInt(), 900 + index);
+        QCOMPARE(o[QStringLiteral("first_draw")].toInt(), first);
+        QCOMPARE(o[QStringLiteral("target_draw_number")].toInt(), first + 899 + index);
+        QJsonObject main = o[QStringLiteral("main_window")].toObject();
+        QCOMPARE(main[QStringLiteral("lab_yosoukai")].toString(), caption);
+        if (index == 0)
+            QCOMPARE(ints(o[QStringLiteral("recent_draws")].toArray()[0]).mid(0, 6),
+                     QList<int>(later.draw_numbers[899].begin() + 1, later.draw_numbers[899].begin() + 7));
+
+        // Everything else is what the same records starting at draw 1 give.
+        const Run plain = run_cli({QStringLiteral("--data"), dir_.filePath(QStringLiteral("records.dat")),
+                                   QStringLiteral("--settings"), settings});
+        QCOMPARE(plain.code, 0);
+        QJsonObject expected = plain.json();
+        QVERIFY(!expected.contains(QStringLiteral("first_draw")));
+        QVERIFY(!expected.contains(QStringLiteral("target_draw_number")));
+        o.remove(QStringLiteral("first_draw"));
+        o.remove(QStringLiteral("target_draw_number"));
+        main.remove(QStringLiteral("lab_yosoukai"));
+        o[QStringLiteral("main_window")] = main;
+        QJsonObject expected_main = expected[QStringLiteral("main_window")].toObject();
+        QCOMPARE(expected_main[QStringLiteral("lab_yosoukai")].toString(), draw_caption(900 + index));
+        expected_main.remove(QStringLiteral("lab_yosoukai"));
+        expected[QStringLiteral("main_window")] = expected_main;
+        QCOMPARE(o, expected);
+    }
+
+    void help_tells_records_from_real_draws()
+    {
+        const QString text = QString::fromUtf8(run_cli({QStringLiteral("--help")}).out);
+        for (const char* word : {"first_draw", "target_draw_number", "records"})
+            QVERIFY2(text.contains(QLatin1String(word)), word);
     }
 
     // Without --data the program reads loto6.dat beside itself.

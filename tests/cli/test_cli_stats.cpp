@@ -13,6 +13,7 @@
 #include "history/draw_file.h"
 #include "support/cli.h"
 #include "support/fixtures.h"
+#include "support/later_history.h"
 
 using namespace nemu;
 using namespace nemu::testing;
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void errors();
     void data_file_beside_the_program();
     void help();
+    void axis_of_a_later_history_data();
+    void axis_of_a_later_history();
 };
 
 void CliStatsTest::every_number_of_the_shipped_history()
@@ -248,6 +251,45 @@ void CliStatsTest::help()
     QCOMPARE(r.code, 0);
     for (const char* word : {"--data", "loto6.dat", "waves", "graph_y", "affinity_best", "next_worst"})
         QVERIFY2(r.out.contains(word), word);
+}
+
+void CliStatsTest::axis_of_a_later_history_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("axis"); // empty: no lab_gura
+    QTest::newRow("draws 1200..2099") << 1200 << 2099
+                                      << QStringList{"2099", "2109", "2119", "2129", "2139", "2149", "2159"};
+    QTest::newRow("empty from draw 1200") << 1200 << 1199
+                                          << QStringList{"1199", "1209", "1219", "1229", "1239", "1249", "1259"};
+    QTest::newRow("draws 1..900") << 1 << 900 << QStringList{};
+}
+
+void CliStatsTest::axis_of_a_later_history()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QStringList, axis);
+    QTemporaryDir dir;
+    const DrawHistory later = later_history(first, last);
+    QVERIFY(save_draw_file(later, dir.filePath(QStringLiteral("later.dat"))));
+    DrawHistory records = later;
+    records.first_draw = 1;
+    QVERIFY(save_draw_file(records, dir.filePath(QStringLiteral("records.dat"))));
+
+    const QJsonArray list = stats_of(dir.filePath(QStringLiteral("later.dat")));
+    const QJsonArray plain = stats_of(dir.filePath(QStringLiteral("records.dat")));
+    QCOMPARE(list.size(), 43);
+    for (int n = 0; n < 43; ++n) {
+        QJsonObject o = list[n].toObject();
+        QStringList shown;
+        for (const QJsonValue& v : o.take(QStringLiteral("lab_gura")).toArray())
+            shown << v.toString();
+        QCOMPARE(shown, axis);
+        // Every other figure is that of the same records starting at draw 1.
+        QCOMPARE(o, plain[n].toObject());
+    }
+    QVERIFY(run_cli({QStringLiteral("--help")}).out.contains("lab_gura"));
 }
 
 QTEST_GUILESS_MAIN(CliStatsTest)

@@ -82,7 +82,7 @@ EntryDialog::EntryDialog(Session& session, int draw, QWidget* parent)
     setup_fixed_window(this, QStringLiteral("nyu_data"), QStringLiteral("抽選データ入力"), QSize(kWidth, kHeight));
 
     lab_kai_ = value_label(this, QStringLiteral("lab_kai"), draw_row::kai_rect(kRowTop, kRowHeight),
-                           gothic_font(11, true), format_000(draw_));
+                           gothic_font(11, true), format_000(session_.history().real_draw(draw_)));
 
     const auto& numbers = session_.history().draw_numbers[draw_];
     const QFont box_font = gothic_font(11, true);

@@ -104,7 +104,7 @@ void HistoryBrowser::show_rows()
     const auto& numbers = session_.history().draw_numbers;
     for (int i = 0; i < kRows; ++i) {
         const int d = top_draw_ + i;
-        lab_kai_[i]->setText(format_000(d));
+        lab_kai_[i]->setText(format_000(session_.history().real_draw(d)));
         const bool entered = d >= 1 && d <= kMaxDraws && numbers[d][1] != -1;
         for (int k = 0; k < 6; ++k)
             lab_h_[i][k]->setText(entered ? number_text(numbers[d][k + 1]) : QStringLiteral("--"));

@@ -64,7 +64,7 @@ PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent) : 
     const Session::Prediction& last = session.prediction();
     const QString none = QStringLiteral("---");
     value_label(this, QStringLiteral("lab_yosoukai"), kDrawPanel.adjusted(6, 22, -6, -6), pgothic_font(14, true),
-                made ? draw_caption(last.target_draw) : QStringLiteral("第---回"));
+                made ? draw_caption(last.target_draw_number()) : QStringLiteral("第---回"));
     value_label(this, QStringLiteral("lab_kumiawase"), kModePanel.adjusted(6, 22, -6, -6), pgothic_font(14, true),
                 made ? mode_caption(last.mode) : none);
     for (int j = 0; j < 4; ++j)

@@ -72,7 +72,8 @@ private:
     QComboBox* add_list(const QString& name, const QRect& geometry);
     void fill_recent_rows();
     void show_rows(const RecentRows& rows, bool labels);
-    void set_draw_labels(int first_draw);
+    void set_draw_labels(int first_record);
+    QString row_label(int record) const;
     void clear_boxes();
     void clear_settings();
     void start();
@@ -185,7 +186,7 @@ void SettingsWindow::fill_initial_contents()
         // Filling an empty list selects its first item; the selection is made in its own step.
         const QSignalBlocker block(com_yosou_);
         for (int d = count; d <= kMaxDraws; ++d)
-            com_yosou_->addItem(draw_caption(d));
+            com_yosou_->addItem(draw_caption(session_.history().real_draw(d)));
         com_yosou_->setCurrentIndex(-1);
     }
     connect(com_yosou_, &QComboBox::currentIndexChanged, this, [this] { fill_recent_rows(); });
@@ -287,17 +288,23 @@ void SettingsWindow::paintEvent(QPaintEvent*)
     p.drawLine(pp.left() + 8, pp.top() + 186, pp.right() - 8, pp.top() + 186);
 }
 
-void SettingsWindow::set_draw_labels(int first_draw)
+// A row's label names the real draw of its record; a row before draw 1 has none.
+QString SettingsWindow::row_label(int record) const
+{
+    return recent_row_label(session_.history().real_draw(record));
+}
+
+void SettingsWindow::set_draw_labels(int first_record)
 {
     for (int i = 0; i < 5; ++i)
-        lab_kai_[i]->setText(recent_row_label(first_draw - i));
+        lab_kai_[i]->setText(row_label(first_record - i));
 }
 
 void SettingsWindow::show_rows(const RecentRows& rows, bool labels)
 {
     for (int i = 0; i < 5; ++i) {
         if (labels)
-            lab_kai_[i]->setText(recent_row_label(rows.draws[i]));
+            lab_kai_[i]->setText(row_label(rows.draws[i]));
         for (int b = 0; b < 7; ++b)
             boxes_[i][b]->setText(rows.boxes[i][b]);
     }

@@ -376,7 +376,9 @@ void StatsWindow::draw_graph()
 
 void StatsWindow::show_axis()
 {
-    const auto labels = stats::axis_labels(session_.history().draw_count);
+    // The axis names real draws: the latest entered one, then every tenth after it.
+    const DrawHistory& h = session_.history();
+    const auto labels = stats::axis_labels(h.real_draw(h.draw_count));
     for (int i = 0; i < stats::kAxisLabels; ++i) {
         QLabel* l = lab_gura_[i];
         l->setText(QString::number(labels[i]));

@@ -1,0 +1,29 @@
+#pragma once
+// Histories that start at a later real draw, from the project's results CSV.
+
+#include <vector>
+
+#include <QString>
+
+#include "engine/draw_history.h"
+#include "history/draw_csv.h"
+
+namespace nemu::testing {
+
+// The real results of draws first..last as records 1.., with first_draw = first and draw_numbers
+// rebuilt; first > last gives an empty history that starts at `first`.
+inline DrawHistory later_history(int first, int last)
+{
+    const CsvReadResult csv = read_draw_csv_file(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv"));
+    std::vector<RealDraw> kept;
+    for (const RealDraw& d : csv.draws)
+        if (d.draw >= first && d.draw <= last)
+            kept.push_back(d);
+    DrawHistory h;
+    fill_history(h, kept);
+    h.first_draw = first;
+    rebuild_draw_numbers(h);
+    return h;
+}
+
+} // namespace nemu::testing
