@@ -216,6 +216,13 @@ void EntryDialog::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
+EntryDialog::~EntryDialog()
+{
+    // The base class's destructor moves the focus away and the application reports it; by then
+    // this is no longer a dialog to mark.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void EntryDialog::mark_default(QWidget* focus)
 {
     if (!focus || focus->window() != this)

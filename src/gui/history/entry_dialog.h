@@ -24,6 +24,7 @@ class EntryDialog : public QWidget {
 public:
     // A dialog for draw `draw` (1..999), which it keeps whatever the browser shows later.
     EntryDialog(Session& session, int draw, QWidget* parent);
+    ~EntryDialog() override;
 
     int draw() const { return draw_; }
     // True when a box no longer holds what the dialog showed when it opened.
