@@ -25,52 +25,47 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
         for (int i = 0; i < lists[d].drawn_count; ++i)
             draws_with[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
 
-    // The pairs of one first number x are counted in a small buffer [second][lag index][to],
-    // which stays in cache, and then written to both tables row by row. Every row of a pair
-    // x < y is written in full on every call (to-number 0 included, as 0), which clears what the
-    // previous call left. Rows with x >= y are never written by anything and keep their initial 0.
-    using PairRows = std::array<std::array<int32_t, 44>, 5>;
-    std::vector<PairRows> pair_counts(kNumbers + 1);
+    // What each draw adds to the counts of a pair it follows: how often each to-number is among
+    // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
+    // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
+    // past 999) add nothing.
+    const auto follow_on = detail::make_follow_on_lanes(lists);
+
+    // For the current first number x: pair_draws[y] holds the draws, ascending, that contain
+    // both x and y (y > x).
+    std::array<std::vector<int16_t>, kNumbers + 1> pair_draws;
 
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
-        std::fill(pair_counts.begin() + x + 1, pair_counts.end(), PairRows{});
-
+        for (int y = x + 1; y <= kNumbers; ++y)
+            pair_draws[y].clear();
         for (const int d : draws_with[x]) {
             const detail::DrawLists& pair_draw = lists[d];
-            for (int i = 0; i < pair_draw.drawn_count; ++i) {
-                const int y = pair_draw.drawn[i];
-                if (y <= x)
-                    continue;
-                for (int j = 0; j < 5; ++j) {
-                    // Follow-on draws past draw_count (or past 999) are empty. A follow-on bonus
-                    // of 0 would only feed to-number 0, which nothing reads.
-                    const detail::DrawLists& to = lists[d + j + 1];
-                    auto& counts = pair_counts[y][j];
-                    const int mains = to.main_count;
-                    for (int k = 0; k < mains; ++k)
-                        ++counts[to.main[k]];
-                    if (to.bonus != 0)
-                        ++counts[to.bonus];
-                }
-            }
+            for (int i = 0; i < pair_draw.drawn_count; ++i)
+                if (pair_draw.drawn[i] > x)
+                    pair_draws[pair_draw.drawn[i]].push_back(static_cast<int16_t>(d));
         }
 
+        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
+        // as 0), which clears what the previous call left. Rows with x >= y are never written
+        // by anything and keep their initial 0. A row is built in local arrays and copied into
+        // the tables whole.
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
-                const auto& counts = pair_counts[y][j];
-                t.pair_follow_counts[j][x][y] = counts;
-                auto& shares = t.pair_follow_permille[j][x][y];
+                std::array<int32_t, detail::kLanes> counts;
+                const int32_t largest = detail::count_follow_ons(pair_draws[y], j + 1, follow_on, counts);
                 int32_t total = 0;
-                for (int z = 1; z <= kNumbers; ++z)
+                for (int z = 0; z < detail::kLanes; ++z)
                     total += counts[z];
+                std::array<int32_t, 44> shares;
                 if (total == 0) { // a pair never followed at this lag has shares of 0
                     shares.fill(0);
-                    continue;
+                } else {
+                    shares[0] = 0;
+                    detail::per_mille_row(counts, total, largest, shares);
                 }
-                shares[0] = 0;
-                for (int z = 1; z <= kNumbers; ++z)
-                    shares[z] = detail::per_mille(counts[z], total);
+                std::copy_n(counts.begin(), 44, t.pair_follow_counts[j][x][y].begin());
+                t.pair_follow_permille[j][x][y] = shares;
             }
         }
     }

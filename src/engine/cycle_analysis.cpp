@@ -3,10 +3,13 @@
 // angular step, three waves per number over the draws up to 999, and the scores at the target.
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_detail.h"
 
 namespace nemu {
 
@@ -15,6 +18,9 @@ namespace {
 constexpr float kPi = 3.1415927f; // 0x40490FDB
 // pi + pi from the single-precision value; exactly 6.283185482025146484375.
 constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
+
+// The numbers of draws 0..last_draw + 5 (make_draw_lists); draws outside 1..last_draw are empty.
+using Draws = std::vector<detail::DrawLists>;
 
 constexpr int kSlots = 200;          // cluster_centres slots per number
 constexpr int kMaxUsableCentres = 199; // the interval step reads the slot after the last centre
@@ -45,14 +51,14 @@ Fixed fixed_product(Fixed a, Fixed b)
 
 // Step 2: the cluster walk of one number. Writes at most kSlots centres into `centres` and
 // returns how many closed clusters the history holds (which may be more).
-int find_cluster_centres(const DrawHistory& h, int n, std::array<Fixed, kSlots + 1>& centres)
+int find_cluster_centres(const Draws& draws, int last_draw, int n, std::array<Fixed, kSlots + 1>& centres)
 {
     enum class State { Before, InCluster, OneMiss, Gap };
     State state = State::Before;
     int run = 0;
     int found = 0;
-    for (int d = 1; d <= h.draw_count; ++d) {
-        const bool hit = h.drawn(d, n);
+    for (int d = 1; d <= last_draw; ++d) {
+        const bool hit = draws[d].holds(n);
         switch (state) {
         case State::Before:
         case State::Gap:
@@ -97,52 +103,107 @@ struct CentreCounts {
 };
 
 // Step 2 for every number, the progress bar showing the number.
-CentreCounts find_all_cluster_centres(EngineTables& t, const DrawHistory& h, Progress& progress)
+CentreCounts find_all_cluster_centres(EngineTables& t, const Draws& draws, int last_draw, Progress& progress)
 {
     CentreCounts counts;
     for (int n = 0; n <= kNumbers; ++n)
         t.cluster_centres[n].fill(Fixed{});
     for (int n = 1; n <= kNumbers; ++n) {
         progress.set_bar(n);
-        counts.found[n] = find_cluster_centres(h, n, t.cluster_centres[n]);
+        counts.found[n] = find_cluster_centres(draws, last_draw, n, t.cluster_centres[n]);
     }
     return counts;
 }
 
 // Step 3: phase angles, falling from just under 2*pi after a centre to 0 at the next.
+float phase_angle_at(Fixed rest, Fixed period)
+{
+    return static_cast<float>((rest.to_double() / period.to_double()) * kTwoPi);
+}
+
+// Phase angles by period and distance to the next centre. Centres lie on whole or half draws, so
+// both are whole numbers of half draws, and the same pairs recur across the segments of all
+// numbers: each angle is worked out once per call, by phase_angle_at itself.
+class PhaseAngleCache {
+public:
+    static constexpr int64_t kHalf = Fixed::kScale / 2;
+    static constexpr int kLongestPeriod = 2 * kMaxDraws; // in half draws
+
+    // True when `angles` can serve a segment from a centre to `next` with this period.
+    static bool covers(Fixed next, Fixed period)
+    {
+        return next.raw % kHalf == 0 && period.raw % kHalf == 0 && period.raw > 0 &&
+            period.raw <= kLongestPeriod * kHalf;
+    }
+
+    // The angles of one period by distance to the next centre in half draws; negative until
+    // worked out.
+    float* angles(Fixed period)
+    {
+        const auto halves = static_cast<size_t>(period.raw / kHalf);
+        int32_t& start = row_start_[halves];
+        if (start < 0) {
+            start = static_cast<int32_t>(angles_.size());
+            angles_.resize(angles_.size() + halves, -1.0f);
+        }
+        return angles_.data() + start;
+    }
+
+private:
+    std::vector<int32_t> row_start_ = std::vector<int32_t>(kLongestPeriod + 1, -1);
+    std::vector<float> angles_;
+};
+
 void fill_phase_angles(EngineTables& t, const CentreCounts& counts)
 {
-    for (auto& row : t.phase_angle)
-        row.fill(0.0f);
+    PhaseAngleCache cache;
+    t.phase_angle[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
         const auto& c = t.cluster_centres[n];
-        for (int i = 1; i < counts.stored(n); ++i) {
+        auto& phase = t.phase_angle[n];
+        // The segments between consecutive centres cover draws just after the first centre up
+        // to the last centre; the draws outside hold 0.
+        const int stored = counts.stored(n);
+        const int covered_from = stored >= 2 ? static_cast<int>(c[1].whole_part()) + 1 : kMaxDraws + 1;
+        const int covered_to = stored >= 2 ? static_cast<int>(c[stored].whole_part()) : kMaxDraws;
+        std::fill(phase.begin(), phase.begin() + covered_from, 0.0f);
+        std::fill(phase.begin() + covered_to + 1, phase.end(), 0.0f);
+
+        for (int i = 1; i < stored; ++i) {
             const Fixed period = c[i + 1] - c[i];
-            const double p = period.to_double();
             const int from = static_cast<int>(c[i].whole_part()) + 1;
             const int to = static_cast<int>(c[i + 1].whole_part());
+            if (!PhaseAngleCache::covers(c[i + 1], period)) {
+                for (int k = from; k <= to; ++k)
+                    phase[k] = phase_angle_at(c[i + 1] - Fixed::from_int(k), period);
+                continue;
+            }
+            float* angles = cache.angles(period);
             for (int k = from; k <= to; ++k) {
-                const double rest = (c[i + 1] - Fixed::from_int(k)).to_double();
-                t.phase_angle[n][k] = static_cast<float>((rest / p) * kTwoPi);
+                const Fixed rest = c[i + 1] - Fixed::from_int(k);
+                float& angle = angles[rest.raw / PhaseAngleCache::kHalf];
+                if (angle < 0.0f)
+                    angle = phase_angle_at(rest, period);
+                phase[k] = angle;
             }
         }
     }
 }
 
 // Step 4: the window in which every number has been seen, over draws 1..last_draw.
-void find_window(EngineTables& t, const DrawHistory& h, int last_draw)
+void find_window(EngineTables& t, const Draws& draws, int last_draw)
 {
     int latest_first = 0;
     int earliest_last = last_draw;
     for (int n = 1; n <= kNumbers; ++n) {
         for (int d = 1; d <= last_draw; ++d) {
-            if (h.drawn(d, n)) {
+            if (draws[d].holds(n)) {
                 latest_first = std::max(latest_first, d);
                 break;
             }
         }
         for (int d = last_draw; d >= 1; --d) {
-            if (h.drawn(d, n)) {
+            if (draws[d].holds(n)) {
                 earliest_last = std::min(earliest_last, d);
                 break;
             }
@@ -171,25 +232,27 @@ void average_phases(EngineTables& t, int last_draw)
             ++inside_count[n];
         }
     }
-    for (auto& row : t.mean_phase)
-        row.fill(Fixed{});
+    // Sums of the fixed-point phases in ten-thousandths, [n][k]; column 0 stays 0.
+    std::array<std::array<int64_t, kNumbers + 1>, kNumbers + 1> sums{};
     for (int w = 1; w <= last_draw; ++w) {
         if (centre_mask[w] == 0)
             continue;
-        std::array<Fixed, kNumbers + 1> phase{};
+        std::array<int64_t, kNumbers + 1> phase;
+        phase[0] = 0;
         for (int k = 1; k <= kNumbers; ++k)
-            phase[k] = Fixed::from_double(static_cast<double>(t.phase_angle[k][w]));
-        for (int n = 1; n <= kNumbers; ++n)
-            if (centre_mask[w] & (uint64_t{1} << n))
-                for (int k = 1; k <= kNumbers; ++k)
-                    t.mean_phase[n][k] += phase[k];
+            phase[k] = detail::fixed_from_double(static_cast<double>(t.phase_angle[k][w])).raw;
+        for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
+            auto& sum = sums[std::countr_zero(m)];
+            for (int k = 0; k <= kNumbers; ++k)
+                sum[k] += phase[k];
+        }
     }
-    for (int n = 1; n <= kNumbers; ++n) {
+    for (int n = 0; n <= kNumbers; ++n) {
         // No centre inside the window: the row stays 0.
-        if (inside_count[n] == 0)
-            continue;
-        for (int k = 1; k <= kNumbers; ++k)
-            t.mean_phase[n][k] = Fixed::from_double(t.mean_phase[n][k].to_double() / inside_count[n]);
+        for (int k = 0; k <= kNumbers; ++k)
+            t.mean_phase[n][k] = inside_count[n] == 0
+                ? Fixed{}
+                : detail::fixed_from_double(Fixed::from_raw(sums[n][k]).to_double() / inside_count[n]);
     }
 }
 
@@ -215,22 +278,31 @@ void measure_intervals(EngineTables& t, const CentreCounts& counts)
     }
 }
 
+// First draw of the basic wave of n: its last centre rounded with halves upwards, at least 1;
+// past draw 999 for a number without a usable cycle.
+int basic_wave_start(const EngineTables& t, const CentreCounts& counts, int n)
+{
+    if (!counts.usable(n))
+        return kMaxDraws + 1;
+    const Fixed last = t.cluster_centres[n][counts.found[n]];
+    return std::max(1, static_cast<int>((last + Fixed::from_raw(Fixed::kScale / 2)).whole_part()));
+}
+
 // Step 8: basic wave, from the last centre on, anchored at the centre before it. Draws before
 // the start, and every draw of a number without a usable cycle, hold 0.
 void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 {
     auto& basic = t.cycle_wave[1];
-    for (auto& row : basic)
-        row.fill(0.0f);
+    basic[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
+        const int start = basic_wave_start(t, counts, n);
+        std::fill(basic[n].begin(), basic[n].begin() + start, 0.0f);
         if (!counts.usable(n))
             continue;
         const int m = counts.found[n];
-        const Fixed last = t.cluster_centres[n][m];
         const Fixed anchor = t.cluster_centres[n][m - 1];
         const Fixed step = t.number_cycle[n].angular_step;
-        const int start = static_cast<int>((last + Fixed::from_raw(Fixed::kScale / 2)).whole_part());
-        for (int d = std::max(1, start); d <= kMaxDraws; ++d) {
+        for (int d = start; d <= kMaxDraws; ++d) {
             const Fixed angle = fixed_product(step, Fixed::from_int(d) - anchor);
             basic[n][d] = static_cast<float>(std::cos(angle.to_double()));
         }
@@ -240,18 +312,18 @@ void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 // Step 9: corrected wave from draw `last_draw` on (draw 1 for an empty history), phased by the
 // mean phases at the centres of the highest number of that draw. With no draw at all there is
 // no such number and the phase is 0. Earlier draws hold 0.
-void draw_corrected_wave(EngineTables& t, const DrawHistory& h, const CentreCounts& counts, int last_draw)
+void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts& counts, int last_draw)
 {
     auto& corrected = t.cycle_wave[2];
-    for (auto& row : corrected)
-        row.fill(0.0f);
-    int highest = 0;
-    for (int x = 1; x <= kNumbers; ++x)
-        if (h.drawn(last_draw, x))
-            highest = x;
+    corrected[0].fill(0.0f);
+    const detail::DrawLists& last = draws[last_draw];
+    const int highest = last.drawn_count > 0 ? last.drawn[last.drawn_count - 1] : 0;
     for (int j = 1; j <= kNumbers; ++j) {
-        if (!counts.usable(j))
+        if (!counts.usable(j)) {
+            corrected[j].fill(0.0f);
             continue;
+        }
+        std::fill(corrected[j].begin(), corrected[j].begin() + first_wave_draw(last_draw), 0.0f);
         const Fixed step = t.number_cycle[j].angular_step;
         const Fixed mean = highest != 0 ? t.mean_phase[highest][j] : Fixed{};
         const Fixed offset =
@@ -264,17 +336,21 @@ void draw_corrected_wave(EngineTables& t, const DrawHistory& h, const CentreCoun
 }
 
 // Step 10: composite of the unscaled waves.
-void add_composite_wave(EngineTables& t, const CentreCounts& counts)
+void add_composite_wave(EngineTables& t, const CentreCounts& counts, int last_draw)
 {
     const auto& basic = t.cycle_wave[1];
     const auto& corrected = t.cycle_wave[2];
     auto& composite = t.cycle_wave[3];
-    for (auto& row : composite)
-        row.fill(0.0f);
+    composite[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
-        if (!counts.usable(n))
+        // Both waves hold 0 before their first draws, and so does their sum.
+        const int start = std::min(basic_wave_start(t, counts, n), first_wave_draw(last_draw));
+        std::fill(composite[n].begin(), composite[n].begin() + start, 0.0f);
+        if (!counts.usable(n)) {
+            std::fill(composite[n].begin() + start, composite[n].end(), 0.0f);
             continue;
-        for (int d = 1; d <= kMaxDraws; ++d)
+        }
+        for (int d = start; d <= kMaxDraws; ++d)
             composite[n][d] = static_cast<float>(static_cast<long double>(corrected[n][d]) +
                                                  static_cast<long double>(basic[n][d]));
     }
@@ -331,14 +407,15 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
 
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const CentreCounts counts = find_all_cluster_centres(t, h, progress);
+    const Draws draws = detail::make_draw_lists(h);
+    const CentreCounts counts = find_all_cluster_centres(t, draws, last_draw, progress);
     fill_phase_angles(t, counts);
-    find_window(t, h, last_draw);
+    find_window(t, draws, last_draw);
     average_phases(t, last_draw);
     measure_intervals(t, counts);
     draw_basic_wave(t, counts);
-    draw_corrected_wave(t, h, counts, last_draw);
-    add_composite_wave(t, counts);
+    draw_corrected_wave(t, draws, counts, last_draw);
+    add_composite_wave(t, counts, last_draw);
     scale_waves(t, counts, last_draw);
     set_scores(t, wave_kind, target);
 }

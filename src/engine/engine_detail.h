@@ -1,9 +1,12 @@
 #pragma once
-// Helpers shared by the engine's counting analyses. Internal to the engine.
+// Helpers shared by the engine's analyses. Internal to the engine.
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/fixed_point.h"
@@ -11,8 +14,8 @@
 
 namespace nemu::detail {
 
-// The numbers of one draw as lists, so that the counting loops visit only the numbers a draw
-// holds instead of all 43 flags.
+// The numbers of one draw as lists and bit masks, so that the analyses visit only the numbers a
+// draw holds instead of testing all 43 flags.
 struct DrawLists {
     // Main numbers (flag 1) in ascending order. A well-formed draw has six; the data file
     // admits any pattern of flags, so there is room for all 43.
@@ -24,7 +27,29 @@ struct DrawLists {
     // Distinct numbers drawn as a main number or as the bonus, ascending.
     std::array<uint8_t, kNumbers> drawn{};
     int drawn_count = 0;
+    // Bit n set when n is in `drawn`.
+    uint64_t drawn_mask = 0;
+
+    bool holds(int n) const { return (drawn_mask >> n) & 1u; }
 };
+
+// Bit i set for each of the eight bytes bytes[0..7] that equals 1.
+inline uint64_t bytes_equal_to_one(const uint8_t* bytes)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    uint64_t word = 0; // byte i in bits 8i..8i+7
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            word |= uint64_t{bytes[i]} << (8 * i);
+    }
+    const uint64_t v = word ^ kOnes;                            // bytes equal to 1 become 0
+    const uint64_t zero = ~(((v & kLow7) + kLow7) | v | kLow7); // 0x80 in exactly the zero bytes
+    // The multiplication moves bit 8i + 7 of `zero`, for every i, to bit 56 + i; nothing carries.
+    return (((zero >> 7) * 0x0102040810204080u) >> 56);
+}
 
 // Lists for draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
 // entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
@@ -34,17 +59,105 @@ inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
     std::vector<DrawLists> lists(static_cast<size_t>(count) + 6);
     for (int d = 1; d <= count; ++d) {
         DrawLists& l = lists[static_cast<size_t>(d)];
-        const int b = h.bonus(d);
+        const auto& flags = h.draw_flags[static_cast<size_t>(d)];
+        // Main-number flags equal to 1, eight columns at a time; columns 0 and 44 are not flags.
+        std::array<uint8_t, 48> columns{};
+        std::copy(flags.begin(), flags.end(), columns.begin());
+        uint64_t main_mask = 0;
+        for (int i = 0; i < 6; ++i)
+            main_mask |= bytes_equal_to_one(&columns[8 * i]) << (8 * i);
+        main_mask &= ((uint64_t{1} << (kNumbers + 1)) - 1) & ~uint64_t{1};
+        const int b = flags[kBonusColumn];
         l.bonus = (b >= 1 && b <= kNumbers) ? static_cast<uint8_t>(b) : 0;
-        for (int n = 1; n <= kNumbers; ++n) {
-            const bool main = h.main_flag(d, n) == 1;
-            if (main)
-                l.main[static_cast<size_t>(l.main_count++)] = static_cast<uint8_t>(n);
-            if (main || n == l.bonus)
-                l.drawn[static_cast<size_t>(l.drawn_count++)] = static_cast<uint8_t>(n);
-        }
+        l.drawn_mask = main_mask | (l.bonus != 0 ? uint64_t{1} << l.bonus : 0);
+        for (uint64_t m = main_mask; m != 0; m &= m - 1)
+            l.main[static_cast<size_t>(l.main_count++)] = static_cast<uint8_t>(std::countr_zero(m));
+        for (uint64_t m = l.drawn_mask; m != 0; m &= m - 1)
+            l.drawn[static_cast<size_t>(l.drawn_count++)] = static_cast<uint8_t>(std::countr_zero(m));
     }
     return lists;
+}
+
+// Follow-on counting of the two-dimensional analyses: what the draws d + lag hold, added up over
+// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..47 in eight-bit
+// lanes, eight to a 64-bit word (lane z is bits 8 (z % 8) to 8 (z % 8) + 7 of word z / 8), so
+// that one addition of two words adds eight lanes at once.
+constexpr int kLanes = 48;
+constexpr int kPackedWords = kLanes / 8;
+using PackedLanes = std::array<uint64_t, kPackedWords>;
+
+// A draw adds at most 2 to a lane (a number that is a main number and also the bonus of a
+// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane.
+constexpr size_t kDrawsPerBatch = 127;
+
+// Per draw of `lists`, how often each to-number is among its main numbers and its bonus. A bonus
+// of 0 would only feed to-number 0, which nothing reads, so it is not counted at all; draws past
+// draw_count add nothing.
+inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawLists>& lists)
+{
+    std::vector<PackedLanes> lanes(lists.size());
+    auto add = [](PackedLanes& l, int z) { l[z / 8] += uint64_t{1} << (8 * (z % 8)); };
+    for (size_t d = 0; d < lists.size(); ++d) {
+        for (int k = 0; k < lists[d].main_count; ++k)
+            add(lanes[d], lists[d].main[k]);
+        if (lists[d].bonus != 0)
+            add(lanes[d], lists[d].bonus);
+    }
+    return lanes;
+}
+
+// Written out word by word so that the compiler keeps a running sum in registers.
+inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
+{
+    static_assert(kPackedWords == 6);
+    sum[0] += lanes[0];
+    sum[1] += lanes[1];
+    sum[2] += lanes[2];
+    sum[3] += lanes[3];
+    sum[4] += lanes[4];
+    sum[5] += lanes[5];
+}
+
+inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
+{
+    std::array<uint8_t, kLanes> values;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(values.data(), lanes.data(), sizeof values); // lane z is byte z
+    } else {
+        for (int z = 0; z < kLanes; ++z)
+            values[z] = static_cast<uint8_t>(lanes[z / 8] >> (8 * (z % 8)));
+    }
+    return values;
+}
+
+// counts[z] for z = 0..47: how often z is among the numbers of the draws d + lag, over the
+// draws d in `draws` (a draw listed twice counts twice). Lanes 0 and 44..47 hold 0. Returns the
+// largest count.
+inline int32_t count_follow_ons(const std::vector<int16_t>& draws, int lag, const std::vector<PackedLanes>& follow_on,
+                                std::array<int32_t, kLanes>& counts)
+{
+    PackedLanes sum{};
+    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
+    for (size_t i = 0; i < first_batch; ++i)
+        add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
+    const auto values = lane_values(sum);
+    uint8_t largest = 0;
+    for (int z = 0; z < kLanes; ++z) {
+        counts[z] = values[z];
+        largest = std::max(largest, values[z]);
+    }
+    if (draws.size() <= kDrawsPerBatch)
+        return largest;
+
+    for (size_t first = kDrawsPerBatch; first < draws.size(); first += kDrawsPerBatch) {
+        sum = PackedLanes{};
+        for (size_t i = first; i < std::min(draws.size(), first + kDrawsPerBatch); ++i)
+            add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
+        const auto more = lane_values(sum);
+        for (int z = 0; z < kLanes; ++z)
+            counts[z] += more[z];
+    }
+    return *std::max_element(counts.begin(), counts.end());
 }
 
 // count x 1000 (32-bit) divided by total in double precision, rounded to the nearest integer
@@ -60,6 +173,61 @@ inline int32_t per_mille(int32_t count, int32_t total)
     const double fraction = q - whole;
     const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
     return whole + static_cast<int32_t>(up);
+}
+
+// shares[z] = per_mille(counts[z], total) for z = 1..43, where total > 0 and every count lies
+// from 0 to `largest`; entry 0 is left alone.
+//
+// The counts of a row are small and repeat, so the shares are looked up in a table of
+// per_mille(c, total) for c = 0..largest, built without division: 1000c = q total + r is stepped
+// from c to c + 1, and q is rounded up when r is more than half of total, or exactly half with
+// q odd. The double quotient of per_mille rounds the same way: it is exact at a half, and
+// elsewhere lies at least 1 / (2 total) from the half, far beyond its rounding error, so both
+// give the same integer. A row with a larger count is divided entry by entry.
+template <size_t N>
+void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t largest,
+                   std::array<int32_t, 44>& shares)
+{
+    static_assert(N >= 44);
+    constexpr int kTableSize = 256;
+    if (largest >= kTableSize) {
+        for (int z = 1; z <= kNumbers; ++z)
+            shares[z] = per_mille(counts[z], total);
+        return;
+    }
+    std::array<int32_t, kTableSize> table;
+    const int32_t step_q = 1000 / total;
+    const int32_t step_r = 1000 % total;
+    int32_t q = 0;
+    int32_t r = 0;
+    for (int c = 0; c <= largest; ++c) {
+        const bool up = (2 * r > total) | ((2 * r == total) & ((q & 1) != 0));
+        table[c] = q + static_cast<int32_t>(up);
+        q += step_q;
+        r += step_r;
+        if (r >= total) {
+            r -= total;
+            ++q;
+        }
+    }
+    for (int z = 1; z <= kNumbers; ++z) {
+        assert(counts[z] >= 0 && counts[z] <= largest);
+        shares[z] = table[counts[z]];
+    }
+}
+
+// Fixed::from_double(v) without library calls for 0 <= v * 10000 < 2^62, the range of every
+// phase and wave value; other values take Fixed::from_double itself. Truncation is the floor
+// there and the fraction is exact, so the half test matches round_half_even.
+inline Fixed fixed_from_double(double v)
+{
+    const double x = v * 10000.0;
+    if (!(x >= 0.0 && x < 4611686018427387904.0))
+        return Fixed::from_double(v);
+    const auto whole = static_cast<int64_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
+    return Fixed::from_raw(whole + static_cast<int64_t>(up));
 }
 
 } // namespace nemu::detail
