@@ -45,7 +45,7 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
             if (total == 0) // a from-number never followed at this lag has shares of 0
                 std::fill(shares.begin() + 1, shares.end(), 0);
             else
-                detail::per_mille_row(counts, total, largest, shares);
+                detail::per_mille_row(counts, total, largest, nullptr, shares);
         }
     }
 

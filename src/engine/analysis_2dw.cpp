@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cassert>
+#include <span>
 
 #include "engine/engine.h"
 #include "engine/engine_detail.h"
@@ -16,14 +17,6 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
         t.score_2dw[n] = 0;
 
     const auto lists = detail::make_draw_lists(h);
-    const int count = static_cast<int>(lists.size()) - 6;
-
-    // Draws that hold each number (as a main number or the bonus), so that the pairs of a first
-    // number visit only the draws in which it was drawn.
-    std::array<std::vector<int16_t>, kNumbers + 1> draws_with;
-    for (int d = 1; d <= count; ++d)
-        for (int i = 0; i < lists[d].drawn_count; ++i)
-            draws_with[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
 
     // What each draw adds to the counts of a pair it follows: how often each to-number is among
     // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
@@ -31,20 +24,35 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     // past 999) add nothing.
     const auto follow_on = detail::make_follow_on_lanes(lists);
 
-    // For the current first number x: pair_draws[y] holds the draws, ascending, that contain
-    // both x and y (y > x).
-    std::array<std::vector<int16_t>, kNumbers + 1> pair_draws;
+    // The draws that hold each pair x < y (both drawn, each as a main number or the bonus),
+    // ascending, in one flat list: pair (x, y) owns pair_count[x][y] entries from
+    // pair_start[x][y] on.
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_count{};
+    for (const detail::DrawLists& draw : lists)
+        for (int i = 0; i < draw.drawn_count; ++i)
+            for (int k = i + 1; k < draw.drawn_count; ++k)
+                ++pair_count[draw.drawn[i]][draw.drawn[k]];
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_start{};
+    int32_t pairs_total = 0;
+    for (int x = 1; x <= kNumbers; ++x) {
+        for (int y = x + 1; y <= kNumbers; ++y) {
+            pair_start[x][y] = pairs_total;
+            pairs_total += pair_count[x][y];
+        }
+    }
+    std::vector<int16_t> pair_draws(static_cast<size_t>(pairs_total));
+    auto next = pair_start;
+    for (size_t d = 0; d < lists.size(); ++d) {
+        const detail::DrawLists& draw = lists[d];
+        for (int i = 0; i < draw.drawn_count; ++i)
+            for (int k = i + 1; k < draw.drawn_count; ++k)
+                pair_draws[static_cast<size_t>(next[draw.drawn[i]][draw.drawn[k]]++)] = static_cast<int16_t>(d);
+    }
 
+    // Pairs followed the same number of times share their per-mille tables.
+    detail::PerMilleTables per_mille_tables;
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
-        for (int y = x + 1; y <= kNumbers; ++y)
-            pair_draws[y].clear();
-        for (const int d : draws_with[x]) {
-            const detail::DrawLists& pair_draw = lists[d];
-            for (int i = 0; i < pair_draw.drawn_count; ++i)
-                if (pair_draw.drawn[i] > x)
-                    pair_draws[pair_draw.drawn[i]].push_back(static_cast<int16_t>(d));
-        }
 
         // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
         // as 0), which clears what the previous call left. Rows with x >= y are never written
@@ -53,7 +61,9 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
                 std::array<int32_t, detail::kLanes> counts;
-                const int32_t largest = detail::count_follow_ons(pair_draws[y], j + 1, follow_on, counts);
+                const std::span<const int16_t> draws(pair_draws.data() + pair_start[x][y],
+                                                     static_cast<size_t>(pair_count[x][y]));
+                const int32_t largest = detail::count_follow_ons(draws, j + 1, follow_on, counts);
                 int32_t total = 0;
                 for (int z = 0; z < detail::kLanes; ++z)
                     total += counts[z];
@@ -62,7 +72,7 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
                     shares.fill(0);
                 } else {
                     shares[0] = 0;
-                    detail::per_mille_row(counts, total, largest, shares);
+                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
                 }
                 std::copy_n(counts.begin(), 44, t.pair_follow_counts[j][x][y].begin());
                 t.pair_follow_permille[j][x][y] = shares;

@@ -21,6 +21,8 @@ constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
 
 // The numbers of draws 0..last_draw + 5 (make_draw_lists); draws outside 1..last_draw are empty.
 using Draws = std::vector<detail::DrawLists>;
+// Per number, the draws 1..last_draw in which it was drawn (make_appearances).
+using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
 constexpr int kSlots = 200;          // cluster_centres slots per number
 constexpr int kMaxUsableCentres = 199; // the interval step reads the slot after the last centre
@@ -49,43 +51,25 @@ Fixed fixed_product(Fixed a, Fixed b)
     return Fixed::from_raw(div_round_half_even(a.raw * b.raw, Fixed::kScale));
 }
 
-// Step 2: the cluster walk of one number. Writes at most kSlots centres into `centres` and
-// returns how many closed clusters the history holds (which may be more).
-int find_cluster_centres(const Draws& draws, int last_draw, int n, std::array<Fixed, kSlots + 1>& centres)
+// Step 2: the cluster walk of one number over the draws in which it appears, ascending. A
+// cluster runs on while the number reappears within two draws (one draw without it does not end
+// it) and is closed by two draws without it, which must lie in draws 1..last_draw; its centre is
+// the midpoint of its first and last appearance. Writes at most kSlots centres into `centres`
+// and returns how many closed clusters the history holds (which may be more).
+int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw,
+                         std::array<Fixed, kSlots + 1>& centres)
 {
-    enum class State { Before, InCluster, OneMiss, Gap };
-    State state = State::Before;
-    int run = 0;
     int found = 0;
-    for (int d = 1; d <= last_draw; ++d) {
-        const bool hit = draws[d].holds(n);
-        switch (state) {
-        case State::Before:
-        case State::Gap:
-            if (hit) {
-                run = 0;
-                state = State::InCluster;
-            }
-            break;
-        case State::InCluster:
-            if (hit)
-                run += 1;
-            else
-                state = State::OneMiss;
-            break;
-        case State::OneMiss:
-            if (hit) {
-                run += 2;
-                state = State::InCluster;
-            } else {
-                // Midpoint between the first and the last appearance: (d - 2) is the last.
-                ++found;
-                if (found <= kSlots)
-                    centres[found] = Fixed::from_double(static_cast<double>(d - 2) - run / 2.0);
-                state = State::Gap;
-            }
-            break;
-        }
+    for (size_t i = 0; i < appearances.size(); ++i) {
+        const int first = appearances[i];
+        while (i + 1 < appearances.size() && appearances[i + 1] - appearances[i] <= 2)
+            ++i;
+        const int last = appearances[i];
+        if (last + 2 > last_draw)
+            break; // not closed yet
+        ++found;
+        if (found <= kSlots)
+            centres[found] = Fixed::from_double(static_cast<double>(last) - (last - first) / 2.0);
     }
     return found;
 }
@@ -103,14 +87,15 @@ struct CentreCounts {
 };
 
 // Step 2 for every number, the progress bar showing the number.
-CentreCounts find_all_cluster_centres(EngineTables& t, const Draws& draws, int last_draw, Progress& progress)
+CentreCounts find_all_cluster_centres(EngineTables& t, const Appearances& appearances, int last_draw,
+                                      Progress& progress)
 {
     CentreCounts counts;
     for (int n = 0; n <= kNumbers; ++n)
         t.cluster_centres[n].fill(Fixed{});
     for (int n = 1; n <= kNumbers; ++n) {
         progress.set_bar(n);
-        counts.found[n] = find_cluster_centres(draws, last_draw, n, t.cluster_centres[n]);
+        counts.found[n] = find_cluster_centres(appearances[n], last_draw, t.cluster_centres[n]);
     }
     return counts;
 }
@@ -121,48 +106,64 @@ float phase_angle_at(Fixed rest, Fixed period)
     return static_cast<float>((rest.to_double() / period.to_double()) * kTwoPi);
 }
 
-// Phase angles by period and distance to the next centre. Centres lie on whole or half draws, so
-// both are whole numbers of half draws, and the same pairs recur across the segments of all
-// numbers: each angle is worked out once per call, by phase_angle_at itself.
-class PhaseAngleCache {
+// A phase angle and its fixed-point value, as the mean phases (step 5) add it up.
+struct Phase {
+    float angle = 0.0f;
+    int32_t fixed = 0; // ten-thousandths; an angle lies from 0 to 2*pi, so at most 62,832
+
+    static Phase of(float angle)
+    {
+        return {angle, static_cast<int32_t>(detail::fixed_from_double(static_cast<double>(angle)).raw)};
+    }
+};
+
+// The fixed-point phase angles by draw and number, [w][k], for the mean phases; column 0 and
+// the draws outside every segment hold 0.
+using FixedPhases = std::vector<std::array<int32_t, kNumbers + 1>>;
+
+// Phases by period and distance to the next centre. Centres lie on whole or half draws, so both
+// are whole numbers of half draws, and the same pairs recur across the segments of all numbers:
+// each phase is worked out once per call, by phase_angle_at itself.
+class PhaseCache {
 public:
     static constexpr int64_t kHalf = Fixed::kScale / 2;
     static constexpr int kLongestPeriod = 2 * kMaxDraws; // in half draws
 
-    // True when `angles` can serve a segment from a centre to `next` with this period.
+    // True when the cache can serve a segment ending at centre `next` with this period.
     static bool covers(Fixed next, Fixed period)
     {
         return next.raw % kHalf == 0 && period.raw % kHalf == 0 && period.raw > 0 &&
             period.raw <= kLongestPeriod * kHalf;
     }
 
-    // The angles of one period by distance to the next centre in half draws; negative until
-    // worked out.
-    float* angles(Fixed period)
+    // The phases of one period by distance to the next centre in half draws; a negative angle
+    // until worked out.
+    Phase* phases(Fixed period)
     {
         const auto halves = static_cast<size_t>(period.raw / kHalf);
         int32_t& start = row_start_[halves];
         if (start < 0) {
-            start = static_cast<int32_t>(angles_.size());
-            angles_.resize(angles_.size() + halves, -1.0f);
+            start = static_cast<int32_t>(phases_.size());
+            phases_.resize(phases_.size() + halves, Phase{-1.0f, 0});
         }
-        return angles_.data() + start;
+        return phases_.data() + start;
     }
 
 private:
     std::vector<int32_t> row_start_ = std::vector<int32_t>(kLongestPeriod + 1, -1);
-    std::vector<float> angles_;
+    std::vector<Phase> phases_;
 };
 
-void fill_phase_angles(EngineTables& t, const CentreCounts& counts)
+FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
 {
-    PhaseAngleCache cache;
+    FixedPhases fixed_phases(kMaxDraws + 1);
+    PhaseCache cache;
     t.phase_angle[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
         const auto& c = t.cluster_centres[n];
         auto& phase = t.phase_angle[n];
-        // The segments between consecutive centres cover draws just after the first centre up
-        // to the last centre; the draws outside hold 0.
+        // The segments between consecutive centres cover the draws just after the first centre
+        // up to the last centre; the draws outside hold 0.
         const int stored = counts.stored(n);
         const int covered_from = stored >= 2 ? static_cast<int>(c[1].whole_part()) + 1 : kMaxDraws + 1;
         const int covered_to = stored >= 2 ? static_cast<int>(c[stored].whole_part()) : kMaxDraws;
@@ -173,41 +174,38 @@ void fill_phase_angles(EngineTables& t, const CentreCounts& counts)
             const Fixed period = c[i + 1] - c[i];
             const int from = static_cast<int>(c[i].whole_part()) + 1;
             const int to = static_cast<int>(c[i + 1].whole_part());
-            if (!PhaseAngleCache::covers(c[i + 1], period)) {
-                for (int k = from; k <= to; ++k)
-                    phase[k] = phase_angle_at(c[i + 1] - Fixed::from_int(k), period);
+            if (!PhaseCache::covers(c[i + 1], period)) {
+                for (int k = from; k <= to; ++k) {
+                    const Phase p = Phase::of(phase_angle_at(c[i + 1] - Fixed::from_int(k), period));
+                    phase[k] = p.angle;
+                    fixed_phases[k][n] = p.fixed;
+                }
                 continue;
             }
-            float* angles = cache.angles(period);
+            Phase* phases = cache.phases(period);
             for (int k = from; k <= to; ++k) {
                 const Fixed rest = c[i + 1] - Fixed::from_int(k);
-                float& angle = angles[rest.raw / PhaseAngleCache::kHalf];
-                if (angle < 0.0f)
-                    angle = phase_angle_at(rest, period);
-                phase[k] = angle;
+                Phase& p = phases[rest.raw / PhaseCache::kHalf];
+                if (p.angle < 0.0f)
+                    p = Phase::of(phase_angle_at(rest, period));
+                phase[k] = p.angle;
+                fixed_phases[k][n] = p.fixed;
             }
         }
     }
+    return fixed_phases;
 }
 
 // Step 4: the window in which every number has been seen, over draws 1..last_draw.
-void find_window(EngineTables& t, const Draws& draws, int last_draw)
+void find_window(EngineTables& t, const Appearances& appearances, int last_draw)
 {
     int latest_first = 0;
     int earliest_last = last_draw;
     for (int n = 1; n <= kNumbers; ++n) {
-        for (int d = 1; d <= last_draw; ++d) {
-            if (draws[d].holds(n)) {
-                latest_first = std::max(latest_first, d);
-                break;
-            }
-        }
-        for (int d = last_draw; d >= 1; --d) {
-            if (draws[d].holds(n)) {
-                earliest_last = std::min(earliest_last, d);
-                break;
-            }
-        }
+        if (appearances[n].empty())
+            continue; // a number never drawn changes neither value
+        latest_first = std::max<int>(latest_first, appearances[n].front());
+        earliest_last = std::min<int>(earliest_last, appearances[n].back());
     }
     t.latest_first_draw = static_cast<int16_t>(latest_first);
     t.earliest_last_draw = static_cast<int16_t>(earliest_last);
@@ -215,9 +213,9 @@ void find_window(EngineTables& t, const Draws& draws, int last_draw)
 
 // Step 5: mean phases at the centres inside the window, over draws 1..last_draw. Consecutive
 // centres of a number lie at least three draws apart, so no two share a whole part: collect per
-// draw which numbers have a centre there inside the window, then convert each phase angle of
-// that draw to fixed point once.
-void average_phases(EngineTables& t, int last_draw)
+// draw which numbers have a centre there inside the window, then add that draw's fixed-point
+// phases to the sums of those numbers.
+void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_draw)
 {
     const Fixed window_low = Fixed::from_int(t.latest_first_draw);
     const Fixed window_high = Fixed::from_int(t.earliest_last_draw);
@@ -232,15 +230,11 @@ void average_phases(EngineTables& t, int last_draw)
             ++inside_count[n];
         }
     }
-    // Sums of the fixed-point phases in ten-thousandths, [n][k]; column 0 stays 0.
-    std::array<std::array<int64_t, kNumbers + 1>, kNumbers + 1> sums{};
+    // Sums of the phases in ten-thousandths, [n][k]. A number has at most kSlots centres and a
+    // phase is at most 62,832, so a sum stays far below the 32-bit limit.
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums{};
     for (int w = 1; w <= last_draw; ++w) {
-        if (centre_mask[w] == 0)
-            continue;
-        std::array<int64_t, kNumbers + 1> phase;
-        phase[0] = 0;
-        for (int k = 1; k <= kNumbers; ++k)
-            phase[k] = detail::fixed_from_double(static_cast<double>(t.phase_angle[k][w])).raw;
+        const auto& phase = fixed_phases[w];
         for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
             auto& sum = sums[std::countr_zero(m)];
             for (int k = 0; k <= kNumbers; ++k)
@@ -408,10 +402,11 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
     const Draws draws = detail::make_draw_lists(h);
-    const CentreCounts counts = find_all_cluster_centres(t, draws, last_draw, progress);
-    fill_phase_angles(t, counts);
-    find_window(t, draws, last_draw);
-    average_phases(t, last_draw);
+    const Appearances appearances = detail::make_appearances(draws);
+    const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
+    const FixedPhases fixed_phases = fill_phase_angles(t, counts);
+    find_window(t, appearances, last_draw);
+    average_phases(t, fixed_phases, last_draw);
     measure_intervals(t, counts);
     draw_basic_wave(t, counts);
     draw_corrected_wave(t, draws, counts, last_draw);

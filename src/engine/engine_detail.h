@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "engine/fixed_point.h"
@@ -78,6 +79,16 @@ inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
     return lists;
 }
 
+// Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawLists>& lists)
+{
+    std::array<std::vector<int16_t>, kNumbers + 1> appearances;
+    for (size_t d = 1; d < lists.size(); ++d)
+        for (int i = 0; i < lists[d].drawn_count; ++i)
+            appearances[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
+    return appearances;
+}
+
 // Follow-on counting of the two-dimensional analyses: what the draws d + lag hold, added up over
 // a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..47 in eight-bit
 // lanes, eight to a 64-bit word (lane z is bits 8 (z % 8) to 8 (z % 8) + 7 of word z / 8), so
@@ -133,7 +144,7 @@ inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
 // counts[z] for z = 0..47: how often z is among the numbers of the draws d + lag, over the
 // draws d in `draws` (a draw listed twice counts twice). Lanes 0 and 44..47 hold 0. Returns the
 // largest count.
-inline int32_t count_follow_ons(const std::vector<int16_t>& draws, int lag, const std::vector<PackedLanes>& follow_on,
+inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
                                 std::array<int32_t, kLanes>& counts)
 {
     PackedLanes sum{};
@@ -175,34 +186,20 @@ inline int32_t per_mille(int32_t count, int32_t total)
     return whole + static_cast<int32_t>(up);
 }
 
-// shares[z] = per_mille(counts[z], total) for z = 1..43, where total > 0 and every count lies
-// from 0 to `largest`; entry 0 is left alone.
-//
-// The counts of a row are small and repeat, so the shares are looked up in a table of
-// per_mille(c, total) for c = 0..largest, built without division: 1000c = q total + r is stepped
-// from c to c + 1, and q is rounded up when r is more than half of total, or exactly half with
-// q odd. The double quotient of per_mille rounds the same way: it is exact at a half, and
-// elsewhere lies at least 1 / (2 total) from the half, far beyond its rounding error, so both
-// give the same integer. A row with a larger count is divided entry by entry.
-template <size_t N>
-void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t largest,
-                   std::array<int32_t, 44>& shares)
+// values[c] = per_mille(c, total) for c = from..to (0 <= from, to < 2^20 / 1000), without
+// division per entry: 1000c = q total + r is stepped from c to c + 1, and q is rounded up when r
+// is more than half of total, or exactly half with q odd. The double quotient of per_mille
+// rounds the same way: it is exact at a half, and elsewhere lies at least 1 / (2 total) from the
+// half, far beyond its rounding error, so both give the same integer.
+inline void fill_per_mille(int32_t* values, int32_t from, int32_t to, int32_t total)
 {
-    static_assert(N >= 44);
-    constexpr int kTableSize = 256;
-    if (largest >= kTableSize) {
-        for (int z = 1; z <= kNumbers; ++z)
-            shares[z] = per_mille(counts[z], total);
-        return;
-    }
-    std::array<int32_t, kTableSize> table;
+    int32_t q = 1000 * from / total;
+    int32_t r = 1000 * from % total;
     const int32_t step_q = 1000 / total;
     const int32_t step_r = 1000 % total;
-    int32_t q = 0;
-    int32_t r = 0;
-    for (int c = 0; c <= largest; ++c) {
+    for (int32_t c = from; c <= to; ++c) {
         const bool up = (2 * r > total) | ((2 * r == total) & ((q & 1) != 0));
-        table[c] = q + static_cast<int32_t>(up);
+        values[c] = q + static_cast<int32_t>(up);
         q += step_q;
         r += step_r;
         if (r >= total) {
@@ -210,6 +207,61 @@ void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t 
             ++q;
         }
     }
+}
+
+// Tables of per_mille(c, total) for counts c from 0 to 255, one per total, kept for the rows of
+// one analysis when the same totals recur from row to row. A table is filled only as far as a
+// row needs it.
+class PerMilleTables {
+public:
+    static constexpr int32_t kLargestCount = 255;
+    static constexpr int32_t kLargestTotal = 2047;
+
+    // The table for 1 <= total <= kLargestTotal, valid for counts 0..largest (<= kLargestCount).
+    // The pointer holds until the next call.
+    const int32_t* table(int32_t total, int32_t largest)
+    {
+        Table& t = tables_[static_cast<size_t>(total)];
+        if (t.start < 0) {
+            t.start = static_cast<int32_t>(values_.size());
+            values_.resize(values_.size() + kLargestCount + 1);
+        }
+        int32_t* values = values_.data() + t.start;
+        if (t.filled <= largest) {
+            fill_per_mille(values, t.filled, largest, total);
+            t.filled = largest + 1;
+        }
+        return values;
+    }
+
+private:
+    struct Table {
+        int32_t start = -1; // in values_
+        int32_t filled = 0; // entries 0..filled - 1 are worked out
+    };
+    std::vector<Table> tables_ = std::vector<Table>(kLargestTotal + 1);
+    std::vector<int32_t> values_;
+};
+
+// shares[z] = per_mille(counts[z], total) for z = 1..43, where total > 0 and every count lies
+// from 0 to `largest`; entry 0 is left alone. With `tables` the row looks its shares up there;
+// without, in a table of its own. A row with a larger count is divided entry by entry.
+template <size_t N>
+void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t largest, PerMilleTables* tables,
+                   std::array<int32_t, 44>& shares)
+{
+    static_assert(N >= 44);
+    if (largest > PerMilleTables::kLargestCount || (tables && total > PerMilleTables::kLargestTotal)) {
+        for (int z = 1; z <= kNumbers; ++z)
+            shares[z] = per_mille(counts[z], total);
+        return;
+    }
+    std::array<int32_t, PerMilleTables::kLargestCount + 1> own;
+    const int32_t* table = own.data();
+    if (tables)
+        table = tables->table(total, largest);
+    else
+        fill_per_mille(own.data(), 0, largest, total);
     for (int z = 1; z <= kNumbers; ++z) {
         assert(counts[z] >= 0 && counts[z] <= largest);
         shares[z] = table[counts[z]];
