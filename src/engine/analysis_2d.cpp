@@ -16,18 +16,17 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
 
     // Every main number and the bonus of draw d are from-numbers; every main number and the
     // bonus of draw d + lag are to-numbers. Follow-on draws past draw_count (including any past
-    // draw 999) are empty lists and add nothing.
-    const auto lists = detail::make_draw_lists(h);
-    const auto follow_on = detail::make_follow_on_lanes(lists);
-    const int count = static_cast<int>(lists.size()) - 6;
+    // draw 999) hold no numbers and add nothing.
+    const auto draws = detail::make_draw_numbers(h);
+    const auto follow_on = detail::make_follow_on_lanes(draws);
     // Per from-number, the draws in which it was drawn: once as a main number and once more as
     // the bonus (twice for a damaged record that holds it as both).
     std::array<std::vector<int16_t>, kNumbers + 1> from_draws;
-    for (int d = 1; d <= count; ++d) {
-        for (int i = 0; i < lists[d].main_count; ++i)
-            from_draws[lists[d].main[i]].push_back(static_cast<int16_t>(d));
-        if (lists[d].bonus != 0)
-            from_draws[lists[d].bonus].push_back(static_cast<int16_t>(d));
+    for (size_t d = 1; d < draws.size(); ++d) {
+        for (const int x : detail::bits(draws[d].main))
+            from_draws[x].push_back(static_cast<int16_t>(d));
+        if (draws[d].bonus != 0)
+            from_draws[draws[d].bonus].push_back(static_cast<int16_t>(d));
     }
 
     // Each row of a from-number is counted and normalised in one go and written in full (to-numbers

@@ -16,22 +16,22 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
-    const auto lists = detail::make_draw_lists(h);
+    const auto draws = detail::make_draw_numbers(h);
 
     // What each draw adds to the counts of a pair it follows: how often each to-number is among
     // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
     // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
     // past 999) add nothing.
-    const auto follow_on = detail::make_follow_on_lanes(lists);
+    const auto follow_on = detail::make_follow_on_lanes(draws);
 
     // The draws that hold each pair x < y (both drawn, each as a main number or the bonus),
     // ascending, in one flat list: pair (x, y) owns pair_count[x][y] entries from
     // pair_start[x][y] on.
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_count{};
-    for (const detail::DrawLists& draw : lists)
-        for (int i = 0; i < draw.drawn_count; ++i)
-            for (int k = i + 1; k < draw.drawn_count; ++k)
-                ++pair_count[draw.drawn[i]][draw.drawn[k]];
+    for (const detail::DrawNumbers& draw : draws)
+        for (const int a : detail::bits(draw.drawn))
+            for (const int b : detail::bits(draw.drawn & detail::numbers_above(a)))
+                ++pair_count[a][b];
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_start{};
     int32_t pairs_total = 0;
     for (int x = 1; x <= kNumbers; ++x) {
@@ -42,12 +42,10 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     }
     std::vector<int16_t> pair_draws(static_cast<size_t>(pairs_total));
     auto next = pair_start;
-    for (size_t d = 0; d < lists.size(); ++d) {
-        const detail::DrawLists& draw = lists[d];
-        for (int i = 0; i < draw.drawn_count; ++i)
-            for (int k = i + 1; k < draw.drawn_count; ++k)
-                pair_draws[static_cast<size_t>(next[draw.drawn[i]][draw.drawn[k]]++)] = static_cast<int16_t>(d);
-    }
+    for (size_t d = 0; d < draws.size(); ++d)
+        for (const int a : detail::bits(draws[d].drawn))
+            for (const int b : detail::bits(draws[d].drawn & detail::numbers_above(a)))
+                pair_draws[static_cast<size_t>(next[a][b]++)] = static_cast<int16_t>(d);
 
     // Pairs followed the same number of times share their per-mille tables.
     detail::PerMilleTables per_mille_tables;

@@ -53,11 +53,16 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
     // Sort: the numbers of each draw, bonus included, in ascending order. A damaged record with
     // more than seven numbers keeps its seven lowest; one with fewer leaves 0 in the slots it
     // cannot fill, and a 0 takes no part in learning.
-    const auto draws = detail::make_draw_lists(h);
+    const auto draws = detail::make_draw_numbers(h);
     for (int d = 1; d <= dc; ++d) {
-        const detail::DrawLists& draw = draws[d];
-        for (int slot = 1; slot <= kSlots; ++slot)
-            t.sorted_draws[slot][d] = slot <= draw.drawn_count ? draw.drawn[slot - 1] : 0;
+        int slot = 1;
+        for (const int x : detail::bits(draws[d].drawn)) {
+            if (slot > kSlots)
+                break;
+            t.sorted_draws[slot++][d] = static_cast<int16_t>(x);
+        }
+        for (; slot <= kSlots; ++slot)
+            t.sorted_draws[slot][d] = 0;
     }
 
     // Learn: sums and counts of the changes over one and over two draws.

@@ -19,8 +19,8 @@ constexpr float kPi = 3.1415927f; // 0x40490FDB
 // pi + pi from the single-precision value; exactly 6.283185482025146484375.
 constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
 
-// The numbers of draws 0..last_draw + 5 (make_draw_lists); draws outside 1..last_draw are empty.
-using Draws = std::vector<detail::DrawLists>;
+// The numbers of draws 0..last_draw + 5 (make_draw_numbers); draws outside 1..last_draw are empty.
+using Draws = std::vector<detail::DrawNumbers>;
 // Per number, the draws 1..last_draw in which it was drawn (make_appearances).
 using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
@@ -310,8 +310,8 @@ void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts
 {
     auto& corrected = t.cycle_wave[2];
     corrected[0].fill(0.0f);
-    const detail::DrawLists& last = draws[last_draw];
-    const int highest = last.drawn_count > 0 ? last.drawn[last.drawn_count - 1] : 0;
+    const uint64_t last = draws[last_draw].drawn;
+    const int highest = last != 0 ? 63 - std::countl_zero(last) : 0;
     for (int j = 1; j <= kNumbers; ++j) {
         if (!counts.usable(j)) {
             corrected[j].fill(0.0f);
@@ -401,7 +401,7 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
 
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const Draws draws = detail::make_draw_lists(h);
+    const Draws draws = detail::make_draw_numbers(h);
     const Appearances appearances = detail::make_appearances(draws);
     const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
     const FixedPhases fixed_phases = fill_phase_angles(t, counts);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/fixed_point.h"
@@ -15,77 +16,105 @@
 
 namespace nemu::detail {
 
-// The numbers of one draw as lists and bit masks, so that the analyses visit only the numbers a
-// draw holds instead of testing all 43 flags.
-struct DrawLists {
-    // Main numbers (flag 1) in ascending order. A well-formed draw has six; the data file
-    // admits any pattern of flags, so there is room for all 43.
-    std::array<uint8_t, kNumbers> main{};
-    int main_count = 0;
-    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
-    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
-    uint8_t bonus = 0;
-    // Distinct numbers drawn as a main number or as the bonus, ascending.
-    std::array<uint8_t, kNumbers> drawn{};
-    int drawn_count = 0;
-    // Bit n set when n is in `drawn`.
-    uint64_t drawn_mask = 0;
+// The set bits of a mask in increasing order, as a range: for (const int n : bits(mask)).
+class bits {
+public:
+    explicit bits(uint64_t mask) : mask_(mask) {}
 
-    bool holds(int n) const { return (drawn_mask >> n) & 1u; }
+    class iterator {
+    public:
+        explicit iterator(uint64_t rest) : rest_(rest) {}
+        int operator*() const { return std::countr_zero(rest_); }
+        iterator& operator++()
+        {
+            rest_ &= rest_ - 1;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return rest_ != other.rest_; }
+
+    private:
+        uint64_t rest_;
+    };
+    iterator begin() const { return iterator(mask_); }
+    iterator end() const { return iterator(0); }
+
+private:
+    uint64_t mask_;
 };
 
-// Bit i set for each of the eight bytes bytes[0..7] that equals 1.
-inline uint64_t bytes_equal_to_one(const uint8_t* bytes)
+// The bits of the numbers above n.
+inline uint64_t numbers_above(int n) { return ~((uint64_t{2} << n) - 1); }
+
+// The numbers of one draw as bit masks (bit n for number n), so that the analyses visit only the
+// numbers a draw holds instead of testing all 43 flags.
+struct DrawNumbers {
+    // Main numbers: the flags equal to 1. A well-formed draw has six; the data file admits any
+    // pattern of flags.
+    uint64_t main = 0;
+    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
+    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
+    int bonus = 0;
+    // Numbers drawn as a main number or as the bonus.
+    uint64_t drawn = 0;
+
+    bool holds(int n) const { return (drawn >> n) & 1u; }
+};
+
+// Bit i set for each of the eight bytes of `word` (byte i in bits 8i..8i+7) that equals 1.
+inline uint64_t bytes_equal_to_one(uint64_t word)
 {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    uint64_t word = 0; // byte i in bits 8i..8i+7
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            word |= uint64_t{bytes[i]} << (8 * i);
-    }
     const uint64_t v = word ^ kOnes;                            // bytes equal to 1 become 0
     const uint64_t zero = ~(((v & kLow7) + kLow7) | v | kLow7); // 0x80 in exactly the zero bytes
     // The multiplication moves bit 8i + 7 of `zero`, for every i, to bit 56 + i; nothing carries.
-    return (((zero >> 7) * 0x0102040810204080u) >> 56);
+    return ((zero >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Lists for draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
+// Up to eight bytes as a word, byte i in bits 8i..8i+7; missing bytes are 0.
+inline uint64_t load_bytes(const uint8_t* bytes, int count)
+{
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, static_cast<size_t>(count));
+    } else {
+        for (int i = 0; i < count; ++i)
+            word |= uint64_t{bytes[i]} << (8 * i);
+    }
+    return word;
+}
+
+// The numbers of draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
 // entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
-inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
+inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
 {
     const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    std::vector<DrawLists> lists(static_cast<size_t>(count) + 6);
+    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
     for (int d = 1; d <= count; ++d) {
-        DrawLists& l = lists[static_cast<size_t>(d)];
+        DrawNumbers& draw = draws[static_cast<size_t>(d)];
         const auto& flags = h.draw_flags[static_cast<size_t>(d)];
-        // Main-number flags equal to 1, eight columns at a time; columns 0 and 44 are not flags.
-        std::array<uint8_t, 48> columns{};
-        std::copy(flags.begin(), flags.end(), columns.begin());
-        uint64_t main_mask = 0;
-        for (int i = 0; i < 6; ++i)
-            main_mask |= bytes_equal_to_one(&columns[8 * i]) << (8 * i);
-        main_mask &= ((uint64_t{1} << (kNumbers + 1)) - 1) & ~uint64_t{1};
+        // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
+        // no flag and column 44 is the bonus.
+        static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
+        uint64_t ones = 0;
+        for (int i = 0; i < 5; ++i)
+            ones |= bytes_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
+        ones |= bytes_equal_to_one(load_bytes(&flags[40], 5)) << 40;
+        draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
         const int b = flags[kBonusColumn];
-        l.bonus = (b >= 1 && b <= kNumbers) ? static_cast<uint8_t>(b) : 0;
-        l.drawn_mask = main_mask | (l.bonus != 0 ? uint64_t{1} << l.bonus : 0);
-        for (uint64_t m = main_mask; m != 0; m &= m - 1)
-            l.main[static_cast<size_t>(l.main_count++)] = static_cast<uint8_t>(std::countr_zero(m));
-        for (uint64_t m = l.drawn_mask; m != 0; m &= m - 1)
-            l.drawn[static_cast<size_t>(l.drawn_count++)] = static_cast<uint8_t>(std::countr_zero(m));
+        draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
+        draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
     }
-    return lists;
+    return draws;
 }
 
 // Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
-inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawLists>& lists)
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawNumbers>& draws)
 {
     std::array<std::vector<int16_t>, kNumbers + 1> appearances;
-    for (size_t d = 1; d < lists.size(); ++d)
-        for (int i = 0; i < lists[d].drawn_count; ++i)
-            appearances[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
+    for (size_t d = 1; d < draws.size(); ++d)
+        for (const int n : bits(draws[d].drawn))
+            appearances[static_cast<size_t>(n)].push_back(static_cast<int16_t>(d));
     return appearances;
 }
 
@@ -101,18 +130,18 @@ using PackedLanes = std::array<uint64_t, kPackedWords>;
 // damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane.
 constexpr size_t kDrawsPerBatch = 127;
 
-// Per draw of `lists`, how often each to-number is among its main numbers and its bonus. A bonus
+// Per draw of `draws`, how often each to-number is among its main numbers and its bonus. A bonus
 // of 0 would only feed to-number 0, which nothing reads, so it is not counted at all; draws past
 // draw_count add nothing.
-inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawLists>& lists)
+inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbers>& draws)
 {
-    std::vector<PackedLanes> lanes(lists.size());
-    auto add = [](PackedLanes& l, int z) { l[z / 8] += uint64_t{1} << (8 * (z % 8)); };
-    for (size_t d = 0; d < lists.size(); ++d) {
-        for (int k = 0; k < lists[d].main_count; ++k)
-            add(lanes[d], lists[d].main[k]);
-        if (lists[d].bonus != 0)
-            add(lanes[d], lists[d].bonus);
+    std::vector<PackedLanes> lanes(draws.size());
+    auto add = [](PackedLanes& l, int z) { l[static_cast<size_t>(z / 8)] += uint64_t{1} << (8 * (z % 8)); };
+    for (size_t d = 0; d < draws.size(); ++d) {
+        for (const int n : bits(draws[d].main))
+            add(lanes[d], n);
+        if (draws[d].bonus != 0)
+            add(lanes[d], draws[d].bonus);
     }
     return lanes;
 }
