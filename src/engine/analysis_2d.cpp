@@ -22,6 +22,8 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     // Per from-number, the draws in which it was drawn: once as a main number and once more as
     // the bonus (twice for a damaged record that holds it as both).
     std::array<std::vector<int16_t>, kNumbers + 1> from_draws;
+    for (int x = 1; x <= kNumbers; ++x)
+        from_draws[x].reserve(draws.size());
     for (size_t d = 1; d < draws.size(); ++d) {
         for (const int x : detail::bits(draws[d].main))
             from_draws[x].push_back(static_cast<int16_t>(d));

@@ -54,8 +54,7 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
 
         // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
         // as 0), which clears what the previous call left. Rows with x >= y are never written
-        // by anything and keep their initial 0. A row is built in local arrays and copied into
-        // the tables whole.
+        // by anything and keep their initial 0.
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
                 std::array<int32_t, detail::kLanes> counts;
@@ -65,15 +64,14 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
                 int32_t total = 0;
                 for (int z = 0; z < detail::kLanes; ++z)
                     total += counts[z];
-                std::array<int32_t, 44> shares;
+                std::copy_n(counts.begin(), 44, t.pair_follow_counts[j][x][y].begin());
+                auto& shares = t.pair_follow_permille[j][x][y];
                 if (total == 0) { // a pair never followed at this lag has shares of 0
                     shares.fill(0);
                 } else {
                     shares[0] = 0;
                     detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
                 }
-                std::copy_n(counts.begin(), 44, t.pair_follow_counts[j][x][y].begin());
-                t.pair_follow_permille[j][x][y] = shares;
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
@@ -69,7 +70,7 @@ int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw,
             break; // not closed yet
         ++found;
         if (found <= kSlots)
-            centres[found] = Fixed::from_double(static_cast<double>(last) - (last - first) / 2.0);
+            centres[found] = detail::fixed_from_double(static_cast<double>(last) - (last - first) / 2.0);
     }
     return found;
 }
@@ -119,7 +120,7 @@ struct Phase {
 
 // The fixed-point phase angles by draw and number, [w][k], for the mean phases; column 0 and
 // the draws outside every segment hold 0.
-using FixedPhases = std::vector<std::array<int32_t, kNumbers + 1>>;
+using FixedPhases = std::unique_ptr<std::array<int32_t, kNumbers + 1>[]>;
 
 // Phases by period and distance to the next centre. Centres lie on whole or half draws, so both
 // are whole numbers of half draws, and the same pairs recur across the segments of all numbers:
@@ -156,7 +157,7 @@ private:
 
 FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
 {
-    FixedPhases fixed_phases(kMaxDraws + 1);
+    auto fixed_phases = std::make_unique<std::array<int32_t, kNumbers + 1>[]>(kMaxDraws + 1);
     PhaseCache cache;
     t.phase_angle[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {

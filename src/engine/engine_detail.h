@@ -111,7 +111,13 @@ inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
 // Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
 inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawNumbers>& draws)
 {
+    std::array<int, kNumbers + 1> count{};
+    for (size_t d = 1; d < draws.size(); ++d)
+        for (const int n : bits(draws[d].drawn))
+            ++count[static_cast<size_t>(n)];
     std::array<std::vector<int16_t>, kNumbers + 1> appearances;
+    for (int n = 1; n <= kNumbers; ++n)
+        appearances[static_cast<size_t>(n)].reserve(static_cast<size_t>(count[static_cast<size_t>(n)]));
     for (size_t d = 1; d < draws.size(); ++d)
         for (const int n : bits(draws[d].drawn))
             appearances[static_cast<size_t>(n)].push_back(static_cast<int16_t>(d));
@@ -181,13 +187,14 @@ inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const s
     for (size_t i = 0; i < first_batch; ++i)
         add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
     const auto values = lane_values(sum);
-    uint8_t largest = 0;
-    for (int z = 0; z < kLanes; ++z) {
+    for (int z = 0; z < kLanes; ++z)
         counts[z] = values[z];
-        largest = std::max(largest, values[z]);
-    }
-    if (draws.size() <= kDrawsPerBatch)
+    if (draws.size() <= kDrawsPerBatch) {
+        uint8_t largest = 0;
+        for (int z = 0; z < kLanes; ++z)
+            largest = std::max(largest, values[z]);
         return largest;
+    }
 
     for (size_t first = kDrawsPerBatch; first < draws.size(); first += kDrawsPerBatch) {
         sum = PackedLanes{};
