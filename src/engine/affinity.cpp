@@ -13,9 +13,9 @@ void build_affinity(EngineTables& t, const DrawHistory& h)
     // numbers and its bonus are companions, and the number itself is taken off again, so a
     // well-formed draw adds its six other numbers to the row. A bonus outside 1..43 adds nothing.
     for (const detail::DrawNumbers& draw : detail::make_draw_numbers(h)) {
-        for (const int i : detail::bits(draw.drawn)) {
+        for (const int i : detail::bits_of(draw.drawn)) {
             auto& row = t.pair_counts[i];
-            for (const int m : detail::bits(draw.main))
+            for (const int m : detail::bits_of(draw.main))
                 ++row[m];
             if (draw.bonus != 0)
                 ++row[draw.bonus];

@@ -25,7 +25,7 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     for (int x = 1; x <= kNumbers; ++x)
         from_draws[x].reserve(draws.size());
     for (size_t d = 1; d < draws.size(); ++d) {
-        for (const int x : detail::bits(draws[d].main))
+        for (const int x : detail::bits_of(draws[d].main))
             from_draws[x].push_back(static_cast<int16_t>(d));
         if (draws[d].bonus != 0)
             from_draws[draws[d].bonus].push_back(static_cast<int16_t>(d));

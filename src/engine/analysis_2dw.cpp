@@ -29,8 +29,8 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     // pair_start[x][y] on.
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_count{};
     for (const detail::DrawNumbers& draw : draws)
-        for (const int a : detail::bits(draw.drawn))
-            for (const int b : detail::bits(draw.drawn & detail::numbers_above(a)))
+        for (const int a : detail::bits_of(draw.drawn))
+            for (const int b : detail::bits_of(draw.drawn & detail::numbers_above(a)))
                 ++pair_count[a][b];
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_start{};
     int32_t pairs_total = 0;
@@ -43,8 +43,8 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     std::vector<int16_t> pair_draws(static_cast<size_t>(pairs_total));
     auto next = pair_start;
     for (size_t d = 0; d < draws.size(); ++d)
-        for (const int a : detail::bits(draws[d].drawn))
-            for (const int b : detail::bits(draws[d].drawn & detail::numbers_above(a)))
+        for (const int a : detail::bits_of(draws[d].drawn))
+            for (const int b : detail::bits_of(draws[d].drawn & detail::numbers_above(a)))
                 pair_draws[static_cast<size_t>(next[a][b]++)] = static_cast<int16_t>(d);
 
     // Pairs followed the same number of times share their per-mille tables.

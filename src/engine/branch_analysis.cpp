@@ -56,7 +56,7 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
     const auto draws = detail::make_draw_numbers(h);
     for (int d = 1; d <= dc; ++d) {
         int slot = 1;
-        for (const int x : detail::bits(draws[d].drawn)) {
+        for (const int x : detail::bits_of(draws[d].drawn)) {
             if (slot > kSlots)
                 break;
             t.sorted_draws[slot++][d] = static_cast<int16_t>(x);

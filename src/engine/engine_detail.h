@@ -16,10 +16,10 @@
 
 namespace nemu::detail {
 
-// The set bits of a mask in increasing order, as a range: for (const int n : bits(mask)).
-class bits {
+// The set bits of a mask in increasing order, as a range: for (const int n : bits_of(mask)).
+class BitRange {
 public:
-    explicit bits(uint64_t mask) : mask_(mask) {}
+    explicit BitRange(uint64_t mask) : mask_(mask) {}
 
     class iterator {
     public:
@@ -41,6 +41,8 @@ public:
 private:
     uint64_t mask_;
 };
+
+inline BitRange bits_of(uint64_t mask) { return BitRange(mask); }
 
 // The bits of the numbers above n.
 inline uint64_t numbers_above(int n) { return ~((uint64_t{2} << n) - 1); }
@@ -113,13 +115,13 @@ inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std
 {
     std::array<int, kNumbers + 1> count{};
     for (size_t d = 1; d < draws.size(); ++d)
-        for (const int n : bits(draws[d].drawn))
+        for (const int n : bits_of(draws[d].drawn))
             ++count[static_cast<size_t>(n)];
     std::array<std::vector<int16_t>, kNumbers + 1> appearances;
     for (int n = 1; n <= kNumbers; ++n)
         appearances[static_cast<size_t>(n)].reserve(static_cast<size_t>(count[static_cast<size_t>(n)]));
     for (size_t d = 1; d < draws.size(); ++d)
-        for (const int n : bits(draws[d].drawn))
+        for (const int n : bits_of(draws[d].drawn))
             appearances[static_cast<size_t>(n)].push_back(static_cast<int16_t>(d));
     return appearances;
 }
@@ -144,7 +146,7 @@ inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbe
     std::vector<PackedLanes> lanes(draws.size());
     auto add = [](PackedLanes& l, int z) { l[static_cast<size_t>(z / 8)] += uint64_t{1} << (8 * (z % 8)); };
     for (size_t d = 0; d < draws.size(); ++d) {
-        for (const int n : bits(draws[d].main))
+        for (const int n : bits_of(draws[d].main))
             add(lanes[d], n);
         if (draws[d].bonus != 0)
             add(lanes[d], draws[d].bonus);
@@ -222,8 +224,8 @@ inline int32_t per_mille(int32_t count, int32_t total)
     return whole + static_cast<int32_t>(up);
 }
 
-// values[c] = per_mille(c, total) for c = from..to (0 <= from, to < 2^20 / 1000), without
-// division per entry: 1000c = q total + r is stepped from c to c + 1, and q is rounded up when r
+// values[c] = per_mille(c, total) for c = from..to (0 <= from <= to, 1000 to and 2 total within
+// 32 bits), without a division per entry: 1000c = q total + r is stepped from c to c + 1, and q is rounded up when r
 // is more than half of total, or exactly half with q odd. The double quotient of per_mille
 // rounds the same way: it is exact at a half, and elsewhere lies at least 1 / (2 total) from the
 // half, far beyond its rounding error, so both give the same integer.
@@ -304,8 +306,8 @@ void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t 
     }
 }
 
-// Fixed::from_double(v) without library calls for 0 <= v * 10000 < 2^62, the range of every
-// phase and wave value; other values take Fixed::from_double itself. Truncation is the floor
+// Fixed::from_double(v) without library calls for 0 <= v * 10000 < 2^62, the range of the cluster
+// centres, the phases and their means; other values take Fixed::from_double itself. Truncation is the floor
 // there and the fraction is exact, so the half test matches round_half_even.
 inline Fixed fixed_from_double(double v)
 {

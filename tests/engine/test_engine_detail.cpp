@@ -105,7 +105,7 @@ private Q_SLOTS:
             }
         }
         std::vector<int> listed;
-        for (const int n : detail::bits(draws[1].drawn))
+        for (const int n : detail::bits_of(draws[1].drawn))
             listed.push_back(n);
         QVERIFY(std::is_sorted(listed.begin(), listed.end()));
         QCOMPARE(int(listed.size()), std::popcount(draws[1].drawn));
