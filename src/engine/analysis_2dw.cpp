@@ -58,13 +58,13 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
                 std::array<int32_t, detail::kLanes> counts;
-                const std::span<const int16_t> draws(pair_draws.data() + pair_start[x][y],
-                                                     static_cast<size_t>(pair_count[x][y]));
-                const int32_t largest = detail::count_follow_ons(draws, j + 1, follow_on, counts);
+                const std::span<const int16_t> together(pair_draws.data() + pair_start[x][y],
+                                                        static_cast<size_t>(pair_count[x][y]));
+                const int32_t largest = detail::count_follow_ons(together, j + 1, follow_on, counts);
                 int32_t total = 0;
                 for (int z = 0; z < detail::kLanes; ++z)
                     total += counts[z];
-                std::copy_n(counts.begin(), 44, t.pair_follow_counts[j][x][y].begin());
+                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
                 auto& shares = t.pair_follow_permille[j][x][y];
                 if (total == 0) { // a pair never followed at this lag has shares of 0
                     shares.fill(0);
