@@ -174,7 +174,7 @@ void BM_WholePass(benchmark::State& state)
         benchmark::DoNotOptimize(t->combo_table.data());
     }
 }
-BENCHMARK(BM_WholePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePass)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -12,15 +12,11 @@ void build_affinity(EngineTables& t, const DrawHistory& h)
     // A draw counts for every number drawn in it, as a main number or as the bonus. Its main
     // numbers and its bonus are companions, and the number itself is taken off again, so a
     // well-formed draw adds its six other numbers to the row. A bonus outside 1..43 adds nothing.
-    const auto lists = detail::make_draw_lists(h);
-    const int count = static_cast<int>(lists.size()) - 6;
-    for (int d = 1; d <= count; ++d) {
-        const detail::DrawLists& draw = lists[d];
-        for (int k = 0; k < draw.drawn_count; ++k) {
-            const int i = draw.drawn[k];
+    for (const detail::DrawNumbers& draw : detail::make_draw_numbers(h)) {
+        for (const int i : detail::bits_of(draw.drawn)) {
             auto& row = t.pair_counts[i];
-            for (int m = 0; m < draw.main_count; ++m)
-                ++row[draw.main[m]];
+            for (const int m : detail::bits_of(draw.main))
+                ++row[m];
             if (draw.bonus != 0)
                 ++row[draw.bonus];
             --row[i];

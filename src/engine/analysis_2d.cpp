@@ -11,54 +11,42 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     progress.set_status("二次元解析を実行中...");
     progress.wait(50);
 
-    for (int x = 1; x <= kNumbers; ++x) {
-        progress.set_bar(x);
-        for (int j = 0; j < 5; ++j) {
-            for (int y = 1; y <= kNumbers; ++y) {
-                t.follow_counts[j][x][y] = 0;
-                t.transition_permille[j][x][y] = 0;
-            }
-        }
-    }
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2d[n] = 0;
 
     // Every main number and the bonus of draw d are from-numbers; every main number and the
     // bonus of draw d + lag are to-numbers. Follow-on draws past draw_count (including any past
-    // draw 999) are empty lists and add nothing. A follow-on bonus of 0 would only feed the
-    // to-number column 0, which nothing reads, so it is not counted at all.
-    const auto lists = detail::make_draw_lists(h);
-    const int count = static_cast<int>(lists.size()) - 6;
-    for (int d = 1; d <= count; ++d) {
-        const detail::DrawLists& from = lists[d];
-        for (int j = 0; j < 5; ++j) {
-            const detail::DrawLists& to = lists[d + j + 1];
-            auto add_follow_on = [&](int x) {
-                auto& counts = t.follow_counts[j][x];
-                const int mains = to.main_count;
-                for (int i = 0; i < mains; ++i)
-                    ++counts[to.main[i]];
-                if (to.bonus != 0)
-                    ++counts[to.bonus];
-            };
-            for (int i = 0; i < from.main_count; ++i)
-                add_follow_on(from.main[i]);
-            if (from.bonus != 0)
-                add_follow_on(from.bonus);
-        }
+    // draw 999) hold no numbers and add nothing.
+    const auto draws = detail::make_draw_numbers(h);
+    const auto follow_on = detail::make_follow_on_lanes(draws);
+    // Per from-number, the draws in which it was drawn: once as a main number and once more as
+    // the bonus (twice for a damaged record that holds it as both).
+    std::array<std::vector<int16_t>, kNumbers + 1> from_draws;
+    for (int x = 1; x <= kNumbers; ++x)
+        from_draws[x].reserve(draws.size());
+    for (size_t d = 1; d < draws.size(); ++d) {
+        for (const int x : detail::bits_of(draws[d].main))
+            from_draws[x].push_back(static_cast<int16_t>(d));
+        if (draws[d].bonus != 0)
+            from_draws[draws[d].bonus].push_back(static_cast<int16_t>(d));
     }
 
+    // Each row of a from-number is counted and normalised in one go and written in full (to-numbers
+    // 1..43; to-number 0 is never written), which clears what the previous call left.
     for (int x = 1; x <= kNumbers; ++x) {
+        progress.set_bar(x);
         for (int j = 0; j < 5; ++j) {
-            const auto& counts = t.follow_counts[j][x];
+            std::array<int32_t, detail::kLanes> counts;
+            const int32_t largest = detail::count_follow_ons(from_draws[x], j + 1, follow_on, counts);
             int32_t total = 0;
-            for (int y = 1; y <= kNumbers; ++y)
+            for (int y = 0; y < detail::kLanes; ++y) // lanes 0 and 44..47 hold 0
                 total += counts[y];
-            if (total == 0)
-                continue; // a from-number never followed at this lag keeps shares of 0
-            for (int y = 1; y <= kNumbers; ++y) {
-                t.transition_permille[j][x][y] = detail::per_mille(counts[y], total);
-            }
+            std::copy(counts.begin() + 1, counts.begin() + kNumbers + 1, t.follow_counts[j][x].begin() + 1);
+            auto& shares = t.transition_permille[j][x];
+            if (total == 0) // a from-number never followed at this lag has shares of 0
+                std::fill(shares.begin() + 1, shares.end(), 0);
+            else
+                detail::per_mille_row(counts, total, largest, nullptr, shares);
         }
     }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cassert>
+#include <span>
 
 #include "engine/engine.h"
 #include "engine/engine_detail.h"
@@ -15,62 +16,62 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
-    const auto lists = detail::make_draw_lists(h);
-    const int count = static_cast<int>(lists.size()) - 6;
+    const auto draws = detail::make_draw_numbers(h);
 
-    // Draws that hold each number (as a main number or the bonus), so that the pairs of a first
-    // number visit only the draws in which it was drawn.
-    std::array<std::vector<int16_t>, kNumbers + 1> draws_with;
-    for (int d = 1; d <= count; ++d)
-        for (int i = 0; i < lists[d].drawn_count; ++i)
-            draws_with[lists[d].drawn[i]].push_back(static_cast<int16_t>(d));
+    // What each draw adds to the counts of a pair it follows: how often each to-number is among
+    // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
+    // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
+    // past 999) add nothing.
+    const auto follow_on = detail::make_follow_on_lanes(draws);
 
-    // The pairs of one first number x are counted in a small buffer [second][lag index][to],
-    // which stays in cache, and then written to both tables row by row. Every row of a pair
-    // x < y is written in full on every call (to-number 0 included, as 0), which clears what the
-    // previous call left. Rows with x >= y are never written by anything and keep their initial 0.
-    using PairRows = std::array<std::array<int32_t, 44>, 5>;
-    std::vector<PairRows> pair_counts(kNumbers + 1);
+    // The draws that hold each pair x < y (both drawn, each as a main number or the bonus),
+    // ascending, in one flat list: pair (x, y) owns pair_count[x][y] entries from
+    // pair_start[x][y] on.
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_count{};
+    for (const detail::DrawNumbers& draw : draws)
+        for (const int a : detail::bits_of(draw.drawn))
+            for (const int b : detail::bits_of(draw.drawn & detail::numbers_above(a)))
+                ++pair_count[a][b];
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_start{};
+    int32_t pairs_total = 0;
+    for (int x = 1; x <= kNumbers; ++x) {
+        for (int y = x + 1; y <= kNumbers; ++y) {
+            pair_start[x][y] = pairs_total;
+            pairs_total += pair_count[x][y];
+        }
+    }
+    std::vector<int16_t> pair_draws(static_cast<size_t>(pairs_total));
+    auto next = pair_start;
+    for (size_t d = 0; d < draws.size(); ++d)
+        for (const int a : detail::bits_of(draws[d].drawn))
+            for (const int b : detail::bits_of(draws[d].drawn & detail::numbers_above(a)))
+                pair_draws[static_cast<size_t>(next[a][b]++)] = static_cast<int16_t>(d);
 
+    // Pairs followed the same number of times share their per-mille tables.
+    detail::PerMilleTables per_mille_tables;
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
-        std::fill(pair_counts.begin() + x + 1, pair_counts.end(), PairRows{});
 
-        for (const int d : draws_with[x]) {
-            const detail::DrawLists& pair_draw = lists[d];
-            for (int i = 0; i < pair_draw.drawn_count; ++i) {
-                const int y = pair_draw.drawn[i];
-                if (y <= x)
-                    continue;
-                for (int j = 0; j < 5; ++j) {
-                    // Follow-on draws past draw_count (or past 999) are empty. A follow-on bonus
-                    // of 0 would only feed to-number 0, which nothing reads.
-                    const detail::DrawLists& to = lists[d + j + 1];
-                    auto& counts = pair_counts[y][j];
-                    const int mains = to.main_count;
-                    for (int k = 0; k < mains; ++k)
-                        ++counts[to.main[k]];
-                    if (to.bonus != 0)
-                        ++counts[to.bonus];
-                }
-            }
-        }
-
+        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
+        // as 0), which clears what the previous call left. Rows with x >= y are never written
+        // by anything and keep their initial 0.
         for (int y = x + 1; y <= kNumbers; ++y) {
             for (int j = 0; j < 5; ++j) {
-                const auto& counts = pair_counts[y][j];
-                t.pair_follow_counts[j][x][y] = counts;
-                auto& shares = t.pair_follow_permille[j][x][y];
+                std::array<int32_t, detail::kLanes> counts;
+                const std::span<const int16_t> together(pair_draws.data() + pair_start[x][y],
+                                                        static_cast<size_t>(pair_count[x][y]));
+                const int32_t largest = detail::count_follow_ons(together, j + 1, follow_on, counts);
                 int32_t total = 0;
-                for (int z = 1; z <= kNumbers; ++z)
+                for (int z = 0; z < detail::kLanes; ++z)
                     total += counts[z];
+                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
+                auto& shares = t.pair_follow_permille[j][x][y];
                 if (total == 0) { // a pair never followed at this lag has shares of 0
                     shares.fill(0);
-                    continue;
+                } else {
+                    shares[0] = 0;
+                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
                 }
-                shares[0] = 0;
-                for (int z = 1; z <= kNumbers; ++z)
-                    shares[z] = detail::per_mille(counts[z], total);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "engine/engine_detail.h"
 
 namespace nemu {
 
@@ -52,11 +53,14 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
     // Sort: the numbers of each draw, bonus included, in ascending order. A damaged record with
     // more than seven numbers keeps its seven lowest; one with fewer leaves 0 in the slots it
     // cannot fill, and a 0 takes no part in learning.
+    const auto draws = detail::make_draw_numbers(h);
     for (int d = 1; d <= dc; ++d) {
         int slot = 1;
-        for (int x = 1; x <= kNumbers && slot <= kSlots; ++x)
-            if (h.drawn(d, x))
-                t.sorted_draws[slot++][d] = static_cast<int16_t>(x);
+        for (const int x : detail::bits_of(draws[d].drawn)) {
+            if (slot > kSlots)
+                break;
+            t.sorted_draws[slot++][d] = static_cast<int16_t>(x);
+        }
         for (; slot <= kSlots; ++slot)
             t.sorted_draws[slot][d] = 0;
     }

@@ -3,10 +3,14 @@
 // angular step, three waves per number over the draws up to 999, and the scores at the target.
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_detail.h"
 
 namespace nemu {
 
@@ -15,6 +19,11 @@ namespace {
 constexpr float kPi = 3.1415927f; // 0x40490FDB
 // pi + pi from the single-precision value; exactly 6.283185482025146484375.
 constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
+
+// The numbers of draws 0..last_draw + 5 (make_draw_numbers); draws outside 1..last_draw are empty.
+using Draws = std::vector<detail::DrawNumbers>;
+// Per number, the draws 1..last_draw in which it was drawn (make_appearances).
+using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
 constexpr int kSlots = 200;          // cluster_centres slots per number
 constexpr int kMaxUsableCentres = 199; // the interval step reads the slot after the last centre
@@ -43,43 +52,25 @@ Fixed fixed_product(Fixed a, Fixed b)
     return Fixed::from_raw(div_round_half_even(a.raw * b.raw, Fixed::kScale));
 }
 
-// Step 2: the cluster walk of one number. Writes at most kSlots centres into `centres` and
-// returns how many closed clusters the history holds (which may be more).
-int find_cluster_centres(const DrawHistory& h, int n, std::array<Fixed, kSlots + 1>& centres)
+// Step 2: the cluster walk of one number over the draws in which it appears, ascending. A
+// cluster runs on while the number reappears within two draws (one draw without it does not end
+// it) and is closed by two draws without it, which must lie in draws 1..last_draw; its centre is
+// the midpoint of its first and last appearance. Writes at most kSlots centres into `centres`
+// and returns how many closed clusters the history holds (which may be more).
+int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw,
+                         std::array<Fixed, kSlots + 1>& centres)
 {
-    enum class State { Before, InCluster, OneMiss, Gap };
-    State state = State::Before;
-    int run = 0;
     int found = 0;
-    for (int d = 1; d <= h.draw_count; ++d) {
-        const bool hit = h.drawn(d, n);
-        switch (state) {
-        case State::Before:
-        case State::Gap:
-            if (hit) {
-                run = 0;
-                state = State::InCluster;
-            }
-            break;
-        case State::InCluster:
-            if (hit)
-                run += 1;
-            else
-                state = State::OneMiss;
-            break;
-        case State::OneMiss:
-            if (hit) {
-                run += 2;
-                state = State::InCluster;
-            } else {
-                // Midpoint between the first and the last appearance: (d - 2) is the last.
-                ++found;
-                if (found <= kSlots)
-                    centres[found] = Fixed::from_double(static_cast<double>(d - 2) - run / 2.0);
-                state = State::Gap;
-            }
-            break;
-        }
+    for (size_t i = 0; i < appearances.size(); ++i) {
+        const int first = appearances[i];
+        while (i + 1 < appearances.size() && appearances[i + 1] - appearances[i] <= 2)
+            ++i;
+        const int last = appearances[i];
+        if (last + 2 > last_draw)
+            break; // not closed yet
+        ++found;
+        if (found <= kSlots)
+            centres[found] = detail::fixed_from_double(static_cast<double>(last) - (last - first) / 2.0);
     }
     return found;
 }
@@ -97,56 +88,125 @@ struct CentreCounts {
 };
 
 // Step 2 for every number, the progress bar showing the number.
-CentreCounts find_all_cluster_centres(EngineTables& t, const DrawHistory& h, Progress& progress)
+CentreCounts find_all_cluster_centres(EngineTables& t, const Appearances& appearances, int last_draw,
+                                      Progress& progress)
 {
     CentreCounts counts;
     for (int n = 0; n <= kNumbers; ++n)
         t.cluster_centres[n].fill(Fixed{});
     for (int n = 1; n <= kNumbers; ++n) {
         progress.set_bar(n);
-        counts.found[n] = find_cluster_centres(h, n, t.cluster_centres[n]);
+        counts.found[n] = find_cluster_centres(appearances[n], last_draw, t.cluster_centres[n]);
     }
     return counts;
 }
 
 // Step 3: phase angles, falling from just under 2*pi after a centre to 0 at the next.
-void fill_phase_angles(EngineTables& t, const CentreCounts& counts)
+float phase_angle_at(Fixed rest, Fixed period)
 {
-    for (auto& row : t.phase_angle)
-        row.fill(0.0f);
+    return static_cast<float>((rest.to_double() / period.to_double()) * kTwoPi);
+}
+
+// A phase angle and its fixed-point value, as the mean phases (step 5) add it up.
+struct Phase {
+    float angle = 0.0f;
+    int32_t fixed = 0; // ten-thousandths; an angle lies from 0 to 2*pi, so at most 62,832
+
+    static Phase of(float angle)
+    {
+        return {angle, static_cast<int32_t>(detail::fixed_from_double(static_cast<double>(angle)).raw)};
+    }
+};
+
+// The fixed-point phase angles by draw and number, [w][k], for the mean phases; column 0 and
+// the draws outside every segment hold 0.
+using FixedPhases = std::unique_ptr<std::array<int32_t, kNumbers + 1>[]>;
+
+// Phases by period and distance to the next centre. Centres lie on whole or half draws, so both
+// are whole numbers of half draws, and the same pairs recur across the segments of all numbers:
+// each phase is worked out once per call, by phase_angle_at itself.
+class PhaseCache {
+public:
+    static constexpr int64_t kHalf = Fixed::kScale / 2;
+    static constexpr int kLongestPeriod = 2 * kMaxDraws; // in half draws
+
+    // True when the cache can serve a segment ending at centre `next` with this period.
+    static bool covers(Fixed next, Fixed period)
+    {
+        return next.raw % kHalf == 0 && period.raw % kHalf == 0 && period.raw > 0 &&
+            period.raw <= kLongestPeriod * kHalf;
+    }
+
+    // The phases of one period by distance to the next centre in half draws; a negative angle
+    // until worked out.
+    Phase* phases(Fixed period)
+    {
+        const auto halves = static_cast<size_t>(period.raw / kHalf);
+        int32_t& start = row_start_[halves];
+        if (start < 0) {
+            start = static_cast<int32_t>(phases_.size());
+            phases_.resize(phases_.size() + halves, Phase{-1.0f, 0});
+        }
+        return phases_.data() + start;
+    }
+
+private:
+    std::vector<int32_t> row_start_ = std::vector<int32_t>(kLongestPeriod + 1, -1);
+    std::vector<Phase> phases_;
+};
+
+FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
+{
+    auto fixed_phases = std::make_unique<std::array<int32_t, kNumbers + 1>[]>(kMaxDraws + 1);
+    PhaseCache cache;
+    t.phase_angle[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
         const auto& c = t.cluster_centres[n];
-        for (int i = 1; i < counts.stored(n); ++i) {
+        auto& phase = t.phase_angle[n];
+        // The segments between consecutive centres cover the draws just after the first centre
+        // up to the last centre; the draws outside hold 0.
+        const int stored = counts.stored(n);
+        const int covered_from = stored >= 2 ? static_cast<int>(c[1].whole_part()) + 1 : kMaxDraws + 1;
+        const int covered_to = stored >= 2 ? static_cast<int>(c[stored].whole_part()) : kMaxDraws;
+        std::fill(phase.begin(), phase.begin() + covered_from, 0.0f);
+        std::fill(phase.begin() + covered_to + 1, phase.end(), 0.0f);
+
+        for (int i = 1; i < stored; ++i) {
             const Fixed period = c[i + 1] - c[i];
-            const double p = period.to_double();
             const int from = static_cast<int>(c[i].whole_part()) + 1;
             const int to = static_cast<int>(c[i + 1].whole_part());
+            if (!PhaseCache::covers(c[i + 1], period)) {
+                for (int k = from; k <= to; ++k) {
+                    const Phase p = Phase::of(phase_angle_at(c[i + 1] - Fixed::from_int(k), period));
+                    phase[k] = p.angle;
+                    fixed_phases[k][n] = p.fixed;
+                }
+                continue;
+            }
+            Phase* phases = cache.phases(period);
             for (int k = from; k <= to; ++k) {
-                const double rest = (c[i + 1] - Fixed::from_int(k)).to_double();
-                t.phase_angle[n][k] = static_cast<float>((rest / p) * kTwoPi);
+                const Fixed rest = c[i + 1] - Fixed::from_int(k);
+                Phase& p = phases[rest.raw / PhaseCache::kHalf];
+                if (p.angle < 0.0f)
+                    p = Phase::of(phase_angle_at(rest, period));
+                phase[k] = p.angle;
+                fixed_phases[k][n] = p.fixed;
             }
         }
     }
+    return fixed_phases;
 }
 
 // Step 4: the window in which every number has been seen, over draws 1..last_draw.
-void find_window(EngineTables& t, const DrawHistory& h, int last_draw)
+void find_window(EngineTables& t, const Appearances& appearances, int last_draw)
 {
     int latest_first = 0;
     int earliest_last = last_draw;
     for (int n = 1; n <= kNumbers; ++n) {
-        for (int d = 1; d <= last_draw; ++d) {
-            if (h.drawn(d, n)) {
-                latest_first = std::max(latest_first, d);
-                break;
-            }
-        }
-        for (int d = last_draw; d >= 1; --d) {
-            if (h.drawn(d, n)) {
-                earliest_last = std::min(earliest_last, d);
-                break;
-            }
-        }
+        if (appearances[n].empty())
+            continue; // a number never drawn changes neither value
+        latest_first = std::max<int>(latest_first, appearances[n].front());
+        earliest_last = std::min<int>(earliest_last, appearances[n].back());
     }
     t.latest_first_draw = static_cast<int16_t>(latest_first);
     t.earliest_last_draw = static_cast<int16_t>(earliest_last);
@@ -154,9 +214,9 @@ void find_window(EngineTables& t, const DrawHistory& h, int last_draw)
 
 // Step 5: mean phases at the centres inside the window, over draws 1..last_draw. Consecutive
 // centres of a number lie at least three draws apart, so no two share a whole part: collect per
-// draw which numbers have a centre there inside the window, then convert each phase angle of
-// that draw to fixed point once.
-void average_phases(EngineTables& t, int last_draw)
+// draw which numbers have a centre there inside the window, then add that draw's fixed-point
+// phases to the sums of those numbers.
+void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_draw)
 {
     const Fixed window_low = Fixed::from_int(t.latest_first_draw);
     const Fixed window_high = Fixed::from_int(t.earliest_last_draw);
@@ -171,25 +231,23 @@ void average_phases(EngineTables& t, int last_draw)
             ++inside_count[n];
         }
     }
-    for (auto& row : t.mean_phase)
-        row.fill(Fixed{});
+    // Sums of the phases in ten-thousandths, [n][k]. A number has at most kSlots centres and a
+    // phase is at most 62,832, so a sum stays far below the 32-bit limit.
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums{};
     for (int w = 1; w <= last_draw; ++w) {
-        if (centre_mask[w] == 0)
-            continue;
-        std::array<Fixed, kNumbers + 1> phase{};
-        for (int k = 1; k <= kNumbers; ++k)
-            phase[k] = Fixed::from_double(static_cast<double>(t.phase_angle[k][w]));
-        for (int n = 1; n <= kNumbers; ++n)
-            if (centre_mask[w] & (uint64_t{1} << n))
-                for (int k = 1; k <= kNumbers; ++k)
-                    t.mean_phase[n][k] += phase[k];
+        const auto& phase = fixed_phases[w];
+        for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
+            auto& sum = sums[std::countr_zero(m)];
+            for (int k = 0; k <= kNumbers; ++k)
+                sum[k] += phase[k];
+        }
     }
-    for (int n = 1; n <= kNumbers; ++n) {
+    for (int n = 0; n <= kNumbers; ++n) {
         // No centre inside the window: the row stays 0.
-        if (inside_count[n] == 0)
-            continue;
-        for (int k = 1; k <= kNumbers; ++k)
-            t.mean_phase[n][k] = Fixed::from_double(t.mean_phase[n][k].to_double() / inside_count[n]);
+        for (int k = 0; k <= kNumbers; ++k)
+            t.mean_phase[n][k] = inside_count[n] == 0
+                ? Fixed{}
+                : detail::fixed_from_double(Fixed::from_raw(sums[n][k]).to_double() / inside_count[n]);
     }
 }
 
@@ -215,22 +273,31 @@ void measure_intervals(EngineTables& t, const CentreCounts& counts)
     }
 }
 
+// First draw of the basic wave of n: its last centre rounded with halves upwards, at least 1;
+// past draw 999 for a number without a usable cycle.
+int basic_wave_start(const EngineTables& t, const CentreCounts& counts, int n)
+{
+    if (!counts.usable(n))
+        return kMaxDraws + 1;
+    const Fixed last = t.cluster_centres[n][counts.found[n]];
+    return std::max(1, static_cast<int>((last + Fixed::from_raw(Fixed::kScale / 2)).whole_part()));
+}
+
 // Step 8: basic wave, from the last centre on, anchored at the centre before it. Draws before
 // the start, and every draw of a number without a usable cycle, hold 0.
 void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 {
     auto& basic = t.cycle_wave[1];
-    for (auto& row : basic)
-        row.fill(0.0f);
+    basic[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
+        const int start = basic_wave_start(t, counts, n);
+        std::fill(basic[n].begin(), basic[n].begin() + start, 0.0f);
         if (!counts.usable(n))
             continue;
         const int m = counts.found[n];
-        const Fixed last = t.cluster_centres[n][m];
         const Fixed anchor = t.cluster_centres[n][m - 1];
         const Fixed step = t.number_cycle[n].angular_step;
-        const int start = static_cast<int>((last + Fixed::from_raw(Fixed::kScale / 2)).whole_part());
-        for (int d = std::max(1, start); d <= kMaxDraws; ++d) {
+        for (int d = start; d <= kMaxDraws; ++d) {
             const Fixed angle = fixed_product(step, Fixed::from_int(d) - anchor);
             basic[n][d] = static_cast<float>(std::cos(angle.to_double()));
         }
@@ -240,18 +307,18 @@ void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 // Step 9: corrected wave from draw `last_draw` on (draw 1 for an empty history), phased by the
 // mean phases at the centres of the highest number of that draw. With no draw at all there is
 // no such number and the phase is 0. Earlier draws hold 0.
-void draw_corrected_wave(EngineTables& t, const DrawHistory& h, const CentreCounts& counts, int last_draw)
+void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts& counts, int last_draw)
 {
     auto& corrected = t.cycle_wave[2];
-    for (auto& row : corrected)
-        row.fill(0.0f);
-    int highest = 0;
-    for (int x = 1; x <= kNumbers; ++x)
-        if (h.drawn(last_draw, x))
-            highest = x;
+    corrected[0].fill(0.0f);
+    const uint64_t last = draws[last_draw].drawn;
+    const int highest = last != 0 ? 63 - std::countl_zero(last) : 0;
     for (int j = 1; j <= kNumbers; ++j) {
-        if (!counts.usable(j))
+        if (!counts.usable(j)) {
+            corrected[j].fill(0.0f);
             continue;
+        }
+        std::fill(corrected[j].begin(), corrected[j].begin() + first_wave_draw(last_draw), 0.0f);
         const Fixed step = t.number_cycle[j].angular_step;
         const Fixed mean = highest != 0 ? t.mean_phase[highest][j] : Fixed{};
         const Fixed offset =
@@ -264,17 +331,21 @@ void draw_corrected_wave(EngineTables& t, const DrawHistory& h, const CentreCoun
 }
 
 // Step 10: composite of the unscaled waves.
-void add_composite_wave(EngineTables& t, const CentreCounts& counts)
+void add_composite_wave(EngineTables& t, const CentreCounts& counts, int last_draw)
 {
     const auto& basic = t.cycle_wave[1];
     const auto& corrected = t.cycle_wave[2];
     auto& composite = t.cycle_wave[3];
-    for (auto& row : composite)
-        row.fill(0.0f);
+    composite[0].fill(0.0f);
     for (int n = 1; n <= kNumbers; ++n) {
-        if (!counts.usable(n))
+        // Both waves hold 0 before their first draws, and so does their sum.
+        const int start = std::min(basic_wave_start(t, counts, n), first_wave_draw(last_draw));
+        std::fill(composite[n].begin(), composite[n].begin() + start, 0.0f);
+        if (!counts.usable(n)) {
+            std::fill(composite[n].begin() + start, composite[n].end(), 0.0f);
             continue;
-        for (int d = 1; d <= kMaxDraws; ++d)
+        }
+        for (int d = start; d <= kMaxDraws; ++d)
             composite[n][d] = static_cast<float>(static_cast<long double>(corrected[n][d]) +
                                                  static_cast<long double>(basic[n][d]));
     }
@@ -331,14 +402,16 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
 
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const CentreCounts counts = find_all_cluster_centres(t, h, progress);
-    fill_phase_angles(t, counts);
-    find_window(t, h, last_draw);
-    average_phases(t, last_draw);
+    const Draws draws = detail::make_draw_numbers(h);
+    const Appearances appearances = detail::make_appearances(draws);
+    const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
+    const FixedPhases fixed_phases = fill_phase_angles(t, counts);
+    find_window(t, appearances, last_draw);
+    average_phases(t, fixed_phases, last_draw);
     measure_intervals(t, counts);
     draw_basic_wave(t, counts);
-    draw_corrected_wave(t, h, counts, last_draw);
-    add_composite_wave(t, counts);
+    draw_corrected_wave(t, draws, counts, last_draw);
+    add_composite_wave(t, counts, last_draw);
     scale_waves(t, counts, last_draw);
     set_scores(t, wave_kind, target);
 }

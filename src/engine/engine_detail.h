@@ -1,9 +1,14 @@
 #pragma once
-// Helpers shared by the engine's counting analyses. Internal to the engine.
+// Helpers shared by the engine's analyses. Internal to the engine.
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/draw_history.h"
@@ -11,40 +16,197 @@
 
 namespace nemu::detail {
 
-// The numbers of one draw as lists, so that the counting loops visit only the numbers a draw
-// holds instead of all 43 flags.
-struct DrawLists {
-    // Main numbers (flag 1) in ascending order. A well-formed draw has six; the data file
-    // admits any pattern of flags, so there is room for all 43.
-    std::array<uint8_t, kNumbers> main{};
-    int main_count = 0;
-    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
-    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
-    uint8_t bonus = 0;
-    // Distinct numbers drawn as a main number or as the bonus, ascending.
-    std::array<uint8_t, kNumbers> drawn{};
-    int drawn_count = 0;
+// The set bits of a mask in increasing order, as a range: for (const int n : bits_of(mask)).
+class BitRange {
+public:
+    explicit BitRange(uint64_t mask) : mask_(mask) {}
+
+    class iterator {
+    public:
+        explicit iterator(uint64_t rest) : rest_(rest) {}
+        int operator*() const { return std::countr_zero(rest_); }
+        iterator& operator++()
+        {
+            rest_ &= rest_ - 1;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return rest_ != other.rest_; }
+
+    private:
+        uint64_t rest_;
+    };
+    iterator begin() const { return iterator(mask_); }
+    iterator end() const { return iterator(0); }
+
+private:
+    uint64_t mask_;
 };
 
-// Lists for draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
+inline BitRange bits_of(uint64_t mask) { return BitRange(mask); }
+
+// The bits of the numbers above n.
+inline uint64_t numbers_above(int n) { return ~((uint64_t{2} << n) - 1); }
+
+// The numbers of one draw as bit masks (bit n for number n), so that the analyses visit only the
+// numbers a draw holds instead of testing all 43 flags.
+struct DrawNumbers {
+    // Main numbers: the flags equal to 1. A well-formed draw has six; the data file admits any
+    // pattern of flags.
+    uint64_t main = 0;
+    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
+    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
+    int bonus = 0;
+    // Numbers drawn as a main number or as the bonus.
+    uint64_t drawn = 0;
+
+    bool holds(int n) const { return (drawn >> n) & 1u; }
+};
+
+// Bit i set for each of the eight bytes of `word` (byte i in bits 8i..8i+7) that equals 1.
+inline uint64_t bytes_equal_to_one(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t v = word ^ kOnes;                            // bytes equal to 1 become 0
+    const uint64_t zero = ~(((v & kLow7) + kLow7) | v | kLow7); // 0x80 in exactly the zero bytes
+    // The multiplication moves bit 8i + 7 of `zero`, for every i, to bit 56 + i; nothing carries.
+    return ((zero >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// Up to eight bytes as a word, byte i in bits 8i..8i+7; missing bytes are 0.
+inline uint64_t load_bytes(const uint8_t* bytes, int count)
+{
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, static_cast<size_t>(count));
+    } else {
+        for (int i = 0; i < count; ++i)
+            word |= uint64_t{bytes[i]} << (8 * i);
+    }
+    return word;
+}
+
+// The numbers of draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
 // entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
-inline std::vector<DrawLists> make_draw_lists(const DrawHistory& h)
+inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
 {
     const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    std::vector<DrawLists> lists(static_cast<size_t>(count) + 6);
+    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
     for (int d = 1; d <= count; ++d) {
-        DrawLists& l = lists[static_cast<size_t>(d)];
-        const int b = h.bonus(d);
-        l.bonus = (b >= 1 && b <= kNumbers) ? static_cast<uint8_t>(b) : 0;
-        for (int n = 1; n <= kNumbers; ++n) {
-            const bool main = h.main_flag(d, n) == 1;
-            if (main)
-                l.main[static_cast<size_t>(l.main_count++)] = static_cast<uint8_t>(n);
-            if (main || n == l.bonus)
-                l.drawn[static_cast<size_t>(l.drawn_count++)] = static_cast<uint8_t>(n);
-        }
+        DrawNumbers& draw = draws[static_cast<size_t>(d)];
+        const auto& flags = h.draw_flags[static_cast<size_t>(d)];
+        // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
+        // no flag and column 44 is the bonus.
+        static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
+        uint64_t ones = 0;
+        for (int i = 0; i < 5; ++i)
+            ones |= bytes_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
+        ones |= bytes_equal_to_one(load_bytes(&flags[40], 5)) << 40;
+        draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
+        const int b = flags[kBonusColumn];
+        draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
+        draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
     }
-    return lists;
+    return draws;
+}
+
+// Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawNumbers>& draws)
+{
+    std::array<int, kNumbers + 1> count{};
+    for (size_t d = 1; d < draws.size(); ++d)
+        for (const int n : bits_of(draws[d].drawn))
+            ++count[static_cast<size_t>(n)];
+    std::array<std::vector<int16_t>, kNumbers + 1> appearances;
+    for (int n = 1; n <= kNumbers; ++n)
+        appearances[static_cast<size_t>(n)].reserve(static_cast<size_t>(count[static_cast<size_t>(n)]));
+    for (size_t d = 1; d < draws.size(); ++d)
+        for (const int n : bits_of(draws[d].drawn))
+            appearances[static_cast<size_t>(n)].push_back(static_cast<int16_t>(d));
+    return appearances;
+}
+
+// Follow-on counting of the two-dimensional analyses: what the draws d + lag hold, added up over
+// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..47 in eight-bit
+// lanes, eight to a 64-bit word (lane z is bits 8 (z % 8) to 8 (z % 8) + 7 of word z / 8), so
+// that one addition of two words adds eight lanes at once.
+constexpr int kLanes = 48;
+constexpr int kPackedWords = kLanes / 8;
+using PackedLanes = std::array<uint64_t, kPackedWords>;
+
+// A draw adds at most 2 to a lane (a number that is a main number and also the bonus of a
+// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane.
+constexpr size_t kDrawsPerBatch = 127;
+
+// Per draw of `draws`, how often each to-number is among its main numbers and its bonus. A bonus
+// of 0 would only feed to-number 0, which nothing reads, so it is not counted at all; draws past
+// draw_count add nothing.
+inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbers>& draws)
+{
+    std::vector<PackedLanes> lanes(draws.size());
+    auto add = [](PackedLanes& l, int z) { l[static_cast<size_t>(z / 8)] += uint64_t{1} << (8 * (z % 8)); };
+    for (size_t d = 0; d < draws.size(); ++d) {
+        for (const int n : bits_of(draws[d].main))
+            add(lanes[d], n);
+        if (draws[d].bonus != 0)
+            add(lanes[d], draws[d].bonus);
+    }
+    return lanes;
+}
+
+// Written out word by word so that the compiler keeps a running sum in registers.
+inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
+{
+    static_assert(kPackedWords == 6);
+    sum[0] += lanes[0];
+    sum[1] += lanes[1];
+    sum[2] += lanes[2];
+    sum[3] += lanes[3];
+    sum[4] += lanes[4];
+    sum[5] += lanes[5];
+}
+
+inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
+{
+    std::array<uint8_t, kLanes> values;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(values.data(), lanes.data(), sizeof values); // lane z is byte z
+    } else {
+        for (int z = 0; z < kLanes; ++z)
+            values[z] = static_cast<uint8_t>(lanes[z / 8] >> (8 * (z % 8)));
+    }
+    return values;
+}
+
+// counts[z] for z = 0..47: how often z is among the numbers of the draws d + lag, over the
+// draws d in `draws` (a draw listed twice counts twice). Lanes 0 and 44..47 hold 0. Returns the
+// largest count.
+inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
+                                std::array<int32_t, kLanes>& counts)
+{
+    PackedLanes sum{};
+    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
+    for (size_t i = 0; i < first_batch; ++i)
+        add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
+    const auto values = lane_values(sum);
+    for (int z = 0; z < kLanes; ++z)
+        counts[z] = values[z];
+    if (draws.size() <= kDrawsPerBatch) {
+        uint8_t largest = 0;
+        for (int z = 0; z < kLanes; ++z)
+            largest = std::max(largest, values[z]);
+        return largest;
+    }
+
+    for (size_t first = kDrawsPerBatch; first < draws.size(); first += kDrawsPerBatch) {
+        sum = PackedLanes{};
+        for (size_t i = first; i < std::min(draws.size(), first + kDrawsPerBatch); ++i)
+            add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
+        const auto more = lane_values(sum);
+        for (int z = 0; z < kLanes; ++z)
+            counts[z] += more[z];
+    }
+    return *std::max_element(counts.begin(), counts.end());
 }
 
 // count x 1000 (32-bit) divided by total in double precision, rounded to the nearest integer
@@ -60,6 +222,102 @@ inline int32_t per_mille(int32_t count, int32_t total)
     const double fraction = q - whole;
     const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
     return whole + static_cast<int32_t>(up);
+}
+
+// values[c] = per_mille(c, total) for c = from..to (0 <= from <= to, 1000 to and 2 total within
+// 32 bits), without a division per entry: 1000c = q total + r is stepped from c to c + 1, and q is rounded up when r
+// is more than half of total, or exactly half with q odd. The double quotient of per_mille
+// rounds the same way: it is exact at a half, and elsewhere lies at least 1 / (2 total) from the
+// half, far beyond its rounding error, so both give the same integer.
+inline void fill_per_mille(int32_t* values, int32_t from, int32_t to, int32_t total)
+{
+    int32_t q = 1000 * from / total;
+    int32_t r = 1000 * from % total;
+    const int32_t step_q = 1000 / total;
+    const int32_t step_r = 1000 % total;
+    for (int32_t c = from; c <= to; ++c) {
+        const bool up = (2 * r > total) | ((2 * r == total) & ((q & 1) != 0));
+        values[c] = q + static_cast<int32_t>(up);
+        q += step_q;
+        r += step_r;
+        if (r >= total) {
+            r -= total;
+            ++q;
+        }
+    }
+}
+
+// Tables of per_mille(c, total) for counts c from 0 to 255, one per total, kept for the rows of
+// one analysis when the same totals recur from row to row. A table is filled only as far as a
+// row needs it.
+class PerMilleTables {
+public:
+    static constexpr int32_t kLargestCount = 255;
+    static constexpr int32_t kLargestTotal = 2047;
+
+    // The table for 1 <= total <= kLargestTotal, valid for counts 0..largest (<= kLargestCount).
+    // The pointer holds until the next call.
+    const int32_t* table(int32_t total, int32_t largest)
+    {
+        Table& t = tables_[static_cast<size_t>(total)];
+        if (t.start < 0) {
+            t.start = static_cast<int32_t>(values_.size());
+            values_.resize(values_.size() + kLargestCount + 1);
+        }
+        int32_t* values = values_.data() + t.start;
+        if (t.filled <= largest) {
+            fill_per_mille(values, t.filled, largest, total);
+            t.filled = largest + 1;
+        }
+        return values;
+    }
+
+private:
+    struct Table {
+        int32_t start = -1; // in values_
+        int32_t filled = 0; // entries 0..filled - 1 are worked out
+    };
+    std::vector<Table> tables_ = std::vector<Table>(kLargestTotal + 1);
+    std::vector<int32_t> values_;
+};
+
+// shares[z] = per_mille(counts[z], total) for z = 1..43, where total > 0 and every count lies
+// from 0 to `largest`; entry 0 is left alone. With `tables` the row looks its shares up there;
+// without, in a table of its own. A row with a larger count is divided entry by entry.
+template <size_t N>
+void per_mille_row(const std::array<int32_t, N>& counts, int32_t total, int32_t largest, PerMilleTables* tables,
+                   std::array<int32_t, 44>& shares)
+{
+    static_assert(N >= 44);
+    if (largest > PerMilleTables::kLargestCount || (tables && total > PerMilleTables::kLargestTotal)) {
+        for (int z = 1; z <= kNumbers; ++z)
+            shares[z] = per_mille(counts[z], total);
+        return;
+    }
+    std::array<int32_t, PerMilleTables::kLargestCount + 1> own;
+    const int32_t* table = own.data();
+    if (tables)
+        table = tables->table(total, largest);
+    else
+        fill_per_mille(own.data(), 0, largest, total);
+    for (int z = 1; z <= kNumbers; ++z) {
+        assert(counts[z] >= 0 && counts[z] <= largest);
+        shares[z] = table[counts[z]];
+    }
+}
+
+// Fixed::from_double(v) without library calls for 0 <= v * 10000 < 2^62, the range of the cluster
+// centres, the phases and their means; other values take Fixed::from_double itself. Truncation is the floor
+// there and the fraction is exact, so the half test matches round_half_even.
+inline Fixed fixed_from_double(double v)
+{
+    const double x = v * 10000.0;
+    if (!(x >= 0.0 && x < 4611686018427387904.0))
+        return Fixed::from_double(v);
+    const auto whole = static_cast<int64_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
+    return Fixed::from_raw(whole + static_cast<int64_t>(up));
 }
 
 } // namespace nemu::detail
