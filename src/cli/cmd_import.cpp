@@ -82,7 +82,7 @@ int run_import(const QStringList& args)
     }
     const auto& conflicts = preview.plan.conflicts;
     if (!conflicts.empty() && !cl.is_set(overwrite_option)) {
-        write_line(stderr, QStringLiteral("ファイルと保存されている抽選データとで数字が異なる回が%1回あります。"
+        write_line(stderr, QStringLiteral("CSVファイルには、保存されている抽選データと数字が異なる回が%1回あります。"
                                           "--overwriteを付けると、ファイルの数字で置き換えます。")
                                .arg(conflicts.size()));
         write_line(stderr, conflict_legend());

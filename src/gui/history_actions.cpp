@@ -83,7 +83,7 @@ void import_csv_file(Session& session, QWidget* parent)
         return;
     }
     if (const auto& conflicts = preview.plan.conflicts; !conflicts.empty()) {
-        const QString text = QStringLiteral("CSVファイルと保存されている抽選データとで、数字が異なる回が%1回あります。\n")
+        const QString text = QStringLiteral("保存されている抽選データと数字が異なる回が%1回あります。\n")
                                  .arg(conflicts.size()) +
             conflict_legend() + u'\n' + conflict_lines(conflicts, kListedConflicts).join(u'\n') +
             QStringLiteral("\n\nファイルの数字で置き換えてもよろしいですか？");

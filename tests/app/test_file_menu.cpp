@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(r.fake.messages.size(), size_t(1));
         QCOMPARE(r.fake.messages[0].title, QStringLiteral("確認"));
         QCOMPARE(r.fake.messages[0].text,
-                 QStringLiteral("CSVファイルと保存されている抽選データとで、数字が異なる回が1回あります。\n"
+                 QStringLiteral("保存されている抽選データと数字が異なる回が1回あります。\n"
                                 "（保存されている数字 → ファイルの数字、括弧内はボーナス数字）\n"
                                 "第900回: %1 → %2\n\nファイルの数字で置き換えてもよろしいですか？")
                      .arg(shown(real_draws()[899]), shown(file[1])));
@@ -168,6 +168,23 @@ private Q_SLOTS:
         // The open browser shows the new records at once.
         QCOMPARE(r.row(0), shown(real_draws()[5]));
         QCOMPARE(r.row(9), shown(real_draws()[14]));
+    }
+
+    void long_conflict_lists_are_shortened()
+    {
+        Run r;
+        std::vector<RealDraw> file = real_span(881, 892);
+        for (RealDraw& d : file)
+            d = changed(d);
+        r.fake.answers = {false};
+        r.import(file);
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        const QString text = r.fake.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("保存されている抽選データと数字が異なる回が12回あります。")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n第890回: ")) && !text.contains(QStringLiteral("第891回")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nほか2回\n")), qPrintable(text));
+        QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
     }
 
     void import_of_today_s_results()
