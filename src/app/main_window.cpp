@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "gui/dialogs.h"
 #include "gui/history/history_browser.h"
+#include "gui/history_actions.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
 #include "gui/session.h"
@@ -166,6 +167,13 @@ void MainWindow::build_menus()
     file->setObjectName(QStringLiteral("menu_file"));
     add(file, QStringLiteral("file_hozon"), QStringLiteral("予想結果の保存"), [this] { save_prediction_report(session_, this); },
         QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    add(file, QStringLiteral("file_csv_import"), QStringLiteral("CSVファイルの読み込み..."),
+        [this] { import_csv_file(session_, this); });
+    add(file, QStringLiteral("file_csv_export"), QStringLiteral("CSVファイルへの書き出し..."),
+        [this] { export_csv_file(session_, this); });
+    add(file, QStringLiteral("file_drop_old"), QStringLiteral("古い抽選データの削除..."),
+        [this] { drop_oldest_draws_asking(session_, this); });
     file->addSeparator();
     add(file, QStringLiteral("file_update"), QStringLiteral("オンラインアップデート"),
         [this] { open_online_update_window(session_, this); });

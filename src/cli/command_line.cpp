@@ -42,6 +42,13 @@ void print(FILE* out, const QString& text)
 
 } // namespace
 
+void write_line(FILE* out, const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    print(out, t + QLatin1Char('\n'));
+}
+
 QString version_line()
 {
     return QStringLiteral("nemuralto-cli ") + QString::fromLatin1(config::kVersion);

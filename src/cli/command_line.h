@@ -6,6 +6,7 @@
 // arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" and the synopsis
 // on standard error, and the command exits with kUsageError.
 
+#include <cstdio>
 #include <optional>
 
 #include <QCommandLineOption>
@@ -17,6 +18,9 @@
 namespace nemu::cli {
 
 inline constexpr int kUsageError = 2;
+
+// Writes `text` and a line end in UTF-8 (CR LF inside it as LF) and flushes.
+void write_line(FILE* out, const QString& text);
 
 // "nemuralto-cli 1.10": what --version prints.
 QString version_line();

@@ -8,5 +8,8 @@ namespace nemu::cli {
 int run_predict(const QStringList& args);
 int run_stats(const QStringList& args);
 int run_update(const QStringList& args);
+int run_import(const QStringList& args);
+int run_export(const QStringList& args);
+int run_shift(const QStringList& args);
 
 } // namespace nemu::cli

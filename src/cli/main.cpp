@@ -1,4 +1,5 @@
-// nemuralto-cli: the program's prediction, statistics and online update without windows.
+// nemuralto-cli: the program's prediction, statistics, online update and draw file commands
+// without windows.
 
 #include <cstdio>
 
@@ -17,6 +18,9 @@ const char* const kUsage =
     "  predict   run a prediction as the settings window does and print it as JSON\n"
     "  stats     print the number statistics of every number as JSON\n"
     "  update    download the draw results and update the draw data file\n"
+    "  import    import a results CSV file into the draw data file\n"
+    "  export    write the entered draws to a CSV file\n"
+    "  shift     drop the oldest draws to make room for new ones\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n"
@@ -46,6 +50,12 @@ int main(int argc, char** argv)
         return nemu::cli::run_stats(args);
     if (command == QLatin1String("update"))
         return nemu::cli::run_update(args);
+    if (command == QLatin1String("import"))
+        return nemu::cli::run_import(args);
+    if (command == QLatin1String("export"))
+        return nemu::cli::run_export(args);
+    if (command == QLatin1String("shift"))
+        return nemu::cli::run_shift(args);
     std::fprintf(stderr, "nemuralto-cli: unknown command '%s'\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

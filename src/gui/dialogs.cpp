@@ -40,6 +40,11 @@ QString DialogService::save_file_name(QWidget* parent, const QString& title, con
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString DialogService::open_file_name(QWidget* parent, const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
 bool DialogService::open_url(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, the save dialog and opening documents go through one replaceable service,
+// Message boxes, the open and save dialogs and opening documents go through one replaceable service,
 // so that tests can answer them without blocking.
 
 #include <QString>
@@ -22,6 +22,8 @@ public:
     // The save dialog; an empty string when the user cancels.
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& default_name,
                                    const QString& filter);
+    // The open dialog for an existing file; an empty string when the user cancels.
+    virtual QString open_file_name(QWidget* parent, const QString& title, const QString& filter);
     // Hands a document or web address to the desktop's default handler; false when nothing
     // could take it (no browser or viewer).
     virtual bool open_url(const QUrl& url);

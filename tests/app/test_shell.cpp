@@ -245,6 +245,9 @@ void ShellTest::menus_have_their_texts_and_shortcuts()
     MainWindow w(session);
     const QList<std::tuple<QString, QString, QKeySequence>> expected = {
         {"file_hozon", "予想結果の保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"file_csv_import", "CSVファイルの読み込み...", {}},
+        {"file_csv_export", "CSVファイルへの書き出し...", {}},
+        {"file_drop_old", "古い抽選データの削除...", {}},
         {"file_update", "オンラインアップデート", {}},
         {"file_end", "Nemuraltoの終了", QKeySequence(Qt::CTRL | Qt::Key_X)},
         {"yosou_start", "予想(&S)", {}},

@@ -42,9 +42,25 @@ private Q_SLOTS:
                             "YYYY/MM/DD",
                             "merged draws: N",
                             "4 the data file could not be written"};
+        QTest::newRow("import") << "import" << QStringList{"--help"}
+                                << common +
+                QStringList{"usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite]\n",
+                            "開催回",
+                            "default 900",
+                            "added draws: N",
+                            "first_draw: N",
+                            "conflicts without --overwrite"};
+        QTest::newRow("export") << "export" << QStringList{"--help"}
+                                << common +
+                QStringList{"usage: nemuralto-cli export [--data FILE] [--csv FILE]\n", "empty date column",
+                            "exported draws: N", "1 damaged or missing data file"};
+        QTest::newRow("shift") << "shift" << QStringList{"--help"}
+                               << common +
+                QStringList{"usage: nemuralto-cli shift [--data FILE] [--drop K]\n", "default 100",
+                            "dropped draws: K", "first_draw: N", "K more than the entered draws"};
         QTest::newRow("the tool") << "--help" << QStringList{}
-                                  << QStringList{"usage: nemuralto-cli COMMAND", "predict", "stats", "update",
-                                                 "--version"};
+                                  << QStringList{"usage: nemuralto-cli COMMAND", "predict", "stats", "update", "import",
+                                                 "export", "shift", "--version"};
         QTest::newRow("the tool -h") << "-h" << QStringList{} << QStringList{"usage: nemuralto-cli COMMAND"};
     }
     void help()
@@ -62,7 +78,7 @@ private Q_SLOTS:
 
     void version()
     {
-        for (const char* command : {"predict", "stats", "update"}) {
+        for (const char* command : {"predict", "stats", "update", "import", "export", "shift"}) {
             const CliRun r = run_cli_command(QString::fromLatin1(command), {QStringLiteral("--version")});
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, QByteArray("nemuralto-cli ") + nemu::config::kVersion + "\n");
@@ -123,6 +139,19 @@ private Q_SLOTS:
             << "update" << QStringList{"--date", "0999/12/31"} << "bad value '0999/12/31' for --date";
         QTest::newRow("update: negative pause")
             << "update" << QStringList{"--pause-ms", "-1"} << "bad value '-1' for --pause-ms";
+        QTest::newRow("import: no CSV file") << "import" << QStringList{} << "--csv FILE is required";
+        QTest::newRow("import: CSV name missing") << "import" << QStringList{"--csv"} << "--csv needs a file name";
+        QTest::newRow("import: keep 1000") << "import" << QStringList{"--csv", "x.csv", "--keep", "1000"}
+                                           << "bad value '1000' for --keep";
+        QTest::newRow("import: keep not a number") << "import" << QStringList{"--csv", "x.csv", "--keep=all"}
+                                                   << "bad value 'all' for --keep";
+        QTest::newRow("import: value for --overwrite")
+            << "import" << QStringList{"--csv", "x.csv", "--overwrite=yes"} << "'--overwrite'";
+        QTest::newRow("export: no CSV file") << "export" << QStringList{"--data", "x"} << "--csv FILE is required";
+        QTest::newRow("export: an argument") << "export" << QStringList{"out.csv"} << "unexpected argument 'out.csv'";
+        QTest::newRow("shift: drop 0") << "shift" << QStringList{"--drop", "0"} << "bad value '0' for --drop";
+        QTest::newRow("shift: drop 1000") << "shift" << QStringList{"--drop=1000"} << "bad value '1000' for --drop";
+        QTest::newRow("shift: drop missing") << "shift" << QStringList{"--drop"} << "--drop needs a value";
         QTest::newRow("update: pause beyond int")
             << "update" << QStringList{"--pause-ms", "2147483648"} << "bad value '2147483648' for --pause-ms";
     }
@@ -136,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         // A command names itself and shows its synopsis; the tool shows its own.
-        const bool known = QStringList{"predict", "stats", "update"}.contains(command);
+        const bool known =
+            QStringList{"predict", "stats", "update", "import", "export", "shift"}.contains(command);
         const QString usage = QStringLiteral("usage: nemuralto-cli ") + (known ? command : QStringLiteral("COMMAND"));
         QVERIFY2(r.err.contains(usage), qPrintable(r.err));
         if (known)

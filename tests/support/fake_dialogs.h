@@ -28,6 +28,9 @@ public:
     std::deque<QString> save_names;      // answers to save dialogs; cancel when empty
     struct SaveRequest { QString title, default_name, filter; };
     std::vector<SaveRequest> save_requests;
+    std::deque<QString> open_names;      // answers to open dialogs; cancel when empty
+    struct OpenRequest { QString title, filter; };
+    std::vector<OpenRequest> open_requests;
     std::vector<QUrl> opened;            // every address handed to the desktop
     bool open_succeeds = true;           // false: no browser or viewer takes it
 
@@ -53,6 +56,15 @@ public:
             return {};
         const QString n = save_names.front();
         save_names.pop_front();
+        return n;
+    }
+    QString open_file_name(QWidget*, const QString& title, const QString& filter) override
+    {
+        open_requests.push_back({title, filter});
+        if (open_names.empty())
+            return {};
+        const QString n = open_names.front();
+        open_names.pop_front();
         return n;
     }
     bool open_url(const QUrl& url) override

@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "gui/dialogs.h"
 #include "gui/history/draw_row.h"
+#include "gui/history_actions.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -165,7 +166,8 @@ void EntryDialog::save()
         }
 
     DrawHistory& h = session_.history();
-    if (holds_data(h, draw_)) {
+    const bool correction = holds_data(h, draw_);
+    if (correction) {
         const QPointer<EntryDialog> self(this);
         if (!ask_confirm(this, QStringLiteral("データを修正しますがよろしいですか？")) || !self)
             return;
@@ -180,9 +182,16 @@ void EntryDialog::save()
     session_.announce_history_changed(draw_, draw_);
 
     // A failed write leaves the previous file in place; the tables keep the new draw.
-    if (!save_draw_file(h, session_.data_path()))
+    const bool written = save_draw_file(h, session_.data_path());
+    if (!written)
         show_warning(this, message::write_error());
+    // The last record has just been entered: the next draw needs room, offered now.
+    const bool full_now = written && !correction && draw_ == kMaxDraws;
+    Session& session = session_;
+    QWidget* const parent = parentWidget();
     close();
+    if (full_now)
+        offer_room(session, parent);
 }
 
 void EntryDialog::refuse(int k, const QString& message)

@@ -1,0 +1,61 @@
+// nemuralto-cli export: the entered draws as a results CSV file, as the File menu's export does.
+
+#include <cstdio>
+#include <optional>
+
+#include "base/messages.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "history/history_commands.h"
+
+namespace nemu::cli {
+
+namespace {
+
+const char* const kAbout =
+    "Writes the entered draws of the draw data file to a CSV file, as ﾌｧｲﾙ → CSVファイルへの\n"
+    "書き出し... does: the header draw,date,n1,n2,n3,n4,n5,n6,bonus, then one row per draw with\n"
+    "its real draw number, the main numbers ascending and the bonus, and an empty date column\n"
+    "(the data file holds no dates); UTF-8 without byte-order mark, CR LF line ends. A file\n"
+    "already there is replaced. Importing the file again gives the same history.\n"
+    "\n"
+    "Prints, when the file was written:\n"
+    "  exported draws: N    the rows written (the entered draws)\n"
+    "  first_draw: N        the real number of the first row's draw\n"
+    "  last_draw: N         the real number of the last row's draw\n";
+
+const char* const kDetails =
+    "exit status: 0 written; 1 damaged or missing data file, or the CSV file could not be\n"
+    "             written (a file already there is kept); 2 wrong usage\n";
+
+} // namespace
+
+int run_export(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("export"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const QCommandLineOption csv_option(QStringLiteral("csv"), QStringLiteral("the CSV file to write (required)"),
+                                        QStringLiteral("FILE"));
+    cl.add(csv_option);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    if (!cl.is_set(csv_option))
+        return cl.usage_error(QStringLiteral("--csv FILE is required"));
+
+    const QString data_path = cl.data_path();
+    const QString csv_path = cl.value(csv_option);
+    DrawHistory history;
+    if (load_draw_file(history, data_path) != kLoaded) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+        return 1;
+    }
+    if (!export_history_csv(history, csv_path)) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
+        return 1;
+    }
+    write_line(stdout, QStringLiteral("exported draws: %1").arg(history.draw_count));
+    write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+    write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
+    return 0;
+}
+
+} // namespace nemu::cli

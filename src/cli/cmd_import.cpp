@@ -1,0 +1,107 @@
+// nemuralto-cli import: a results CSV file into the draw data file, as the File menu's import does.
+
+#include <cstdio>
+#include <optional>
+
+#include "base/messages.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "history/history_commands.h"
+
+namespace nemu::cli {
+
+namespace {
+
+const char* const kAbout =
+    "Imports a results CSV file into the draw data file, as ﾌｧｲﾙ → CSVファイルの読み込み... does.\n"
+    "The file is this program's export (header draw,date,n1,...,n6,bonus) or a Japanese result\n"
+    "file (開催回, 日付, 第1数字 ... 第6数字, BONUS数字; further columns are ignored; the draw\n"
+    "number as 2099 or 第2099回), in UTF-8 or Shift-JIS (code page 932). Every row is checked: six\n"
+    "different main numbers 1..43, a bonus 1..43 not among them, a draw number of 1 or more, no\n"
+    "draw twice with different numbers. A bad row refuses the whole file.\n"
+    "\n"
+    "The stored draws and the file's draws are joined and the newest N of them are kept as\n"
+    "records 1..N; the data file then starts at the first of them (its first_draw). A draw that\n"
+    "both hold with different numbers is a conflict: without --overwrite nothing is written.\n"
+    "Kept draws that are not consecutive are refused, naming the missing draws.\n"
+    "\n"
+    "Prints, when the file was written:\n"
+    "  added draws: N       kept draws that only the CSV file held\n"
+    "  replaced draws: N    kept draws whose stored numbers the file's replaced (--overwrite)\n"
+    "  dropped draws: N     stored draws older than the kept ones, no longer in the history\n"
+    "  first_draw: N        the real number of the draw in record 1\n"
+    "  last_draw: N         the real number of the last entered draw\n"
+    "  draw_count: N        the number of entered records\n";
+
+const char* const kDetails =
+    "exit status: 0 imported; 1 damaged or missing data file, or the data file could not be\n"
+    "             written (the previous file is kept); 2 wrong usage, a refused CSV file (the line\n"
+    "             and what is wrong on stderr), conflicts without --overwrite (each listed on\n"
+    "             stderr) or missing draws among the kept ones. Nothing is written unless 0.\n";
+
+} // namespace
+
+int run_import(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("import"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const QCommandLineOption csv_option(QStringLiteral("csv"), QStringLiteral("the results CSV file to import (required)"),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption keep_option(
+        QStringLiteral("keep"),
+        QStringLiteral("how many of the newest draws to keep, 1..%1 (default %2)").arg(kMaxDraws).arg(kDefaultKeepDraws),
+        QStringLiteral("N"));
+    const QCommandLineOption overwrite_option(
+        QStringLiteral("overwrite"), QStringLiteral("let the file's numbers replace stored ones that differ"));
+    cl.add(csv_option);
+    cl.add(keep_option);
+    cl.add(overwrite_option);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    if (!cl.is_set(csv_option))
+        return cl.usage_error(QStringLiteral("--csv FILE is required"));
+    const std::optional<int> keep = cl.int_value(keep_option, kDefaultKeepDraws, 1, kMaxDraws);
+    if (!keep)
+        return kUsageError;
+
+    const QString data_path = cl.data_path();
+    const QString csv_path = cl.value(csv_option);
+    DrawHistory history;
+    if (load_draw_file(history, data_path) != kLoaded) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+        return 1;
+    }
+
+    const ImportPreview preview = preview_csv_file_import(history, csv_path, *keep);
+    if (!preview.csv.ok) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(preview.csv.error, csv_path));
+        return 2;
+    }
+    if (!preview.plan.ok) {
+        write_line(stderr, preview.plan.error);
+        return 2;
+    }
+    const auto& conflicts = preview.plan.conflicts;
+    if (!conflicts.empty() && !cl.is_set(overwrite_option)) {
+        write_line(stderr, QStringLiteral("CSVファイルには、保存されている抽選データと数字が異なる回が%1回あります。"
+                                          "--overwriteを付けると、ファイルの数字で置き換えます。")
+                               .arg(conflicts.size()));
+        write_line(stderr, conflict_legend());
+        for (const QString& line : conflict_lines(conflicts, int(conflicts.size())))
+            write_line(stderr, line);
+        return 2;
+    }
+
+    if (!apply_import(history, preview.plan, data_path)) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
+        return 1;
+    }
+    write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
+    write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
+    write_line(stdout, QStringLiteral("dropped draws: %1").arg(preview.dropped));
+    write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+    write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
+    write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+    return 0;
+}
+
+} // namespace nemu::cli

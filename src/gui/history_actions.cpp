@@ -1,0 +1,153 @@
+#include "gui/history_actions.h"
+
+#include <algorithm>
+
+#include <QFileInfo>
+#include <QWidget>
+
+#include "base/messages.h"
+#include "gui/dialogs.h"
+#include "gui/session.h"
+#include "history/history_commands.h"
+
+namespace nemu {
+
+namespace {
+
+// Conflicts listed in the question; the rest are counted.
+constexpr int kListedConflicts = 10;
+
+QString draw_label(int draw)
+{
+    return QStringLiteral("第%1回").arg(draw);
+}
+
+// Every open window shows the new history. An open entry dialog goes: its record now holds
+// another draw (or none).
+void history_replaced(Session& session)
+{
+    if (QWidget* entry = session.window(QStringLiteral("nyu_data")); entry && entry->isVisible())
+        entry->close();
+    session.announce_history_changed(1, kMaxDraws);
+}
+
+bool drop_and_show(Session& session, QWidget* parent, int k)
+{
+    switch (drop_oldest_and_save(session.history(), k, session.data_path())) {
+    case DropResult::kRefused:
+        show_warning(parent, drop_refusal(session.history(), k));
+        return false;
+    case DropResult::kWriteFailed:
+        show_warning(parent, message::write_error());
+        return false;
+    case DropResult::kDropped:
+        break;
+    }
+    history_replaced(session);
+    return true;
+}
+
+// The real number of the last draw that can be entered after dropping the oldest k.
+int last_enterable_after_drop(const DrawHistory& h, int k)
+{
+    return h.real_draw(kMaxDraws) + k;
+}
+
+QString import_summary(const ImportPreview& p, const DrawHistory& h)
+{
+    QStringList lines{QStringLiteral("CSVファイルを読み込みました。"),
+                      QStringLiteral("新しく加えた抽選データ: %1回分").arg(p.plan.added),
+                      QStringLiteral("数字を置き換えた抽選データ: %1回分").arg(p.plan.replaced)};
+    if (p.dropped > 0)
+        lines << QStringLiteral("削除した古い抽選データ: %1回分").arg(p.dropped);
+    lines << QStringLiteral("保存されている抽選データ: %1～%2（%3回分）")
+                 .arg(draw_label(h.first_draw), draw_label(h.real_draw(h.draw_count)))
+                 .arg(h.draw_count);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void import_csv_file(Session& session, QWidget* parent)
+{
+    if (session.prediction_running())
+        return;
+    const QString path = dialogs().open_file_name(parent, QStringLiteral("CSVファイルの読み込み"),
+                                                  QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
+    if (path.isEmpty())
+        return;
+    const ImportPreview preview = preview_csv_file_import(session.history(), path);
+    if (!preview.ok()) {
+        show_warning(parent, QStringLiteral("CSVファイルを読み込めませんでした。"),
+                     QFileInfo(path).fileName() + u'\n' + preview.error());
+        return;
+    }
+    if (const auto& conflicts = preview.plan.conflicts; !conflicts.empty()) {
+        const QString text = QStringLiteral("保存されている抽選データと数字が異なる回が%1回あります。\n")
+                                 .arg(conflicts.size()) +
+            conflict_legend() + u'\n' + conflict_lines(conflicts, kListedConflicts).join(u'\n') +
+            QStringLiteral("\n\nファイルの数字で置き換えてもよろしいですか？");
+        if (!ask_confirm(parent, text))
+            return;
+    }
+    if (!apply_import(session.history(), preview.plan, session.data_path())) {
+        show_warning(parent, message::write_error());
+        return;
+    }
+    history_replaced(session);
+    show_info(parent, import_summary(preview, session.history()));
+}
+
+void export_csv_file(Session& session, QWidget* parent)
+{
+    const QString path = dialogs().save_file_name(parent, QStringLiteral("CSVファイルへの書き出し"),
+                                                  QStringLiteral("loto6.csv"), QStringLiteral("CSVファイル (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
+        return;
+    if (!export_history_csv(session.history(), path)) {
+        show_warning(parent, message::write_error());
+        return;
+    }
+    show_info(parent, QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));
+}
+
+void drop_oldest_draws_asking(Session& session, QWidget* parent)
+{
+    if (session.prediction_running())
+        return;
+    const DrawHistory& h = session.history();
+    const int k = std::min<int>(kDefaultDropDraws, h.draw_count);
+    if (const QString refusal = drop_refusal(h, std::max(k, 1)); !refusal.isEmpty()) {
+        show_warning(parent, refusal);
+        return;
+    }
+    const QString text = QStringLiteral("%1から%2までの抽選データを削除します。\n"
+                                        "削除すると、%3まで入力できるようになります。\n"
+                                        "よろしいですか？")
+                             .arg(draw_label(h.first_draw), draw_label(h.real_draw(k)),
+                                  draw_label(last_enterable_after_drop(h, k)));
+    if (!ask_confirm(parent, text))
+        return;
+    drop_and_show(session, parent, k);
+}
+
+bool offer_room(Session& session, QWidget* parent, const QString& lead)
+{
+    const DrawHistory& h = session.history();
+    if (h.draw_count < kMaxDraws || session.prediction_running())
+        return false;
+    const int k = kDefaultDropDraws;
+    const QString text =
+        (lead.isEmpty() ? QStringLiteral("保存できる999回分の抽選データがすべて埋まりました。") : lead) + u'\n' +
+        QStringLiteral("%1から%2までの古い抽選データを削除して、%3から%4まで入力できるようにしますか？")
+            .arg(draw_label(h.first_draw), draw_label(h.real_draw(k)), draw_label(first_draw_past_records(h)),
+                 draw_label(last_enterable_after_drop(h, k)));
+    if (!ask_confirm(parent, text))
+        return false;
+    return drop_and_show(session, parent, k);
+}
+
+} // namespace nemu

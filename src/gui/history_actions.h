@@ -1,0 +1,32 @@
+#pragma once
+// The commands on the whole draw history as the windows run them: CSV import and export and
+// making room at the end (the File menu), and the offer to make room when every record is used.
+// They ask and report through the dialog seam; the work itself is history/history_commands.h.
+
+#include <QString>
+
+class QWidget;
+
+namespace nemu {
+
+class Session;
+
+// CSVファイルの読み込み: asks for a file, shows why a file is refused, lists the draws whose
+// stored numbers the file would replace and asks before it replaces them, keeps the newest 900
+// draws, writes the data file and shows what changed.
+void import_csv_file(Session& session, QWidget* parent);
+
+// CSVファイルへの書き出し: asks for a file name (loto6.csv) and writes the entered draws.
+void export_csv_file(Session& session, QWidget* parent);
+
+// 古い抽選データの削除: after a confirmation that names them, drops the oldest 100 draws (all of
+// them when fewer are entered).
+void drop_oldest_draws_asking(Session& session, QWidget* parent);
+
+// When every record up to 999 holds a draw: asks whether to drop the oldest 100 draws so that
+// the next ones can be entered, and drops them on Yes. `lead`, when given, replaces the first
+// line of the question (what has just happened). Returns true when the draws were dropped; false,
+// without asking, while records are free or a prediction runs.
+bool offer_room(Session& session, QWidget* parent, const QString& lead = {});
+
+} // namespace nemu

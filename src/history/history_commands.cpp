@@ -1,0 +1,111 @@
+#include "history/history_commands.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/format.h"
+
+namespace nemu {
+
+namespace {
+
+// "第1200回": in messages the draw number stands as it is.
+QString draw_label(int draw)
+{
+    return QStringLiteral("第%1回").arg(draw);
+}
+
+// "01 05 12 20 33 41 (07)"
+QString numbers_text(const RealDraw& d)
+{
+    QString s;
+    for (int n : d.main)
+        s += format_00(n) + u' ';
+    return s + QStringLiteral("(%1)").arg(format_00(d.bonus));
+}
+
+} // namespace
+
+ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep)
+{
+    ImportPreview p;
+    p.csv = std::move(csv);
+    if (!p.csv.ok)
+        return p;
+    const std::vector<RealDraw> stored = draws_from_history(history, history.first_draw);
+    // The file's numbers win here; whether they may is asked (window) or given (--overwrite) by
+    // the caller, which sees the conflicts. Gaps do not depend on it: the draws held are the same.
+    p.plan = plan_import(stored, p.csv.draws, keep, true);
+    if (p.plan.ok)
+        for (const RealDraw& d : stored)
+            p.dropped += d.draw < p.plan.first_draw;
+    return p;
+}
+
+ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep)
+{
+    return preview_import(history, read_draw_csv_file(csv_path), keep);
+}
+
+bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& data_path)
+{
+    if (!plan.ok)
+        return false;
+    auto next = std::make_unique<DrawHistory>(history);
+    fill_history(*next, plan.kept);
+    rebuild_draw_numbers(*next);
+    if (!save_draw_file(*next, data_path))
+        return false;
+    history = *next;
+    return true;
+}
+
+QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown)
+{
+    QStringList lines;
+    for (const DrawConflict& c : conflicts) {
+        if (int(lines.size()) == shown) {
+            lines << QStringLiteral("ほか%1回").arg(conflicts.size() - shown);
+            break;
+        }
+        lines << QStringLiteral("%1: %2 → %3").arg(draw_label(c.draw), numbers_text(c.stored), numbers_text(c.from_file));
+    }
+    return lines;
+}
+
+QString conflict_legend()
+{
+    return QStringLiteral("（保存されている数字 → ファイルの数字、括弧内はボーナス数字）");
+}
+
+bool export_history_csv(const DrawHistory& history, const QString& csv_path)
+{
+    return save_draw_csv(draws_from_history(history, history.first_draw), csv_path);
+}
+
+QString drop_refusal(const DrawHistory& history, int k)
+{
+    if (history.draw_count == 0)
+        return QStringLiteral("削除する抽選データがありません。");
+    if (k < 1 || k > history.draw_count)
+        return QStringLiteral("削除できるのは1回分から%1回分（入力されている抽選データの回数）までです。")
+            .arg(history.draw_count);
+    if (history.first_draw > kMaxFirstDraw - k)
+        return QStringLiteral("これ以上古い抽選データを削除できません。");
+    return {};
+}
+
+DropResult drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path)
+{
+    if (!drop_refusal(history, k).isEmpty())
+        return DropResult::kRefused;
+    auto next = std::make_unique<DrawHistory>(history);
+    if (!drop_oldest_draws(*next, k))
+        return DropResult::kRefused;
+    if (!save_draw_file(*next, data_path))
+        return DropResult::kWriteFailed;
+    history = *next;
+    return DropResult::kDropped;
+}
+
+} // namespace nemu

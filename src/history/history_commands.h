@@ -1,0 +1,79 @@
+#pragma once
+// The commands that rewrite or export the whole draw history: importing a results CSV, exporting
+// the history as CSV, and dropping the oldest draws to make room at the end. The windows and
+// nemuralto-cli run the same functions. Each one that changes the history writes loto6.dat
+// through a new file that replaces the old one only when complete, and changes neither the file
+// nor the tables when it is refused or the file cannot be written.
+
+#include <QString>
+#include <QStringList>
+
+#include "history/draw_csv.h"
+#include "history/draw_file.h"
+
+namespace nemu {
+
+// ---- CSV import ----
+
+// What importing a CSV file would do to a history.
+struct ImportPreview {
+    CsvReadResult csv; // the file; !csv.ok: refused as a whole (csv.error names the line)
+    // When the file was read: the plan with the file's numbers winning. plan.conflicts lists the
+    // stored draws whose numbers the file would replace, which the user must agree to first;
+    // !plan.ok: refused (the kept draws have gaps, or keep is out of range).
+    ImportPlan plan;
+    int dropped = 0; // stored draws that the kept draws leave out (older than plan.first_draw)
+
+    bool ok() const { return csv.ok && plan.ok; }
+    // The reason for a refusal, Japanese and ready to show; empty when ok().
+    QString error() const { return !csv.ok ? csv.error : plan.error; }
+};
+
+// Joins the draws of a read CSV with the stored draws of `history` (records 1..draw_count) and
+// keeps the newest `keep` (1..999) of them.
+ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kDefaultKeepDraws);
+// The same for the CSV file at `csv_path`.
+ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path,
+                                      int keep = kDefaultKeepDraws);
+
+// Makes the planned draws the history: records 1..N, first_draw the first of them, every later
+// record empty, draw_numbers rebuilt, and writes it to `data_path`. The plan must be ok. False
+// when the file could not be written: the file and `history` are then as they were.
+bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& data_path);
+
+// One line per conflict, "第1200回: 01 05 12 20 33 41 (07) → 01 05 12 20 33 42 (07)": the stored
+// numbers, then the file's, the bonus in brackets. At most `shown` lines; when there are more,
+// a last line "ほか3回".
+QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown);
+// What conflict_lines shows, as a line to put above them.
+QString conflict_legend();
+
+// ---- CSV export ----
+
+// The entered draws (records 1..draw_count) under their real numbers, without dates, written to
+// `csv_path` as save_draw_csv does. False when the file could not be written (an old file at
+// `csv_path` then stays as it was).
+bool export_history_csv(const DrawHistory& history, const QString& csv_path);
+
+// ---- Making room ----
+
+constexpr int kDefaultDropDraws = 100;
+
+// Why dropping the oldest `k` draws of `history` is refused (Japanese, ready to show), or an
+// empty string when it may go ahead: k must lie in 1..draw_count, and first_draw must stay
+// within kMaxFirstDraw.
+QString drop_refusal(const DrawHistory& history, int k);
+
+enum class DropResult { kDropped, kRefused, kWriteFailed };
+
+// Drops the oldest `k` draws (drop_oldest_draws) and writes the history to `data_path`. Refused
+// as drop_refusal says; on kRefused and kWriteFailed the file and `history` are as they were.
+DropResult drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path);
+
+// The real number of the first draw that the history has no record for: record 999 + 1.
+inline int first_draw_past_records(const DrawHistory& history)
+{
+    return history.real_draw(kMaxDraws + 1);
+}
+
+} // namespace nemu

@@ -1,0 +1,275 @@
+// nemuralto-cli import, export and shift on copies of the shipped data file: what they write, what
+// they print, and that a refusal or a failed write leaves the data file byte for byte as it was.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "history/draw_csv.h"
+#include "history/draw_file.h"
+#include "support/cli.h"
+
+using namespace nemu;
+using nemu::testing::CliRun;
+using nemu::testing::run_cli_command;
+
+namespace {
+
+const QString kData = QStringLiteral(NEMU_SOURCE_DIR "/data");
+const QString kResultsCsv = kData + QStringLiteral("/loto6-results.csv");
+
+QByteArray bytes_of(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList lines_of(const QByteArray& out)
+{
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The draws of the project's results CSV, by draw number.
+const std::vector<RealDraw>& real_draws()
+{
+    static const std::vector<RealDraw> draws = read_draw_csv_file(kResultsCsv).draws;
+    return draws;
+}
+
+QByteArray own_csv(const std::vector<RealDraw>& draws)
+{
+    return encode_draw_csv(draws);
+}
+
+// A scratch folder holding a copy of the shipped data file (draws 1..900).
+struct Scratch {
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("loto6.dat"));
+    QString csv = dir.filePath(QStringLiteral("in.csv"));
+    Scratch() { QFile::copy(kData + QStringLiteral("/loto6.dat"), data); }
+    QByteArray data_bytes() const { return bytes_of(data); }
+    DrawHistory loaded() const
+    {
+        DrawHistory h;
+        if (load_draw_file(h, data) != kLoaded)
+            h.draw_count = -1;
+        return h;
+    }
+};
+
+// Runs the tool under sh with `prefix` first (for a file size limit).
+CliRun run_limited(const QString& prefix, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), prefix + QStringLiteral("; exec \"$0\" \"$@\""),
+                                                   QStringLiteral(NEMU_CLI_PATH)} +
+                                           args);
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Draw d with other numbers: its smallest main number replaced by the smallest number it lacks.
+RealDraw changed(RealDraw d)
+{
+    for (int n = 1; n <= kNumbers; ++n)
+        if (n != d.bonus && std::find(d.main.begin(), d.main.end(), n) == d.main.end()) {
+            d.main[0] = n;
+            break;
+        }
+    std::sort(d.main.begin(), d.main.end());
+    return d;
+}
+
+} // namespace
+
+class CliHistoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void import_of_the_real_results_keeps_the_newest_900()
+    {
+        Scratch s;
+        const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900",
+                                               "first_draw: 1200", "last_draw: 2099", "draw_count: 900"}));
+
+        const DrawHistory h = s.loaded();
+        QCOMPARE(int(h.draw_count), 900);
+        QCOMPARE(h.first_draw, 1200);
+        const std::vector<RealDraw> expected(real_draws().begin() + 1199, real_draws().end());
+        QCOMPARE(draws_from_history(h, h.first_draw).size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            QVERIFY2(draws_from_history(h, h.first_draw)[i].same_numbers(expected[i]), qPrintable(QString::number(i)));
+        QVERIFY(s.data_bytes().endsWith("FIRST_DRAW 1200\r\n"));
+        QCOMPARE(s.data_bytes().size(), 999 * kRecordSize + 17);
+    }
+
+    void keep_chooses_how_many()
+    {
+        Scratch s;
+        const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(lines_of(r.out).contains("first_draw: 1101"));
+        QCOMPARE(int(s.loaded().draw_count), 999);
+    }
+
+    void conflicts_need_overwrite()
+    {
+        Scratch s;
+        // Draws 899..901 of the real results, draw 900 with other numbers.
+        std::vector<RealDraw> file(real_draws().begin() + 898, real_draws().begin() + 901);
+        const RealDraw stored900 = file[1];
+        file[1] = changed(file[1]);
+        QVERIFY(write_bytes(s.csv, own_csv(file)));
+        const QByteArray before = s.data_bytes();
+
+        CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data});
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.contains(QStringLiteral("数字が異なる回が1回あります")), qPrintable(r.err));
+        QStringList expected_line = {QStringLiteral("第900回:")};
+        for (int n : stored900.main)
+            expected_line << QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        QVERIFY2(r.err.contains(expected_line.join(u' ')), qPrintable(r.err));
+        QCOMPARE(s.data_bytes(), before);
+
+        r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--overwrite"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 1",
+                                               "first_draw: 2", "last_draw: 901", "draw_count: 900"}));
+        const DrawHistory h = s.loaded();
+        const std::vector<RealDraw> now = draws_from_history(h, h.first_draw);
+        QVERIFY(now[898].same_numbers(file[1])); // draw 900, the file's numbers
+        QVERIFY(now[899].same_numbers(file[2])); // draw 901
+    }
+
+    void refusals_write_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("setup"); // "damaged" data file, or a file size "limit"
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = own_csv({real_draws()[900]});
+        QTest::newRow("gap after the stored draws")
+            << own_csv({real_draws()[904]}) << QStringList{} << QString() << 2
+            << QStringLiteral("抜けている回があります（第901回～第904回、計4回）");
+        QTest::newRow("number out of range, named by its line")
+            << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,7\r\n902,,1,2,3,4,5,44,7\r\n")
+            << QStringList{} << QString() << 2 << QStringLiteral("3行目: 本数字が1から43の範囲にありません");
+        QTest::newRow("cut-off last line") << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3")
+                                           << QStringList{} << QString() << 2 << QStringLiteral("2行目: 列が足りません");
+        QTest::newRow("not text") << QByteArray("\x00\x01\x02", 3) << QStringList{} << QString() << 2
+                                  << QStringLiteral("テキストファイルではありません。");
+        QTest::newRow("missing CSV file") << good << QStringList{"--csv", "/nonexistent/x.csv"} << QString() << 2
+                                          << QStringLiteral("ファイルを開けません。");
+        QTest::newRow("keep out of range") << good << QStringList{"--keep", "0"} << QString() << 2
+                                           << QStringLiteral("bad value '0' for --keep");
+        QTest::newRow("damaged data file") << good << QStringList{} << QStringLiteral("damaged") << 1
+                                           << QStringLiteral("データが破損しています。");
+        QTest::newRow("data file cannot be written") << good << QStringList{} << QStringLiteral("limit") << 1
+                                                     << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
+    }
+    void refusals_write_nothing()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, setup);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        Scratch s;
+        QVERIFY(write_bytes(s.csv, csv));
+        if (setup == "damaged")
+            QVERIFY(write_bytes(s.data, s.data_bytes().left(1000)));
+        const QByteArray before = s.data_bytes();
+
+        const QStringList args = QStringList{"--csv", s.csv, "--data", s.data} + extra;
+        const CliRun r = setup == "limit"
+            ? run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 20"), QStringList{"import"} + args)
+            : run_cli_command(QStringLiteral("import"), args);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(s.data_bytes(), before);
+        QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"in.csv", "loto6.dat"}));
+    }
+
+    void export_then_import_gives_the_same_history()
+    {
+        Scratch s;
+        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data}).code, 0);
+        const QString out_csv = s.dir.filePath(QStringLiteral("out.csv"));
+        const CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", out_csv, "--data", s.data});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lines_of(r.out), (QStringList{"exported draws: 900", "first_draw: 1200", "last_draw: 2099"}));
+        const QByteArray csv = bytes_of(out_csv);
+        QVERIFY(csv.startsWith("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n1200,,"));
+        QVERIFY(csv.endsWith("\r\n2099,,19,21,34,36,39,42,43\r\n"));
+
+        // Into an empty history: the same file, byte for byte.
+        const QString empty = s.dir.filePath(QStringLiteral("empty.dat"));
+        QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
+        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty}).code, 0);
+        QCOMPARE(bytes_of(empty), s.data_bytes());
+    }
+
+    void export_failures()
+    {
+        Scratch s;
+        const QString target = s.dir.filePath(QStringLiteral("out.csv"));
+        QVERIFY(write_bytes(target, "old"));
+        // No file can be made inside a file.
+        CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", s.data + "/x.csv", "--data", s.data});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。")), qPrintable(r.err));
+        r = run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 2"), {"export", "--csv", target, "--data", s.data});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(bytes_of(target), QByteArray("old"));
+        r = run_cli_command(QStringLiteral("export"), {"--data", s.data});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--csv FILE is required")), qPrintable(r.err));
+    }
+
+    void shift_drops_the_oldest()
+    {
+        Scratch s;
+        const QByteArray before = s.data_bytes();
+        CliRun r = run_cli_command(QStringLiteral("shift"), {"--data", s.data});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"dropped draws: 100", "first_draw: 101", "last_draw: 900", "draw_count: 800"}));
+        // Records 101..900 moved to the front, 100 empty records after them, then the first draw.
+        const QByteArray empty_record = QByteArray(43, '0') + " 00\r\n";
+        QCOMPARE(s.data_bytes(), before.mid(100 * kRecordSize, 899 * kRecordSize) + empty_record.repeated(100) +
+                                     "FIRST_DRAW 101\r\n");
+
+        r = run_cli_command(QStringLiteral("shift"), {"--data", s.data, "--drop", "1"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(lines_of(r.out).contains("first_draw: 102"));
+
+        const QByteArray kept = s.data_bytes();
+        r = run_cli_command(QStringLiteral("shift"), {"--data", s.data, "--drop", "800"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("799回分")), qPrintable(r.err));
+        r = run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 20"), {"shift", "--data", s.data});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(s.data_bytes(), kept);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliHistoryTest)
+#include "test_cli_history.moc"
