@@ -23,16 +23,26 @@ const char* const kAbout =
     "monthly results pages from the given date's month backwards, then the fifty-draw pages from\n"
     "draw 1, with the same requests in the same order. The draws read in full are merged into the\n"
     "draw data file, which is then written and read again; draws that the download did not deliver\n"
-    "keep what the file held.\n"
+    "keep what the file held. Each draw goes to its record (draw number - first_draw + 1): draws\n"
+    "before the history's first draw are left out, and so are draws past record 999 unless\n"
+    "--make-room is given, which first drops the oldest draws (as many as the new draws need,\n"
+    "rounded up to a multiple of 100) and raises first_draw by as many.\n"
     "\n"
     "Prints each requested page path and each status text as the update goes, then\n"
+    "  dropped draws: K   the oldest draws dropped to make room (only with --make-room, when some were)\n"
     "  merged draws: N    the draws taken from the download\n"
-    "  draw_count: M      the number of the last entered draw after the update\n";
+    "  draw_count: M      the number of records (draws) in the history after the update\n"
+    "  first_draw: F      the real number of record 1 and of the newest draw (these two lines only\n"
+    "  last_draw: L       when the history does not start at draw 1)\n";
 
 const char* const kDetails =
     "exit status: 0 update completed, 1 network error, 2 wrong usage,\n"
     "             3 damaged or missing data file, 4 the data file could not be written (the\n"
-    "             previous file is kept)\n";
+    "             previous file is kept), 5 update completed, but draws read past record 999\n"
+    "             were not written (a line on standard error names them; --make-room makes room)\n";
+
+// The update completed, but draws read past record 999 were not written.
+constexpr int kRoomNeeded = 5;
 
 void print_line(FILE* out, const QString& text)
 {
@@ -64,7 +74,11 @@ int run_update(const QStringList& args)
     cl.add(host_option);
     cl.add(port_option);
     cl.add(date_option);
+    const QCommandLineOption make_room_option(
+        QStringLiteral("make-room"),
+        QStringLiteral("when draws read lie past record 999, drop the oldest draws first so that they fit"));
     cl.add(pause_option);
+    cl.add(make_room_option);
     if (const std::optional<int> done = cl.parse(args))
         return *done;
 
@@ -96,6 +110,8 @@ int run_update(const QStringList& args)
     session.set_today(date);
     session.set_pause_ms(*pause_ms);
     session.set_data_path(data_path);
+    const bool make_room = cl.is_set(make_room_option);
+    session.set_make_room([make_room](const RoomNeeded&) { return make_room; });
 
     QObject::connect(&session, &UpdateSession::page_requested,
                      [](const QString& path) { print_line(stdout, QStringLiteral("GET /") + path); });
@@ -108,11 +124,31 @@ int run_update(const QStringList& args)
     QEventLoop loop;
     QObject::connect(&session, &UpdateSession::finished, &loop, [&](UpdateSession::Outcome outcome) {
         switch (outcome) {
-        case UpdateSession::Outcome::Completed:
+        case UpdateSession::Outcome::Completed: {
+            if (session.dropped_draws() > 0)
+                print_line(stdout, QStringLiteral("dropped draws: %1").arg(session.dropped_draws()));
             print_line(stdout, QStringLiteral("merged draws: %1").arg(session.merged_draws()));
             print_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+            if (history.first_draw != 1) {
+                print_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+                print_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
+            }
             status = 0;
+            const RoomNeeded& room = session.room();
+            if (room.count > 0 && session.dropped_draws() == 0) {
+                const QString draws = room.first == room.last
+                                          ? QStringLiteral("draw %1").arg(room.first)
+                                          : QStringLiteral("draws %1 to %2").arg(room.first).arg(room.last);
+                print_line(stderr, QStringLiteral("nemuralto-cli update: not written, past record 999: %1; "
+                                                  "--make-room drops the oldest %2 draws (%3 to %4) to make room")
+                                       .arg(draws)
+                                       .arg(room.drop)
+                                       .arg(room.first_draw)
+                                       .arg(room.first_draw + room.drop - 1));
+                status = kRoomNeeded;
+            }
             break;
+        }
         case UpdateSession::Outcome::ReloadDamaged:
             print_line(stderr, update_text::kReloadError + QStringLiteral(" (%1)").arg(data_path));
             status = 3;

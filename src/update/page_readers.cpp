@@ -12,8 +12,10 @@ namespace {
 constexpr int kMonthCells = 14;
 constexpr int kBlockCells = 7;
 constexpr int kBlockDraws = 50;
-// The last block page whose number still fits the page name's four digits.
-constexpr int kLastBlockPage = 9951;
+// The last block page whose number still fits the page name's four digits; its draws end at
+// kMaxDownloadedDraw.
+constexpr int kLastBlockPage = kMaxDownloadedDraw - kBlockDraws + 1;
+static_assert(kLastBlockPage == 9951);
 
 bool is_digit(QChar c)
 {
@@ -42,12 +44,13 @@ bool read_cells(QStringView text, qsizetype from, std::array<int, N>& cells, qsi
     return true;
 }
 
-// The number of a draw after "第": the three characters at `at`, spaces around the digits
-// allowed. A number that runs on past the three characters is read in full, so that a draw
-// numbered 1000 or more is recognised as lying beyond the history. -1 when the characters do not
-// form a number.
+// The number of a draw after "第": three characters at `at`, spaces around the digits allowed
+// ("452", " 45"). Digits that run on past the three characters belong to the number too, so that
+// draws numbered 1000 and on read in full ("2099"). -1 when the characters do not form a number.
+// Numbers are capped far above any draw the update keeps, so that no digit string overflows.
 int draw_number(QStringView text, qsizetype at)
 {
+    constexpr int kCap = 10 * kMaxDownloadedDraw;
     const qsizetype window_end = std::min(at + 3, text.size());
     qsizetype i = at;
     while (i < window_end && text[i] == u' ')
@@ -63,7 +66,7 @@ int draw_number(QStringView text, qsizetype at)
     if (i == window_end) {
         // The digits may go on beyond the window.
         while (i < text.size() && is_digit(text[i])) {
-            value = std::min(value * 10 + (text[i].unicode() - u'0'), 100000);
+            value = std::min(value * 10 + (text[i].unicode() - u'0'), kCap);
             ++i;
         }
     } else {
@@ -77,9 +80,9 @@ int draw_number(QStringView text, qsizetype at)
 
 void store_draw(DownloadedDraws& downloaded, int draw, const std::array<int16_t, 8>& row)
 {
-    // Only complete draws of the history's range are kept; an incomplete reading does not
-    // replace an earlier complete one.
-    if (draw < 1 || draw > kMaxDraws || !is_complete_draw(row))
+    // Only complete draws are kept, under their real numbers; an incomplete reading does not
+    // replace an earlier complete one. Where a draw lands in the history is the merge's affair.
+    if (draw < 1 || draw > kMaxDownloadedDraw || !is_complete_draw(row))
         return;
     downloaded.numbers[draw] = row;
     downloaded.read.set(draw);
@@ -300,11 +303,14 @@ bool is_complete_draw(const std::array<int16_t, 8>& row)
 int merge_downloaded_draws(const DownloadedDraws& downloaded, DrawHistory& history)
 {
     int merged = 0;
-    for (int d = 1; d <= kMaxDraws; ++d) {
+    for (int r = 1; r <= kMaxDraws; ++r) {
+        const int d = history.real_draw(r);
+        if (d < 1 || d > kMaxDownloadedDraw)
+            continue;
         const auto& row = downloaded.numbers[d];
         if (!downloaded.read.test(d) || !is_complete_draw(row))
             continue;
-        auto& flags = history.draw_flags[d];
+        auto& flags = history.draw_flags[r];
         for (int n = 1; n <= kNumbers; ++n)
             flags[n] = 0;
         for (int s = 1; s <= 6; ++s)
@@ -313,6 +319,38 @@ int merge_downloaded_draws(const DownloadedDraws& downloaded, DrawHistory& histo
         ++merged;
     }
     return merged;
+}
+
+RoomNeeded room_needed(const DownloadedDraws& downloaded, const DrawHistory& history)
+{
+    RoomNeeded room;
+    room.first_draw = history.first_draw;
+    for (int d = std::max(1, history.real_draw(kMaxDraws + 1)); d <= kMaxDownloadedDraw; ++d) {
+        if (!downloaded.read.test(d) || !is_complete_draw(downloaded.numbers[d]))
+            continue;
+        if (room.count++ == 0)
+            room.first = d;
+        room.last = d;
+    }
+    if (room.count > 0) {
+        const int beyond = history.record_of(room.last) - kMaxDraws;
+        room.drop = (beyond + kRoomStep - 1) / kRoomStep * kRoomStep;
+    }
+    return room;
+}
+
+bool make_room(DrawHistory& history, int count)
+{
+    if (count < 1 || history.first_draw > kMaxFirstDraw - count)
+        return false;
+    // More than a whole history empties it and moves its start on by the rest.
+    for (int left = count; left > 0;) {
+        const int step = std::min(left, kMaxDraws);
+        if (!drop_oldest_draws(history, step))
+            return false;
+        left -= step;
+    }
+    return true;
 }
 
 } // namespace nemu

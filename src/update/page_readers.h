@@ -18,7 +18,7 @@ struct UpdatePages {
     QString page_path;        // without the leading "/"
     int page_year = 0;        // era year of the monthly page: the year's last two digits + 12
     int page_month = 0;       // 1..12
-    int block_first_draw = 1; // 1, 51, 101, ...
+    int block_first_draw = 1; // real number of the block page's first draw: 1, 51, 101, ..., 1001, ...
     int failed_pages = 0;     // 0, 1: monthly phase; 2: block phase; 3: finished
     int month_progress = 0;   // monthly pages handled, at most 12
     int read_attempts = 0;    // unreadable readings of the current monthly page so far
@@ -66,8 +66,10 @@ enum class PageReading {
 };
 
 // The draws of a monthly page into `downloaded`: after the first two "第", each "第" with a
-// three-digit draw number opens fourteen bold cells (main numbers in cells 2..4 and 11..13, the
-// bonus in cell 5). Reading stops at the first draw that cannot be read; the draws before it stay.
+// draw number of three or more digits ("第452回", "第2099回") opens fourteen bold cells (main
+// numbers in cells 2..4 and 11..13, the bonus in cell 5). Reading stops at the first draw that
+// cannot be read; the draws before it stay. Draws are kept under their real numbers, up to
+// kMaxDownloadedDraw.
 PageReading read_month_draws(QStringView text, DownloadedDraws& downloaded);
 // The draws of a block page into `downloaded`: each draw marker opens seven bold cells (six main
 // numbers, then the bonus). The first draw is `first_draw`, the next ones follow it; at most
@@ -84,8 +86,30 @@ void read_block_page(UpdatePages& pages, QStringView response, DownloadedDraws& 
 
 // True when the row holds six different main numbers 1..43 and a bonus 1..43 that is none of them.
 bool is_complete_draw(const std::array<int16_t, 8>& row);
-// Stores every draw read in full and complete into draw_flags; every other draw keeps what the
-// history holds. Returns the number of draws stored. draw_count is left to the reload.
+// Stores every draw read in full and complete into draw_flags, real draw d into record
+// d - first_draw + 1 when that lies in 1..999; draws before the history's start and past record
+// 999 are left out (see room_needed). Every other record keeps what the history holds. Returns
+// the number of draws stored. draw_count is left to the reload.
 int merge_downloaded_draws(const DownloadedDraws& downloaded, DrawHistory& history);
+
+// Room is made in steps of this many draws.
+constexpr int kRoomStep = 100;
+
+// The draws read in full and complete that lie past record 999 of the history, and the room
+// that would take them.
+struct RoomNeeded {
+    int count = 0;      // draws past record 999
+    int first = 0;      // real numbers of the oldest and the newest of them; 0 when none
+    int last = 0;
+    int drop = 0;       // oldest draws to drop so that all fit: the records needed past 999,
+                        // rounded up to a multiple of kRoomStep; 0 when none
+    int first_draw = 0; // the history's first draw: the oldest draw that would be dropped
+};
+RoomNeeded room_needed(const DownloadedDraws& downloaded, const DrawHistory& history);
+
+// Drops the `count` oldest records of the history (drop_oldest_draws); a count above 999 empties
+// it and moves its start on by the rest. False, with nothing changed, for a count below 1 or a
+// first_draw that would pass kMaxFirstDraw.
+bool make_room(DrawHistory& history, int count);
 
 } // namespace nemu

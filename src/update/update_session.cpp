@@ -115,6 +115,8 @@ void UpdateSession::start()
         return;
     running_ = true;
     merged_ = 0;
+    room_ = {};
+    dropped_ = 0;
     const QDate today = today_.isValid() ? today_ : QDate::currentDate();
     pages_ = first_pages(today.year(), today.month());
     request_next_page();
@@ -236,14 +238,31 @@ void UpdateSession::finish()
 {
     running_ = false;
     const quint64 stops = stops_;
+    // Draws past record 999 are written only when room is made for them: the oldest draws go
+    // first, and the merge follows on the shifted history. The question may run the event loop.
+    room_ = room_needed(downloaded_, history_);
+    bool shift = false;
+    if (room_.drop > 0 && make_room_) {
+        shift = make_room_(room_);
+        if (stops != stops_)
+            return; // stopped while asked: nothing is written
+    }
     // The merge goes into a copy, so that a failed write leaves the tables as they were.
     auto merged = std::make_unique<DrawHistory>(history_);
+    if (shift && !make_room(*merged, room_.drop))
+        shift = false;
     const int count = merge_downloaded_draws(downloaded_, *merged);
     if (!save_draw_file(*merged, data_path_)) {
         Q_EMIT finished(Outcome::WriteFailed);
         return;
     }
-    history_.draw_flags = merged->draw_flags;
+    if (shift) {
+        // Every table follows the shift (draw_numbers as the shift left it, before the merge).
+        history_ = *merged;
+        dropped_ = room_.drop;
+    } else {
+        history_.draw_flags = merged->draw_flags;
+    }
     merged_ = count;
     Q_EMIT completed(count);
 

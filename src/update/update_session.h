@@ -1,7 +1,9 @@
 #pragma once
 // The online update without windows: requests the results pages one after another over HTTP/1.0,
 // hands each response to the page readers, and at the end merges the draws read into the draw
-// history, writes loto6.dat and loads it again. The window and the command-line tool drive it.
+// history (each under its record: real draw number - first_draw + 1), writes loto6.dat and loads
+// it again. Draws read past record 999 may first make room by dropping the oldest draws. The
+// window and the command-line tool drive it.
 
 #include <functional>
 
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include "base/format.h"
 #include "base/messages.h"
 #include "history/draw_file.h"
 #include "update/downloaded_draws.h"
@@ -30,6 +33,20 @@ inline const QString kNetworkError = QStringLiteral("ネットワークエラー
                                      QStringLiteral("インターネットの接続状態をご確認ください。");
 inline const QString kWriteError = message::write_error();
 inline const QString kReloadError = QStringLiteral("ファイルが読み込めませんでした。");
+
+// "第2100回～第2110回" or "第2100回".
+inline QString draw_range(int first, int last)
+{
+    return first == last ? draw_caption(first) : draw_caption(first) + QStringLiteral("～") + draw_caption(last);
+}
+// The question that offers to make room for the draws read past record 999.
+inline QString make_room_question(const RoomNeeded& room)
+{
+    return draw_range(room.first, room.last) + QStringLiteral("の抽選データが入りきりません。") +
+           QStringLiteral("\r\n") + QStringLiteral("古い抽選データ%1回分（").arg(room.drop) +
+           draw_range(room.first_draw, room.first_draw + room.drop - 1) +
+           QStringLiteral("）を削除して空きを作りますか？");
+}
 } // namespace update_text
 
 // The results site as the program is built (NEMU_RESULTS_HOST and NEMU_RESULTS_PORT).
@@ -61,6 +78,11 @@ public:
     void set_data_path(const QString& path) { data_path_ = path; }
     // Called by the reload after a successful load (the loader's 1500 ms wait); none by default.
     void set_reload_wait(std::function<void(int)> wait) { reload_wait_ = std::move(wait); }
+    // Asked at the end of an update when draws read lie past record 999 of the history: true
+    // drops the oldest room.drop draws before the merge, so that they fit; false (and no
+    // function, the default) writes what fits. It may wait with the event loop running (a
+    // question); when the update is stopped meanwhile, nothing is written.
+    void set_make_room(std::function<bool(const RoomNeeded&)> ask) { make_room_ = std::move(ask); }
 
     QString host() const { return host_; }
     quint16 port() const { return port_; }
@@ -79,6 +101,11 @@ public:
     const UpdatePages& pages() const { return pages_; }
     // Draws stored into the history by the last finished update.
     int merged_draws() const { return merged_; }
+    // The draws that the last finished update read past record 999 of the history, as found
+    // before any room was made (count 0 when all fitted).
+    const RoomNeeded& room() const { return room_; }
+    // The oldest draws that the last finished update dropped to make room; 0 when none.
+    int dropped_draws() const { return dropped_; }
 
     // The request for one page, byte for byte.
     static QByteArray request_text(const QString& page_path, const QString& host);
@@ -126,6 +153,7 @@ private:
     QDate today_;
     QString data_path_;
     std::function<void(int)> reload_wait_;
+    std::function<bool(const RoomNeeded&)> make_room_;
 
     QTcpSocket* socket_ = nullptr;
     QTimer* timer_ = nullptr;
@@ -138,6 +166,8 @@ private:
     QByteArray response_;        // the response kept for the readers, at most kMaxResponseBytes
     qint64 received_ = 0;        // every byte of the response received, kept or not
     int merged_ = 0;
+    RoomNeeded room_;
+    int dropped_ = 0;
 };
 
 } // namespace nemu

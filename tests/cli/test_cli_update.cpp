@@ -81,6 +81,60 @@ private Q_SLOTS:
         QCOMPARE(different_draw(file_bytes(program.data_path()), expected_draw_file(999)), 0);
     }
 
+    // Histories that do not start at draw 1: each draw read goes to its record, and draws past
+    // record 999 are named (exit status 5) or, with --make-room, make room for themselves.
+    void real_draw_numbers_data()
+    {
+        QTest::addColumn<QList<int>>("history");    // first and last draw held
+        QTest::addColumn<int>("new_draws");         // made-up draws after 2099 on the site
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("last_lines");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QList<int>>("file");       // first and last draw the file holds after
+        const auto lines = [](int dropped, int count, int first, int last) {
+            QStringList l;
+            if (dropped > 0)
+                l << QStringLiteral("dropped draws: %1").arg(dropped);
+            return l << QStringLiteral("merged draws: %1").arg(count) << QStringLiteral("draw_count: %1").arg(count)
+                     << QStringLiteral("first_draw: %1").arg(first) << QStringLiteral("last_draw: %1").arg(last);
+        };
+        QTest::newRow("1200..2000 to 2099") << QList<int>{1200, 2000} << 0 << QStringList{} << 0
+                                            << lines(0, 900, 1200, 2099) << QString() << QList<int>{1200, 2099};
+        QTest::newRow("full, new draws left out")
+            << QList<int>{1101, 2099} << 6 << QStringList{} << 5 << lines(0, 999, 1101, 2099)
+            << QStringLiteral("nemuralto-cli update: not written, past record 999: draws 2100 to 2105; "
+                              "--make-room drops the oldest 100 draws (1101 to 1200) to make room\n")
+            << QList<int>{1101, 2099};
+        QTest::newRow("full, room made") << QList<int>{1101, 2099} << 6 << QStringList{QStringLiteral("--make-room")} << 0
+                                         << lines(100, 905, 1201, 2105) << QString() << QList<int>{1201, 2105};
+        QTest::newRow("room made, none needed") << QList<int>{1200, 2000} << 0 << QStringList{QStringLiteral("--make-room")}
+                                                << 0 << lines(0, 900, 1200, 2099) << QString() << QList<int>{1200, 2099};
+    }
+    void real_draw_numbers()
+    {
+        QFETCH(QList<int>, history);
+        QFETCH(int, new_draws);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QStringList, last_lines);
+        QFETCH(QString, error);
+        QFETCH(QList<int>, file);
+        const QTemporaryDir dir;
+        const QString csv = results_csv_with_new_draws(dir, new_draws);
+        const QDate today = last_real_date().addDays(3 * new_draws);
+        ProgramDir program;
+        QVERIFY(program.use(history_of_draws(history[0], history[1])));
+        auto site = start_site(2099 + new_draws, today, 12, false, csv);
+        const CliResult r = run_update(site_args(site->serverPort(), program.data_path(),
+                                                 today.toString(QStringLiteral("yyyy/MM/dd"))) + args);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.err, error);
+        QCOMPARE(r.out.mid(r.out.size() - last_lines.size()), last_lines);
+        QVERIFY(r.out.contains(QStringLiteral("GET /miniloto/loto61001.html")));
+        QCOMPARE(file_bytes(program.data_path()), encode_draw_file(history_of_draws(file[0], file[1], csv)));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("args"); // after the site's options
@@ -137,7 +191,8 @@ private Q_SLOTS:
     {
         const CliResult r = run_update({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char* option : {"--data FILE", "--host HOST", "--port PORT", "--date DATE", "--pause-ms N", "exit status"})
+        for (const char* option : {"--data FILE", "--host HOST", "--port PORT", "--date DATE", "--pause-ms N", "--make-room",
+                                   "exit status", "5 update completed"})
             QVERIFY2(r.out.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
     }
 };

@@ -94,7 +94,7 @@ std::array<int16_t, 8> row(const std::array<int, 6>& main, int bonus)
 QList<int> read_draws(const DownloadedDraws& dl)
 {
     QList<int> out;
-    for (int d = 0; d <= kMaxDraws; ++d)
+    for (int d = 0; d <= kMaxDownloadedDraw; ++d)
         if (dl.read.test(d))
             out << d;
     return out;
@@ -241,11 +241,28 @@ private Q_SLOTS:
             << int(PageReading::Cut) << QList<int>{100};
         QTest::newRow("page ends after 第") << QString(kOk + kMonthHeading + month_entry(a) + QStringLiteral("第"))
                                             << int(PageReading::Unreadable) << QList<int>{100};
-        // Draws beyond the history are passed over: "第1000" must not be taken for draw 100.
+        // Draws past 999 are read under their full number: "第1000" is not draw 100.
         QTest::newRow("four-digit draw numbers")
-            << QString(kOk + kMonthHeading + month_entry({QStringLiteral("1000"), {1, 2, 3, 4, 5, 6}, 7}) +
-                       month_entry({QStringLiteral("2099"), {1, 2, 3, 4, 5, 6}, 7}) + month_entry(b))
+            << QString(kOk + QStringLiteral("<p>抽せん回：第2098回～第2099回</p>\r\n") +
+                       month_entry({QStringLiteral("2099"), {1, 2, 3, 4, 5, 6}, 7}) +
+                       month_entry({QStringLiteral("1000"), {1, 2, 3, 4, 5, 6}, 7}) + month_entry(b))
+            << int(PageReading::Read) << QList<int>{101, 1000, 2099};
+        QTest::newRow("four digits after spaces")
+            << QString(kOk + kMonthHeading + month_entry({QStringLiteral(" 2100"), {1, 2, 3, 4, 5, 6}, 7}))
+            << int(PageReading::Read) << QList<int>{2100};
+        QTest::newRow("the last draw kept")
+            << QString(kOk + kMonthHeading + month_entry({QStringLiteral("10000"), {1, 2, 3, 4, 5, 6}, 7}))
+            << int(PageReading::Read) << QList<int>{10000};
+        QTest::newRow("numbers past the draws kept")
+            << QString(kOk + kMonthHeading + month_entry({QStringLiteral("10001"), {1, 2, 3, 4, 5, 6}, 7}) +
+                       month_entry({QStringLiteral("99999999999999999999"), {1, 2, 3, 4, 5, 6}, 7}) + month_entry(b))
             << int(PageReading::Read) << QList<int>{101};
+        QTest::newRow("a letter among four digits")
+            << QString(kOk + kMonthHeading + month_entry(b) + month_entry({QStringLiteral("20O9"), {1, 2, 3, 4, 5, 6}, 7}))
+            << int(PageReading::Unreadable) << QList<int>{101};
+        QTest::newRow("four full-width digits")
+            << QString(kOk + kMonthHeading + month_entry({QStringLiteral("２０９９"), {1, 2, 3, 4, 5, 6}, 7}))
+            << int(PageReading::Unreadable) << QList<int>{};
         QTest::newRow("draw 0") << QString(kOk + kMonthHeading + month_entry({QStringLiteral("000"), {1, 2, 3, 4, 5, 6}, 7}))
                                 << int(PageReading::Read) << QList<int>{};
         QTest::newRow("spaces around the number")
@@ -267,9 +284,9 @@ private Q_SLOTS:
         DownloadedDraws dl;
         QCOMPARE(int(read_month_draws(page, dl)), expected);
         QCOMPARE(read_draws(dl), stored);
-        for (int d = 0; d <= kMaxDraws; ++d)
-            if (!stored.contains(d))
-                QCOMPARE(dl.numbers[d], (std::array<int16_t, 8>{}));
+        for (int d = 0; d <= kMaxDownloadedDraw; ++d)
+            if (!stored.contains(d) && dl.numbers[d] != std::array<int16_t, 8>{})
+                QFAIL(qPrintable(QStringLiteral("draw %1 holds numbers").arg(d)));
     }
 
     // A later reading that is not complete leaves an earlier complete one alone.
@@ -290,10 +307,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("last_stored");
         QTest::newRow("51 to 100") << 51 << 50 << false << 100;
         QTest::newRow("mixed case markers") << 51 << 50 << true << 100;
-        QTest::newRow("a short last page") << 951 << 49 << false << 999;
-        QTest::newRow("draws beyond 999") << 951 << 50 << false << 999;
-        QTest::newRow("a page after 999") << 1001 << 50 << false << 0;
+        QTest::newRow("a short page") << 951 << 49 << false << 999;
+        QTest::newRow("951 to 1000") << 951 << 50 << false << 1000;
+        QTest::newRow("1001 to 1050") << 1001 << 50 << false << 1050;
+        QTest::newRow("a short last page past 2000") << 2051 << 49 << false << 2099;
         QTest::newRow("more than fifty markers") << 51 << 60 << false << 100;
+        QTest::newRow("more than fifty markers past 999") << 2001 << 60 << false << 2050;
     }
     void block_pages()
     {
@@ -335,6 +354,22 @@ private Q_SLOTS:
         QCOMPARE(pages.failed_pages, 3);
         QCOMPARE(pages.page_path, QStringLiteral("miniloto/loto60151.html"));
         QCOMPARE(read_draws(dl), (QList<int>{101, 102}));
+    }
+
+    // Block page 9951 is the last whose number the page name's four digits can give.
+    void last_block_page_ends_the_walk()
+    {
+        DownloadedDraws dl;
+        UpdatePages pages;
+        pages.failed_pages = 2;
+        pages.block_first_draw = 9951;
+        pages.page_path = block_page_path(9951);
+        QCOMPARE(pages.page_path, QStringLiteral("miniloto/loto69951.html"));
+        read_block_page(pages, block_page(9951, 60), dl);
+        QCOMPARE(read_draws(dl).size(), 50);
+        QCOMPARE(read_draws(dl).last(), kMaxDownloadedDraw);
+        QCOMPARE(pages.failed_pages, 3);
+        QCOMPARE(pages.page_path, QStringLiteral("miniloto/loto69951.html"));
     }
 
     void first_page_of_a_date()
@@ -431,6 +466,104 @@ private Q_SLOTS:
         set_draw(expected, 1, {43, 8, 9, 10, 1, 2}, 3);
         set_draw(expected, 5, {30, 31, 32, 33, 34, 35}, 36);
         QCOMPARE(encode_draw_file(h), encode_draw_file(expected));
+        QCOMPARE(room_needed(dl, h).count, 0);
+    }
+
+    // Each draw read goes to record draw - first_draw + 1; draws before the start are left out,
+    // draws past record 999 are left out and named, with the room that would take them.
+    void merge_maps_real_draws_to_records_data()
+    {
+        QTest::addColumn<int>("first_draw");
+        QTest::addColumn<QList<int>>("read");      // draws read in full
+        QTest::addColumn<QList<int>>("written");   // the draws that reach a record
+        QTest::addColumn<QList<int>>("past_end");  // count, first, last, drop
+        QTest::newRow("from draw 1") << 1 << QList<int>{1, 2, 500, 999} << QList<int>{1, 2, 500, 999}
+                                     << QList<int>{0, 0, 0, 0};
+        QTest::newRow("from draw 1, past 999") << 1 << QList<int>{998, 999, 1000, 1050}
+                                               << QList<int>{998, 999} << QList<int>{2, 1000, 1050, 100};
+        QTest::newRow("from draw 1, every real draw") << 1 << QList<int>{1, 999, 1000, 2099} << QList<int>{1, 999}
+                                                      << QList<int>{2, 1000, 2099, 1100};
+        QTest::newRow("from draw 1200") << 1200 << QList<int>{1, 1199, 1200, 1201, 2000, 2198}
+                                        << QList<int>{1200, 1201, 2000, 2198} << QList<int>{0, 0, 0, 0};
+        QTest::newRow("from draw 1200, one past record 999")
+            << 1200 << QList<int>{1200, 2198, 2199} << QList<int>{1200, 2198} << QList<int>{1, 2199, 2199, 100};
+        QTest::newRow("from draw 1200, 152 past record 999")
+            << 1200 << QList<int>{1100, 2100, 2200, 2350} << QList<int>{2100} << QList<int>{2, 2200, 2350, 200};
+        QTest::newRow("from draw 9500, up to the last draw kept")
+            << 9500 << QList<int>{9499, 9500, kMaxDownloadedDraw} << QList<int>{9500, kMaxDownloadedDraw}
+            << QList<int>{0, 0, 0, 0};
+    }
+    void merge_maps_real_draws_to_records()
+    {
+        QFETCH(int, first_draw);
+        QFETCH(QList<int>, read);
+        QFETCH(QList<int>, written);
+        QFETCH(QList<int>, past_end);
+        DownloadedDraws dl;
+        for (int d : read) {
+            dl.numbers[d] = row(main_of(d), bonus_of(d));
+            dl.read.set(d);
+        }
+        // The history holds its own numbers in records 1..3 and 997..999.
+        DrawHistory h;
+        h.first_draw = first_draw;
+        for (int r : {1, 2, 3, 997, 998, 999})
+            set_draw(h, r, {1, 2, 3, 4, 5, 6}, 7);
+
+        DrawHistory merged = h;
+        QCOMPARE(merge_downloaded_draws(dl, merged), int(written.size()));
+        DrawHistory expected = h;
+        for (int d : written)
+            set_draw(expected, d - first_draw + 1, main_of(d), bonus_of(d));
+        QCOMPARE(encode_draw_file(merged), encode_draw_file(expected));
+
+        const RoomNeeded room = room_needed(dl, h);
+        QCOMPARE((QList<int>{room.count, room.first, room.last, room.drop}), past_end);
+        QCOMPARE(room.first_draw, first_draw);
+        if (room.drop == 0)
+            return;
+        // With the room made, every draw read past the start fits, each in its record.
+        QVERIFY(make_room(merged, room.drop));
+        QCOMPARE(merged.first_draw, first_draw + room.drop);
+        merge_downloaded_draws(dl, merged);
+        QCOMPARE(room_needed(dl, merged).count, 0);
+        for (int d : read) {
+            const int r = merged.record_of(d);
+            if (r < 1)
+                continue;
+            QVERIFY(r <= kMaxDraws);
+            QCOMPARE(merged.draw_flags[r][kBonusColumn], uint8_t(bonus_of(d)));
+        }
+        QVERIFY(merged.record_of(room.last) > kMaxDraws - kRoomStep);
+    }
+
+    void make_room_of_any_size()
+    {
+        DrawHistory h = DrawHistory{};
+        h.first_draw = 1101;
+        for (int r = 1; r <= kMaxDraws; ++r)
+            set_draw(h, r, main_of(r), bonus_of(r));
+        DrawHistory shifted = h;
+        QVERIFY(make_room(shifted, 100));
+        QCOMPARE(shifted.first_draw, 1201);
+        QCOMPARE(shifted.draw_count, int16_t(899));
+        QCOMPARE(shifted.draw_flags[1], h.draw_flags[101]);
+        QCOMPARE(shifted.draw_flags[900][kBonusColumn], uint8_t(0));
+
+        // More than a whole history: nothing is left, and the start moves on by the whole count.
+        shifted = h;
+        QVERIFY(make_room(shifted, 1100));
+        QCOMPARE(shifted.first_draw, 2201);
+        QCOMPARE(shifted.draw_count, int16_t(0));
+        QCOMPARE(encode_draw_file(shifted).left(kMaxDraws * kRecordSize), encode_draw_file(DrawHistory{}));
+
+        // Refused, with nothing changed.
+        shifted = h;
+        QVERIFY(!make_room(shifted, 0));
+        h.first_draw = kMaxFirstDraw - 99;
+        shifted = h;
+        QVERIFY(!make_room(shifted, 100));
+        QCOMPARE(encode_draw_file(shifted), encode_draw_file(h));
     }
 };
 

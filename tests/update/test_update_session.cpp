@@ -49,6 +49,14 @@ struct Run {
         return finished.first().first().value<UpdateSession::Outcome>();
     }
 
+    // Starts from `h` instead of the shipped history.
+    void use(const DrawHistory& h)
+    {
+        program.use(h);
+        history = DrawHistory{};
+        load_draw_file(history, program.data_path());
+    }
+
     QByteArray file() const { return file_bytes(program.data_path()); }
     int times_requested(const QString& path) const { return int(requested.count(path)); }
 };
@@ -207,6 +215,94 @@ private Q_SLOTS:
         QCOMPARE(different_draw(r.file(), encode_draw_file(expected)), 0);
         QCOMPARE(r.history.draw_count, 999);
         QVERIFY(!r.downloaded.read.test(600));
+    }
+
+    // A history of draws 1200..2000 brought up to the newest draw 2099: the walk goes through the
+    // block pages past draw 999 to the first that is missing, and each draw lands in its record.
+    void update_of_a_history_starting_at_1200()
+    {
+        Run r(start_site(2099, last_real_date()), last_real_date());
+        r.use(history_of_draws(1200, 2000));
+        QCOMPARE(r.history.first_draw, 1200);
+        QCOMPARE(r.history.draw_count, 801);
+        QCOMPARE(r.run(), UpdateSession::Outcome::Completed);
+
+        // Twelve monthly pages (June 2025 to May 2026), two missing ones, then every block page.
+        QCOMPARE(r.requested, month_paths(38, 5, 14) + block_paths(1, 2101));
+        QVERIFY(r.requested.contains(QStringLiteral("miniloto/loto61001.html")));
+        QCOMPARE(r.requested.last(), QStringLiteral("miniloto/loto62101.html"));
+        QCOMPARE(r.session->merged_draws(), 900);
+        QCOMPARE(r.session->room().count, 0);
+        QCOMPARE(r.session->dropped_draws(), 0);
+        QCOMPARE(different_draw(r.file(), encode_draw_file(history_of_draws(1200, 2099))), 0);
+        QCOMPARE(r.history.first_draw, 1200);
+        QCOMPARE(r.history.draw_count, 900);
+        QVERIFY(r.downloaded.read.test(2099));
+        QVERIFY(r.downloaded.read.test(1)); // read, but before the history's start
+    }
+
+    // A full history (draws 1101..2099) and six new draws 2100..2105 that do not fit: the offer to
+    // make room is made once; Yes drops the oldest 100 draws and merges, No writes what fits.
+    void full_history_offers_room_data()
+    {
+        QTest::addColumn<QString>("answer"); // "yes", "no", "none" (nobody asked), "stop" (stopped while asked)
+        QTest::newRow("yes") << QStringLiteral("yes");
+        QTest::newRow("no") << QStringLiteral("no");
+        QTest::newRow("nobody asked") << QStringLiteral("none");
+        QTest::newRow("stopped while asked") << QStringLiteral("stop");
+    }
+    void full_history_offers_room()
+    {
+        QFETCH(QString, answer);
+        const QTemporaryDir dir;
+        const QString csv = results_csv_with_new_draws(dir, 6);
+        const QDate today = last_real_date().addDays(18);
+        Run r(start_site(2105, today, 12, false, csv), today);
+        const DrawHistory full = history_of_draws(1101, 2099);
+        r.use(full);
+        QCOMPARE(r.history.draw_count, 999);
+        QList<RoomNeeded> asked;
+        if (answer != QLatin1String("none")) {
+            r.session->set_make_room([&](const RoomNeeded& room) {
+                asked << room;
+                if (answer == QLatin1String("stop"))
+                    r.session->stop();
+                return answer != QLatin1String("no");
+            });
+        }
+
+        if (answer == QLatin1String("stop")) {
+            QSignalSpy finished(r.session.get(), &UpdateSession::finished);
+            r.session->start();
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
+            QTest::qWait(50);
+            QCOMPARE(finished.size(), 0);
+            QVERIFY(!r.session->running());
+            QCOMPARE(r.file(), encode_draw_file(full));
+            QCOMPARE(encode_draw_file(r.history), encode_draw_file(full));
+            return;
+        }
+        QCOMPARE(r.run(), UpdateSession::Outcome::Completed);
+        QCOMPARE(r.requested.last(), block_page_path(2151));
+        const RoomNeeded& room = r.session->room();
+        QCOMPARE((QList<int>{room.count, room.first, room.last, room.drop, room.first_draw}),
+                 (QList<int>{6, 2100, 2105, 100, 1101}));
+        if (answer != QLatin1String("none")) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].drop, 100);
+        }
+        if (answer == QLatin1String("yes")) {
+            QCOMPARE(r.session->dropped_draws(), 100);
+            QCOMPARE(r.file(), encode_draw_file(history_of_draws(1201, 2105, csv)));
+            QCOMPARE(r.history.first_draw, 1201);
+            QCOMPARE(r.history.draw_count, 905);
+            QCOMPARE(r.session->merged_draws(), 905);
+        } else {
+            QCOMPARE(r.session->dropped_draws(), 0);
+            QCOMPARE(r.file(), encode_draw_file(full));
+            QCOMPARE(r.history.first_draw, 1101);
+            QCOMPARE(r.history.draw_count, 999);
+        }
     }
 
     void network_error_writes_nothing_data()

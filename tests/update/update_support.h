@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "results_site.h"
 #include "support/fixtures.h"
@@ -47,12 +48,65 @@ inline int different_draw(const QByteArray& a, const QByteArray& b)
     return 0;
 }
 
-// The results site of the real draws 1..newest as it stood on `today`, listening on a free port.
+// data/loto6-results.csv: the real draws 1..2099.
+inline QString results_csv()
+{
+    return QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv");
+}
+
+// The date of draw 2099, the last of the real results.
+inline QDate last_real_date()
+{
+    return QDate(2026, 5, 4);
+}
+
+// A results file in `dir`: the real draws followed by `extra` (at most 7) draws 2100, 2101, ...
+// made up for the tests, three days apart from 2026-05-07.
+inline QString results_csv_with_new_draws(const QTemporaryDir& dir, int extra)
+{
+    const QString path = dir.filePath(QStringLiteral("results.csv"));
+    QByteArray csv = file_bytes(results_csv());
+    if (!csv.endsWith('\n'))
+        csv += '\n';
+    for (int i = 0; i < extra; ++i) {
+        csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9\n")
+                   .arg(2100 + i)
+                   .arg(last_real_date().addDays(3 * (i + 1)).toString(Qt::ISODate))
+                   .arg(1 + i)
+                   .arg(8 + i)
+                   .arg(15 + i)
+                   .arg(22 + i)
+                   .arg(29 + i)
+                   .arg(36 + i)
+                   .arg(43 - i)
+                   .toLatin1();
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
+        return {};
+    return path;
+}
+
+// The history of draws first..last of a results file: record 1 holds draw `first`.
+inline DrawHistory history_of_draws(int first, int last, const QString& csv = results_csv())
+{
+    const CsvReadResult read = read_draw_csv_file(csv);
+    std::vector<RealDraw> kept;
+    for (const RealDraw& d : read.draws)
+        if (d.draw >= first && d.draw <= last)
+            kept.push_back(d);
+    DrawHistory h;
+    fill_history(h, kept);
+    rebuild_draw_numbers(h);
+    return h;
+}
+
+// The results site of the draws 1..newest of `csv` as it stood on `today`, listening on a free port.
 inline std::unique_ptr<results::ResultsServer> start_site(int newest, const QDate& today, int months = 12,
-                                                          bool mixed_case = false)
+                                                          bool mixed_case = false, const QString& csv = results_csv())
 {
     results::ResultsSite site;
-    if (!site.load_csv(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv")))
+    if (!site.load_csv(csv))
         return nullptr;
     site.set_options({newest, today, months, mixed_case});
     auto server = std::make_unique<results::ResultsServer>(std::move(site));
@@ -79,6 +133,8 @@ struct ProgramDir {
     }
     QString path() const { return dir.path(); }
     QString data_path() const { return draw_file_path(dir.path()); }
+    // Replaces the shipped history with `history`.
+    bool use(const DrawHistory& history) const { return save_draw_file(history, data_path()); }
 };
 
 // While it lives, this process cannot write files larger than `bytes` (the write fails instead of

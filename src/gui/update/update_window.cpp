@@ -56,6 +56,10 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     session_ = new UpdateSession(shared_.history(), shared_.downloaded_draws(), this);
     session_->setObjectName(QStringLiteral("update_session"));
     session_->set_reload_wait(wait_with_events);
+    // Draws read past record 999: the room-making command is offered before anything is written.
+    session_->set_make_room([this](const RoomNeeded& room) {
+        return ask_confirm(this, update_text::make_room_question(room));
+    });
     connect(session_, &UpdateSession::status_changed, label1_, &QLabel::setText);
     connect(session_, &UpdateSession::progress_changed, pbar_, &QProgressBar::setValue);
     connect(session_, &UpdateSession::completed, this, [this] {

@@ -223,6 +223,98 @@ private Q_SLOTS:
                                                           moment != QLatin1String("request lt6-h2707"));
     }
 
+    // A full history (draws 1101..2099) and six new draws: the window asks before it drops the
+    // oldest 100 draws; either way the update completes and the open windows hear of it.
+    void full_history_asks_to_make_room_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void full_history_asks_to_make_room()
+    {
+        QFETCH(bool, yes);
+        Program p;
+        const QTemporaryDir dir;
+        const QString csv = results_csv_with_new_draws(dir, 6);
+        const QDate today = last_real_date().addDays(18);
+        auto site = start_site(2105, today, 12, false, csv);
+        const DrawHistory full = history_of_draws(1101, 2099);
+        QVERIFY(p.files.use(full));
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+        UpdateWindow* w = p.open(site->serverPort(), today);
+        QSignalSpy finished(w->session(), &UpdateSession::finished);
+        QSignalSpy changed(&p.session, &Session::historyChanged);
+        p.dialogs.answers.push_back(yes);
+
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
+        QCOMPARE(p.dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Question);
+        QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("確認"));
+        QCOMPARE(p.dialogs.messages[0].text,
+                 QStringLiteral("第2100回～第2105回の抽選データが入りきりません。\r\n"
+                                "古い抽選データ100回分（第1101回～第1200回）を削除して空きを作りますか？"));
+        QCOMPARE(w->label1()->text(), update_text::kCompleted);
+        QVERIFY(w->cmd_send()->isEnabled());
+        QCOMPARE(changed.size(), 1);
+        const DrawHistory& h = p.session.history();
+        if (yes) {
+            QCOMPARE(file_bytes(p.session.data_path()), encode_draw_file(history_of_draws(1201, 2105, csv)));
+            QCOMPARE(h.first_draw, 1201);
+            QCOMPARE(h.draw_count, 905);
+        } else {
+            QCOMPARE(file_bytes(p.session.data_path()), encode_draw_file(full));
+            QCOMPARE(h.first_draw, 1101);
+            QCOMPARE(h.draw_count, 999);
+        }
+    }
+
+    // Closing the window while it asks stops the update: nothing is written.
+    void closing_while_asked_writes_nothing()
+    {
+        // Records through the program's fake dialogs, closing the window first when asked.
+        struct CloseWhenAsked : DialogService {
+            FakeDialogs* record = nullptr;
+            QWidget* window = nullptr;
+            void message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
+                         const QString& informative) override
+            {
+                record->message(parent, icon, title, text, informative);
+            }
+            bool question(QWidget* parent, const QString& title, const QString& text) override
+            {
+                window->close();
+                return record->question(parent, title, text);
+            }
+        };
+        Program p;
+        CloseWhenAsked closer;
+        closer.record = &p.dialogs;
+        set_dialogs(&closer);
+        const QTemporaryDir dir;
+        const QString csv = results_csv_with_new_draws(dir, 1);
+        const QDate today = last_real_date().addDays(3);
+        auto site = start_site(2100, today, 12, false, csv);
+        const DrawHistory full = history_of_draws(1101, 2099);
+        QVERIFY(p.files.use(full));
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+        UpdateWindow* w = p.open(site->serverPort(), today);
+        closer.window = w;
+        QSignalSpy changed(&p.session, &Session::historyChanged);
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogs.messages.size(), std::size_t(1), 60000);
+        set_dialogs(&p.dialogs);
+        QVERIFY(p.dialogs.messages[0].text.startsWith(QStringLiteral("第2100回の抽選データが入りきりません。\r\n")));
+        QTRY_VERIFY(!p.update_window());
+        QTest::qWait(50);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(file_bytes(p.session.data_path()), encode_draw_file(full));
+        QCOMPARE(p.session.history().first_draw, 1101);
+        QCOMPARE(p.session.history().draw_count, 999);
+    }
+
     void failed_write_shows_the_message()
     {
         Program p;
