@@ -87,15 +87,27 @@ void fill_backtest_history(DrawHistory& h, std::span<const RealDraw> draws, int 
 {
     const std::size_t end = index_of(draws, target);
     const std::size_t n = std::min(static_cast<std::size_t>(window), end);
+    // What set_draw and rebuild_draw_numbers leave, written directly: this runs once per target.
     for (auto& record : h.draw_flags)
         record.fill(0);
-    for (std::size_t r = 1; r <= n; ++r) {
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(kMaxDraws); ++r) {
+        auto& numbers = h.draw_numbers[r];
+        if (r > n) {
+            numbers.fill(-1);
+            continue;
+        }
         const RealDraw& d = draws[end - n + r - 1];
-        set_draw(h, static_cast<int>(r), d.main, d.bonus);
+        std::array<int, 6> main = d.main;
+        std::sort(main.begin(), main.end());
+        for (int slot = 0; slot < 6; ++slot) {
+            h.draw_flags[r][main[slot]] = 1;
+            numbers[slot + 1] = static_cast<int16_t>(main[slot]);
+        }
+        h.draw_flags[r][kBonusColumn] = static_cast<uint8_t>(d.bonus);
+        numbers[7] = static_cast<int16_t>(d.bonus);
     }
     h.draw_count = static_cast<int16_t>(n);
     h.first_draw = target - static_cast<int>(n);
-    rebuild_draw_numbers(h);
 }
 
 BacktestTarget run_backtest_target(EngineTables& t, DrawHistory& h, std::span<const RealDraw> draws, int target,

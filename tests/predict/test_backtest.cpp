@@ -122,10 +122,14 @@ private Q_SLOTS:
 
         auto t = make_engine_tables();
         DrawHistory scratch;
+        fill_backtest_history(scratch, draws, 290, 280); // a longer history leaves nothing behind
         const BacktestTarget r = run_backtest_target(*t, scratch, draws, target, window, PredictionSettings{});
         QVERIFY(same_prediction(*t, *expected));
         QCOMPARE(t->target_draw, n + 1);
         QCOMPARE(scratch.first_draw, first);
+        QVERIFY(scratch.draw_flags == h.draw_flags);
+        QVERIFY(scratch.draw_numbers == h.draw_numbers);
+        QCOMPARE(scratch.draw_count, h.draw_count);
         QCOMPARE(r.history_draws, n);
         QCOMPARE(r.draw, target);
         QCOMPARE(r.main, draws[target - 1].main);
