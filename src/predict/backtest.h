@@ -38,7 +38,7 @@ struct TargetSpan {
 std::optional<TargetSpan> backtest_targets(std::span<const RealDraw> draws);
 
 struct BacktestRequest {
-    TargetSpan targets;               // real draw numbers; see backtest_targets for the defaults
+    TargetSpan targets;                  // real draw numbers; backtest_targets(draws) for all
     int window = kDefaultBacktestWindow; // W, 1..998
     // The settings window's choices. com_yosou and rows are set for every target: com_yosou 1
     // (the next draw after the history) and the rows filled from the history as the window fills
