@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
@@ -18,8 +20,8 @@ const std::vector<RealDraw>& real_draws()
 {
     static const std::vector<RealDraw> draws = [] {
         const CsvReadResult csv = read_draw_csv_file(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv"));
-        std::vector<RealDraw> d(csv.draws.begin(), csv.draws.begin() + std::min<std::size_t>(kMaxDraws, csv.draws.size()));
-        return d;
+        return std::vector<RealDraw>(csv.draws.begin(),
+                                     csv.draws.begin() + std::min<std::size_t>(kMaxDraws, csv.draws.size()));
     }();
     return draws;
 }
@@ -63,7 +65,8 @@ void BM_BacktestTarget(benchmark::State& state)
 BENCHMARK(BM_BacktestTarget)->Arg(999)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // What `nemuralto-cli backtest --from 101 --to 999 --window 900` computes, without reading the
-// file and printing: 899 targets and the summary. Argument: the number of workers. Wall time.
+// file and printing: 899 targets and the summary. Argument: the number of workers. Wall time,
+// and the CPU time of the whole process (all workers).
 void BM_BacktestRun(benchmark::State& state)
 {
     if (!enough_draws(state))
@@ -82,7 +85,13 @@ void BM_BacktestRun(benchmark::State& state)
     }
     state.counters["targets"] = 899;
 }
-BENCHMARK(BM_BacktestRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BacktestRun)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 
 } // namespace
 
