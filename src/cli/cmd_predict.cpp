@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/settings_file.h"
 #include "engine/engine.h"
 #include "history/draw_file.h"
 #include "predict/prediction_run.h"
@@ -63,106 +64,6 @@ const char* const kDetails =
 void print_error(const QString& text)
 {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
-}
-
-// Reads the settings object; on failure prints the reason and returns nothing.
-std::optional<QJsonObject> read_settings_file(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        print_error(QStringLiteral("nemuralto-cli predict: cannot read the settings file %1: %2").arg(path, f.errorString()));
-        return std::nullopt;
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError) {
-        print_error(QStringLiteral("nemuralto-cli predict: the settings file %1 is not valid JSON: %2 at offset %3")
-                        .arg(path, err.errorString())
-                        .arg(err.offset));
-        return std::nullopt;
-    }
-    if (!doc.isObject()) {
-        print_error(QStringLiteral("nemuralto-cli predict: the settings file %1 must hold a JSON object").arg(path));
-        return std::nullopt;
-    }
-    return doc.object();
-}
-
-// Applies the settings object onto the defaults; false (with a message naming the key) on a bad value.
-bool apply_settings(const QJsonObject& o, const DrawHistory& h, PredictionSettings& s, bool& rows_given)
-{
-    struct ListKey {
-        const char* name;
-        int* field;
-        int items;
-    };
-    const ListKey lists[] = {
-        {"com_yosou", &s.com_yosou, target_item_count(h)},
-        {"com_ken1", &s.com_ken1, kLevelItems1},
-        {"com_ken2", &s.com_ken2, kLevelItems2},
-        {"com_nami", &s.com_nami, kWaveItems},
-        {"com_up1", &s.com_up1, kPatternItems},
-        {"com_up2", &s.com_up2, kPatternItems},
-        {"com_up3", &s.com_up3, kPatternItems},
-        {"com_up4", &s.com_up4, kPatternItems},
-        {"com_down1", &s.com_down1, kPatternItems},
-        {"com_down2", &s.com_down2, kPatternItems},
-        {"com_down3", &s.com_down3, kPatternItems},
-        {"com_down4", &s.com_down4, kPatternItems},
-        {"com_up", &s.com_up, kPatternItems},
-        {"com_down", &s.com_down, kPatternItems},
-        {"com_kumi", &s.com_kumi, kModeItems},
-    };
-    auto bad = [](const QString& key, const QString& what) {
-        print_error(QStringLiteral("nemuralto-cli predict: settings: \"%1\" %2").arg(key, what));
-        return false;
-    };
-
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        const QString key = it.key();
-        const QJsonValue v = it.value();
-        bool known = false;
-        for (const ListKey& l : lists) {
-            if (key != QLatin1String(l.name))
-                continue;
-            known = true;
-            const double d = v.toDouble(-1);
-            if (!v.isDouble() || d != std::floor(d) || d < 0 || d >= l.items)
-                return bad(key, QStringLiteral("must be an integer from 0 to %1").arg(l.items - 1));
-            *l.field = static_cast<int>(d);
-        }
-        if (known)
-            continue;
-        if (key == QLatin1String("chk_sw")) {
-            const QJsonArray a = v.toArray();
-            bool ok = v.isArray() && a.size() == 4;
-            for (int j = 0; ok && j < 4; ++j) {
-                ok = a[j].isBool();
-                if (ok)
-                    s.chk_sw[j] = a[j].toBool();
-            }
-            if (!ok)
-                return bad(key, QStringLiteral("must be a list of 4 booleans"));
-        } else if (key == QLatin1String("rows")) {
-            const QJsonArray a = v.toArray();
-            bool ok = v.isArray() && a.size() == 5;
-            for (int i = 0; ok && i < 5; ++i) {
-                const QJsonArray row = a[i].toArray();
-                ok = a[i].isArray() && row.size() == 7;
-                for (int b = 0; ok && b < 7; ++b) {
-                    ok = row[b].isString();
-                    if (ok)
-                        s.rows[i][b] = row[b].toString();
-                }
-            }
-            if (!ok)
-                return bad(key, QStringLiteral("must be 5 lists of 7 strings"));
-            rows_given = true;
-        } else {
-            return bad(key, QStringLiteral("is not a setting (see --help)"));
-        }
-    }
-    return true;
 }
 
 template <class T>
@@ -287,7 +188,7 @@ int run_predict(const QStringList& args)
 
     std::optional<QJsonObject> settings_json;
     if (!settings_path.isEmpty()) {
-        settings_json = read_settings_file(settings_path);
+        settings_json = read_settings_file(QStringLiteral("predict"), settings_path);
         if (!settings_json)
             return 2;
     }
@@ -301,7 +202,8 @@ int run_predict(const QStringList& args)
 
     PredictionSettings settings;
     bool rows_given = false;
-    if (settings_json && !apply_settings(*settings_json, history, settings, rows_given))
+    if (settings_json &&
+        !apply_settings(QStringLiteral("predict"), *settings_json, target_item_count(history), settings, rows_given))
         return 2;
     if (!rows_given)
         settings.rows = recent_rows(history, settings.com_yosou).boxes;

@@ -6,6 +6,7 @@
 namespace nemu::cli {
 
 int run_predict(const QStringList& args);
+int run_backtest(const QStringList& args);
 int run_stats(const QStringList& args);
 int run_update(const QStringList& args);
 int run_import(const QStringList& args);

@@ -16,6 +16,7 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  predict   run a prediction as the settings window does and print it as JSON\n"
+    "  backtest  score the predictions for past draws, made from the draws before them, against chance\n"
     "  stats     print the number statistics of every number as JSON\n"
     "  update    download the draw results and update the draw data file\n"
     "  import    import a results CSV file into the draw data file\n"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("predict"))
         return nemu::cli::run_predict(args);
+    if (command == QLatin1String("backtest"))
+        return nemu::cli::run_backtest(args);
     if (command == QLatin1String("stats"))
         return nemu::cli::run_stats(args);
     if (command == QLatin1String("update"))

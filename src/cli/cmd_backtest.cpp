@@ -1,0 +1,347 @@
+// nemuralto-cli backtest: the settings window's prediction made for past draws from the draws
+// before them, scored against what was drawn and against chance.
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "base/messages.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/settings_file.h"
+#include "history/draw_csv.h"
+#include "history/draw_file.h"
+#include "predict/backtest.h"
+
+namespace nemu::cli {
+
+namespace {
+
+const char* const kAbout =
+    "For every target draw T from --from to --to, makes the prediction that the settings window makes\n"
+    "for the draw after its history, from the W draws just before T only (fewer when fewer exist),\n"
+    "with the first generation after a start, and scores its 120 combinations and its rankings\n"
+    "against the numbers of T. Prints the settings, one record per target and a summary against\n"
+    "uniformly random tickets, as one JSON object (UTF-8) on stdout.\n"
+    "The draws come from the draw data file (--data, under their real draw numbers) or from every\n"
+    "draw of a results CSV (--csv, the import's formats), which leaves loto6.dat untouched.\n";
+
+const char* const kDetails =
+    "settings file: the same JSON object as for 'predict --settings' (see 'nemuralto-cli predict\n"
+    "--help'). \"com_yosou\" and \"rows\" are ignored, with a note on stderr: each target's prediction\n"
+    "is for the draw after its history, with the rows filled from that history as the window fills\n"
+    "them; with W below 5, the rows of draws before the history take those draws, as a user types them.\n"
+    "\n"
+    "rankings: \"total\" (the synthesis, rank_table row 5), \"2d\", \"2dw\", \"cycle\", \"branch\" (the\n"
+    "analyses' rankings); an analysis switched off has null in place of its figures.\n"
+    "\n"
+    "JSON output keys:\n"
+    "  settings   draws [first, last] given, from, to, window, and the prediction settings used\n"
+    "             (com_ken1 .. com_kumi, chk_sw) with their meanings as in the settings file\n"
+    "  targets    one record per target, ascending:\n"
+    "             draw, numbers (six main numbers), bonus;\n"
+    "             history   the draws the prediction saw: draw - history .. draw - 1;\n"
+    "             tickets   combinations scored (120);\n"
+    "             tiers     [1st, 2nd, 3rd, 4th, 5th]: combinations reaching each prize tier (1st all six\n"
+    "                       main numbers, 2nd five and the bonus, 3rd five, 4th four, 5th three);\n"
+    "             hits      per ranking [k6, k10, k15]: how many of the six main numbers are among\n"
+    "                       the ranking's top 6, 10 and 15 numbers\n"
+    "  summary    targets, tickets (120 per target), and\n"
+    "             tiers     per tier 1..5: observed (combinations reaching it), probability (of one\n"
+    "                       uniformly random ticket: 1, 6, 216, 9990, 155400 out of C(43,6) = 6096454),\n"
+    "                       expected (tickets x probability), sd (sqrt(tickets p (1-p))), ratio\n"
+    "                       (observed / expected), p_value (P(X >= observed), X ~ Binomial(tickets, p),\n"
+    "                       exact);\n"
+    "             hits      per ranking, for k = 6, 10, 15: targets, total (hits summed), mean (total /\n"
+    "                       targets), expected (6k/43: the mean when the six numbers are a random\n"
+    "                       draw), sd (the standard deviation of the mean by chance), p_value (P(S >=\n"
+    "                       total), S the sum of independent Hypergeometric(43, 6, k) hits, exact)\n"
+    "  The p-values test each figure alone against chance; nothing more is claimed.\n"
+    "\n"
+    "--format csv prints the per-target table instead: a header row, then one row per target with\n"
+    "draw, n1..n6, bonus, history, tickets, tier1..tier5 and <ranking>_top<k> for the rankings total,\n"
+    "2d, 2dw, cycle, branch and k 6, 10, 15 (empty for an analysis switched off); CR LF line ends.\n"
+    "\n"
+    "The output is the same for any --jobs.\n"
+    "\n"
+    "exit status: 0 done; 1 damaged or missing draw data file; 2 bad option, settings file or CSV,\n"
+    "or refused input (targets outside the draws, a target with fewer than 100 draws before it, draws\n"
+    "that are not consecutive, no analysis switched on).\n";
+
+constexpr int kMaxJobs = 256;
+constexpr int kLargestDraw = kMaxFirstDraw + kMaxDraws;
+
+void print_error(const QString& text)
+{
+    std::fputs((QStringLiteral("nemuralto-cli backtest: ") + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+// Why check_backtest_input refused, in this tool's words.
+QString input_error(const BacktestInputCheck& c, const BacktestRequest& r, std::span<const RealDraw> draws)
+{
+    const auto span_text = [](int first, int last) { return QStringLiteral("%1 to %2").arg(first).arg(last); };
+    switch (c.error) {
+    case BacktestInputError::NoDraws:
+        return QStringLiteral("there are no draws to test");
+    case BacktestInputError::NotConsecutive:
+        return QStringLiteral("the draws are not consecutive: draw %1 is missing").arg(c.draw);
+    case BacktestInputError::IncompleteDraw:
+        return QStringLiteral("draw %1 does not hold six different numbers from 1 to 43 and another bonus number")
+            .arg(c.draw);
+    case BacktestInputError::TooFewDraws:
+        return QStringLiteral("too few draws: %1 draws (%2) give no target with at least %3 draws before it")
+            .arg(draws.size())
+            .arg(span_text(draws.front().draw, draws.back().draw))
+            .arg(kMinDrawsBeforeTarget);
+    case BacktestInputError::TargetsOutside:
+        if (r.targets.first > r.targets.last)
+            return QStringLiteral("--from %1 lies after --to %2").arg(r.targets.first).arg(r.targets.last);
+        return QStringLiteral("targets %1 lie outside %2: the draws are %3 and every target needs at least %4 draws "
+                              "before it")
+            .arg(span_text(r.targets.first, r.targets.last), span_text(c.allowed.first, c.allowed.last),
+                 span_text(draws.front().draw, draws.back().draw))
+            .arg(kMinDrawsBeforeTarget);
+    case BacktestInputError::WindowOutside:
+        return QStringLiteral("--window must lie from 1 to %1").arg(kMaxBacktestWindow);
+    case BacktestInputError::InvalidSettings:
+        return QStringLiteral("the settings hold an index outside its list");
+    case BacktestInputError::NoAlgorithm:
+        return run_error_message(RunError::NoAlgorithm);
+    case BacktestInputError::None:
+        break;
+    }
+    return {};
+}
+
+QJsonArray int_array(const auto& values)
+{
+    QJsonArray a;
+    for (const int v : values)
+        a.append(v);
+    return a;
+}
+
+QJsonObject settings_json(const BacktestRequest& r, std::span<const RealDraw> draws)
+{
+    const PredictionSettings& s = r.settings;
+    QJsonArray sw;
+    for (bool on : s.chk_sw)
+        sw.append(on);
+    return QJsonObject{
+        {QStringLiteral("draws"), QJsonArray{draws.front().draw, draws.back().draw}},
+        {QStringLiteral("from"), r.targets.first},
+        {QStringLiteral("to"), r.targets.last},
+        {QStringLiteral("window"), r.window},
+        {QStringLiteral("com_ken1"), s.com_ken1},
+        {QStringLiteral("com_ken2"), s.com_ken2},
+        {QStringLiteral("com_nami"), s.com_nami},
+        {QStringLiteral("com_up1"), s.com_up1},
+        {QStringLiteral("com_up2"), s.com_up2},
+        {QStringLiteral("com_up3"), s.com_up3},
+        {QStringLiteral("com_up4"), s.com_up4},
+        {QStringLiteral("com_down1"), s.com_down1},
+        {QStringLiteral("com_down2"), s.com_down2},
+        {QStringLiteral("com_down3"), s.com_down3},
+        {QStringLiteral("com_down4"), s.com_down4},
+        {QStringLiteral("com_up"), s.com_up},
+        {QStringLiteral("com_down"), s.com_down},
+        {QStringLiteral("com_kumi"), s.com_kumi},
+        {QStringLiteral("chk_sw"), sw},
+    };
+}
+
+QJsonObject target_json(const BacktestTarget& t)
+{
+    QJsonArray tiers;
+    for (int tier = 1; tier <= kPrizeTiers; ++tier)
+        tiers.append(t.score.combos.tier_counts[tier]);
+    QJsonObject hits;
+    for (int row = 1; row <= kRankRows; ++row)
+        hits[QLatin1String(kRankingNames[row])] =
+            t.score.rankings.ranked[row] ? QJsonValue(int_array(t.score.rankings.hits[row])) : QJsonValue();
+    return QJsonObject{
+        {QStringLiteral("draw"), t.draw},
+        {QStringLiteral("numbers"), int_array(t.main)},
+        {QStringLiteral("bonus"), t.bonus},
+        {QStringLiteral("history"), t.history_draws},
+        {QStringLiteral("tickets"), t.score.combos.tickets},
+        {QStringLiteral("tiers"), tiers},
+        {QStringLiteral("hits"), hits},
+    };
+}
+
+QJsonObject summary_json(const BacktestSummary& s)
+{
+    QJsonArray tiers;
+    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
+        const TierSummary& t = s.tiers[tier];
+        tiers.append(QJsonObject{
+            {QStringLiteral("tier"), tier},
+            {QStringLiteral("observed"), static_cast<qint64>(t.observed)},
+            {QStringLiteral("probability"), t.probability},
+            {QStringLiteral("expected"), t.expected},
+            {QStringLiteral("sd"), t.sd},
+            {QStringLiteral("ratio"), t.ratio},
+            {QStringLiteral("p_value"), t.p_value},
+        });
+    }
+    QJsonObject hits;
+    for (int row = 1; row <= kRankRows; ++row) {
+        QJsonArray per_k;
+        for (const HitSummary& h : s.hits[row])
+            per_k.append(QJsonObject{
+                {QStringLiteral("k"), h.k},
+                {QStringLiteral("targets"), h.targets},
+                {QStringLiteral("total"), static_cast<qint64>(h.total_hits)},
+                {QStringLiteral("mean"), h.mean},
+                {QStringLiteral("expected"), h.expected_mean},
+                {QStringLiteral("sd"), h.sd_mean},
+                {QStringLiteral("p_value"), h.p_value},
+            });
+        hits[QLatin1String(kRankingNames[row])] = s.hits[row][0].targets > 0 ? QJsonValue(per_k) : QJsonValue();
+    }
+    return QJsonObject{
+        {QStringLiteral("targets"), s.targets},
+        {QStringLiteral("tickets"), static_cast<qint64>(s.tickets)},
+        {QStringLiteral("tiers"), tiers},
+        {QStringLiteral("hits"), hits},
+    };
+}
+
+} // namespace
+
+int run_backtest(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("backtest"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const QCommandLineOption csv_option(
+        QStringLiteral("csv"), QStringLiteral("take every draw of this results CSV instead of the draw data file"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption settings_option(
+        QStringLiteral("settings"),
+        QStringLiteral("a JSON object with the settings window's choices (default: the window's defaults)"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption from_option(
+        QStringLiteral("from"),
+        QStringLiteral("the first target draw (default: the first with at least %1 draws before it)")
+            .arg(kMinDrawsBeforeTarget),
+        QStringLiteral("N"));
+    const QCommandLineOption to_option(QStringLiteral("to"),
+                                       QStringLiteral("the last target draw (default: the last draw)"),
+                                       QStringLiteral("N"));
+    const QCommandLineOption window_option(
+        QStringLiteral("window"),
+        QStringLiteral("W: each prediction sees the W draws just before its target, 1..%1 (default %2)")
+            .arg(kMaxBacktestWindow)
+            .arg(kDefaultBacktestWindow),
+        QStringLiteral("W"));
+    const QCommandLineOption jobs_option(
+        QStringLiteral("jobs"), QStringLiteral("worker threads, 1..%1 (default: the number of processors)").arg(kMaxJobs),
+        QStringLiteral("N"));
+    const QCommandLineOption format_option(QStringLiteral("format"),
+                                           QStringLiteral("json (default) or csv: the per-target table"),
+                                           QStringLiteral("json|csv"));
+    cl.add(csv_option);
+    cl.add(settings_option);
+    cl.add(from_option);
+    cl.add(to_option);
+    cl.add(window_option);
+    cl.add(jobs_option);
+    cl.add(format_option);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+
+    const bool data_given = std::any_of(args.begin(), args.end(), [](const QString& a) {
+        return a == QLatin1String("--data") || a.startsWith(QLatin1String("--data="));
+    });
+    if (cl.is_set(csv_option) && data_given)
+        return cl.usage_error(QStringLiteral("--data and --csv cannot be used together"));
+    const std::optional<int> from = cl.int_value(from_option, 0, 1, kLargestDraw);
+    const std::optional<int> to = cl.int_value(to_option, 0, 1, kLargestDraw);
+    if (!from || !to)
+        return kUsageError;
+    const std::optional<int> window = cl.int_value(window_option, kDefaultBacktestWindow, 1, kMaxBacktestWindow);
+    if (!window)
+        return kUsageError;
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::optional<int> jobs = cl.int_value(jobs_option, std::min(processors, kMaxJobs), 1, kMaxJobs);
+    if (!jobs)
+        return kUsageError;
+    const QString format = cl.is_set(format_option) ? cl.value(format_option) : QStringLiteral("json");
+    if (format != QLatin1String("json") && format != QLatin1String("csv"))
+        return cl.bad_value(format_option);
+
+    BacktestRequest request;
+    if (cl.is_set(settings_option)) {
+        std::optional<QJsonObject> o = read_settings_file(QStringLiteral("backtest"), cl.value(settings_option));
+        if (!o)
+            return kUsageError;
+        QStringList ignored;
+        for (const char* key : {"com_yosou", "rows"})
+            if (o->contains(QLatin1String(key))) {
+                ignored << QStringLiteral("\"%1\"").arg(QLatin1String(key));
+                o->remove(QLatin1String(key));
+            }
+        if (!ignored.isEmpty())
+            print_error(QStringLiteral("note: settings %1 ignored: every target's prediction is for the draw after "
+                                       "its history, with the rows filled from it")
+                            .arg(ignored.join(QStringLiteral(" and "))));
+        bool rows_given = false;
+        if (!apply_settings(QStringLiteral("backtest"), *o, 1, request.settings, rows_given))
+            return kUsageError;
+    }
+
+    std::vector<RealDraw> draws;
+    if (cl.is_set(csv_option)) {
+        const CsvReadResult csv = read_draw_csv_file(cl.value(csv_option));
+        if (!csv.ok) {
+            print_error(QStringLiteral("%1: %2").arg(cl.value(csv_option), csv.error));
+            return kUsageError;
+        }
+        draws = csv.draws;
+    } else {
+        DrawHistory history;
+        if (load_draw_file(history, cl.data_path()) != kLoaded) {
+            std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
+            return 1;
+        }
+        draws = draws_from_history(history, history.first_draw);
+    }
+
+    const std::optional<TargetSpan> allowed = backtest_targets(draws);
+    request.targets.first = *from != 0 ? *from : (allowed ? allowed->first : 0);
+    request.targets.last = *to != 0 ? *to : (allowed ? allowed->last : 0);
+    request.window = *window;
+    const BacktestInputCheck check = check_backtest_input(draws, request);
+    if (!check.ok()) {
+        print_error(input_error(check, request, draws));
+        return kUsageError;
+    }
+
+    BacktestControl control;
+    control.jobs = *jobs;
+    const BacktestResult result = run_backtest(draws, request, control);
+
+    QByteArray out;
+    if (format == QLatin1String("csv")) {
+        out = encode_backtest_csv(result.targets);
+    } else {
+        QJsonArray targets;
+        for (const BacktestTarget& t : result.targets)
+            targets.append(target_json(t));
+        const QJsonObject o{
+            {QStringLiteral("settings"), settings_json(request, draws)},
+            {QStringLiteral("targets"), targets},
+            {QStringLiteral("summary"), summary_json(result.summary)},
+        };
+        out = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    }
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace nemu::cli

@@ -1,0 +1,250 @@
+// The backtest: predictions from the draws before each past target, scored against the target.
+
+#include "predict/backtest.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/format.h"
+
+namespace nemu {
+
+namespace {
+
+// The position of draw `d` in a checked (consecutive) list.
+std::size_t index_of(std::span<const RealDraw> draws, int d)
+{
+    return static_cast<std::size_t>(d - draws.front().draw);
+}
+
+bool complete_draw(const RealDraw& d)
+{
+    uint64_t seen = 0;
+    for (int n : d.main) {
+        if (n < 1 || n > kNumbers || (seen & (uint64_t{1} << n)))
+            return false;
+        seen |= uint64_t{1} << n;
+    }
+    return d.bonus >= 1 && d.bonus <= kNumbers && !(seen & (uint64_t{1} << d.bonus));
+}
+
+bool settings_in_range(const PredictionSettings& s)
+{
+    const auto in = [](int index, int items) { return index >= 0 && index < items; };
+    return in(s.com_ken1, kLevelItems1) && in(s.com_ken2, kLevelItems2) && in(s.com_nami, kWaveItems) &&
+        in(s.com_up1, kPatternItems) && in(s.com_up2, kPatternItems) && in(s.com_up3, kPatternItems) &&
+        in(s.com_up4, kPatternItems) && in(s.com_down1, kPatternItems) && in(s.com_down2, kPatternItems) &&
+        in(s.com_down3, kPatternItems) && in(s.com_down4, kPatternItems) && in(s.com_up, kPatternItems) &&
+        in(s.com_down, kPatternItems) && in(s.com_kumi, kModeItems);
+}
+
+} // namespace
+
+std::optional<TargetSpan> backtest_targets(std::span<const RealDraw> draws)
+{
+    if (draws.size() <= static_cast<std::size_t>(kMinDrawsBeforeTarget))
+        return std::nullopt;
+    return TargetSpan{draws[kMinDrawsBeforeTarget].draw, draws.back().draw};
+}
+
+BacktestInputCheck check_backtest_input(std::span<const RealDraw> draws, const BacktestRequest& request)
+{
+    BacktestInputCheck check;
+    const auto refuse = [&check](BacktestInputError e, int draw = 0) {
+        check.error = e;
+        check.draw = draw;
+        return check;
+    };
+    if (draws.empty())
+        return refuse(BacktestInputError::NoDraws);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const int expected = draws.front().draw + static_cast<int>(i);
+        if (draws[i].draw != expected)
+            return refuse(BacktestInputError::NotConsecutive, expected);
+        if (!complete_draw(draws[i]))
+            return refuse(BacktestInputError::IncompleteDraw, expected);
+    }
+    const std::optional<TargetSpan> allowed = backtest_targets(draws);
+    if (!allowed)
+        return refuse(BacktestInputError::TooFewDraws);
+    check.allowed = *allowed;
+    const TargetSpan& t = request.targets;
+    if (t.first > t.last || t.first < allowed->first || t.last > allowed->last)
+        return refuse(BacktestInputError::TargetsOutside);
+    if (request.window < 1 || request.window > kMaxBacktestWindow)
+        return refuse(BacktestInputError::WindowOutside);
+    if (!settings_in_range(request.settings))
+        return refuse(BacktestInputError::InvalidSettings);
+    if (std::none_of(request.settings.chk_sw.begin(), request.settings.chk_sw.end(), [](bool on) { return on; }))
+        return refuse(BacktestInputError::NoAlgorithm);
+    return check;
+}
+
+void fill_backtest_history(DrawHistory& h, std::span<const RealDraw> draws, int target, int window)
+{
+    const std::size_t end = index_of(draws, target);
+    const std::size_t n = std::min(static_cast<std::size_t>(window), end);
+    // What set_draw and rebuild_draw_numbers leave, written directly: this runs once per target.
+    for (auto& record : h.draw_flags)
+        record.fill(0);
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(kMaxDraws); ++r) {
+        auto& numbers = h.draw_numbers[r];
+        if (r > n) {
+            numbers.fill(-1);
+            continue;
+        }
+        const RealDraw& d = draws[end - n + r - 1];
+        std::array<int, 6> main = d.main;
+        std::sort(main.begin(), main.end());
+        for (int slot = 0; slot < 6; ++slot) {
+            h.draw_flags[r][main[slot]] = 1;
+            numbers[slot + 1] = static_cast<int16_t>(main[slot]);
+        }
+        h.draw_flags[r][kBonusColumn] = static_cast<uint8_t>(d.bonus);
+        numbers[7] = static_cast<int16_t>(d.bonus);
+    }
+    h.draw_count = static_cast<int16_t>(n);
+    h.first_draw = target - static_cast<int>(n);
+}
+
+BacktestTarget run_backtest_target(EngineTables& t, DrawHistory& h, std::span<const RealDraw> draws, int target,
+                                   int window, const PredictionSettings& settings)
+{
+    fill_backtest_history(h, draws, target, window);
+
+    // The settings window with its second target item, the draw after the last entered one: its
+    // rows hold the five draws before the target.
+    PredictionSettings s = settings;
+    s.com_yosou = 1;
+    const RecentRows rows = recent_rows(h, s.com_yosou);
+    s.rows = rows.boxes;
+    // A window of fewer than five draws leaves rows for draws before the history empty; there
+    // the window's user types the draws in, and so does the backtest, from the draws given
+    // (all of them before the target).
+    for (int i = 0; i < 5; ++i) {
+        if (rows.draws[i] >= 1)
+            continue;
+        const RealDraw& d = draws[index_of(draws, h.real_draw(rows.draws[i]))];
+        for (int slot = 0; slot < 6; ++slot)
+            s.rows[i][slot] = format_00(d.main[slot]);
+        s.rows[i][6] = format_00(d.bonus);
+    }
+
+    t.random = RandomSource{}; // the first generation after a start
+    SilentProgress progress;
+    run_prediction(t, h, s, progress); // cannot be refused: the input was checked
+
+    const RealDraw& drawn = draws[index_of(draws, target)];
+    BacktestTarget result;
+    result.draw = target;
+    result.main = drawn.main;
+    std::sort(result.main.begin(), result.main.end());
+    result.bonus = drawn.bonus;
+    result.history_draws = h.draw_count;
+    result.score = score_target(t.rank_table, t.combo_table, DrawOutcome{result.main, result.bonus});
+    return result;
+}
+
+BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestRequest& request,
+                            const BacktestControl& control)
+{
+    BacktestResult result;
+    result.input = check_backtest_input(draws, request);
+    if (!result.input.ok())
+        return result;
+
+    const int total = request.targets.size();
+    int jobs = control.jobs > 0 ? control.jobs : static_cast<int>(std::thread::hardware_concurrency());
+    jobs = std::clamp(jobs, 1, total);
+
+    PredictionSettings settings = request.settings;
+    settings.rows = {}; // filled for every target
+
+    // Every worker's tables are made here, before any thread starts.
+    struct Worker {
+        std::unique_ptr<EngineTables> tables = make_engine_tables();
+        std::unique_ptr<DrawHistory> history = std::make_unique<DrawHistory>();
+    };
+    std::vector<Worker> workers(static_cast<std::size_t>(jobs));
+    std::vector<BacktestTarget> slots(static_cast<std::size_t>(total));
+
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
+    std::mutex progress_mutex;
+    int reported = 0; // guarded by progress_mutex
+
+    const auto work = [&](Worker& w) {
+        for (;;) {
+            if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+                return;
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= total)
+                return;
+            slots[static_cast<std::size_t>(i)] = run_backtest_target(
+                *w.tables, *w.history, draws, request.targets.first + i, request.window, settings);
+            finished.fetch_add(1, std::memory_order_relaxed);
+            if (control.progress) {
+                const std::lock_guard lock(progress_mutex);
+                control.progress(++reported, total);
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(workers.size() - 1);
+    for (std::size_t w = 1; w < workers.size(); ++w) {
+        try {
+            threads.emplace_back(work, std::ref(workers[w]));
+        } catch (const std::system_error&) {
+            break; // fewer threads: the ones running take the remaining targets
+        }
+    }
+    work(workers[0]);
+    for (std::thread& th : threads)
+        th.join();
+
+    if (finished.load() < total) {
+        result.cancelled = true;
+        return result;
+    }
+    result.targets = std::move(slots);
+    std::vector<TargetScore> scores;
+    scores.reserve(result.targets.size());
+    for (const BacktestTarget& t : result.targets)
+        scores.push_back(t.score);
+    result.summary = summarize_backtest(scores);
+    return result;
+}
+
+QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets)
+{
+    constexpr std::array<int, 5> rows{5, 1, 2, 3, 4}; // the total ranking first
+    QByteArray out = "draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5";
+    for (int row : rows)
+        for (int k : kTopSizes)
+            out += ',' + QByteArray(kRankingNames[row]) + "_top" + QByteArray::number(k);
+    out += "\r\n";
+    for (const BacktestTarget& t : targets) {
+        out += QByteArray::number(t.draw);
+        for (int n : t.main)
+            out += ',' + QByteArray::number(n);
+        out += ',' + QByteArray::number(t.bonus);
+        out += ',' + QByteArray::number(t.history_draws);
+        out += ',' + QByteArray::number(t.score.combos.tickets);
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            out += ',' + QByteArray::number(t.score.combos.tier_counts[tier]);
+        for (int row : rows)
+            for (std::size_t ki = 0; ki < kTopSizes.size(); ++ki) {
+                out += ',';
+                if (t.score.rankings.ranked[row])
+                    out += QByteArray::number(t.score.rankings.hits[row][ki]);
+            }
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace nemu

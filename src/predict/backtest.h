@@ -1,0 +1,136 @@
+#pragma once
+// The backtest: how the settings window's prediction would have done on draws that already
+// happened. For each target draw T the prediction is made from the draws before T only, exactly
+// as the window makes it for the next draw, and scored against T (backtest_score.h).
+// No windows: the command-line tool and the program's window share it.
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QByteArray>
+
+#include "engine/draw_history.h"
+#include "engine/engine.h"
+#include "history/draw_csv.h"
+#include "predict/backtest_score.h"
+#include "predict/prediction_run.h"
+
+namespace nemu {
+
+// W: how many of the draws immediately before a target its prediction sees.
+constexpr int kDefaultBacktestWindow = 900;
+constexpr int kMaxBacktestWindow = kMaxDraws - 1; // the target is the record after the history
+// A target needs at least this many draws before it in the given draws.
+constexpr int kMinDrawsBeforeTarget = 100;
+
+// Real draw numbers of the first and last target, both included.
+struct TargetSpan {
+    int first = 0;
+    int last = 0;
+    int size() const { return last - first + 1; }
+};
+
+// The targets that the draws allow: every draw with at least kMinDrawsBeforeTarget draws before
+// it in `draws` (consecutive, ascending). Nothing when there are too few draws.
+std::optional<TargetSpan> backtest_targets(std::span<const RealDraw> draws);
+
+struct BacktestRequest {
+    TargetSpan targets;                  // real draw numbers; backtest_targets(draws) for all
+    int window = kDefaultBacktestWindow; // W, 1..998
+    // The settings window's choices. com_yosou and rows are set for every target: com_yosou 1
+    // (the next draw after the history) and the rows filled from the history as the window fills
+    // them; what they hold here is not used.
+    PredictionSettings settings;
+};
+
+enum class BacktestInputError {
+    None,
+    NoDraws,          // the list is empty
+    NotConsecutive,   // a draw number is missing or out of order (`draw`: the first one expected)
+    IncompleteDraw,   // `draw` does not hold six different numbers 1..43 and another bonus
+    TooFewDraws,      // no draw has kMinDrawsBeforeTarget draws before it
+    TargetsOutside,   // the targets are not within `allowed` (or first > last)
+    WindowOutside,    // W is not within 1..kMaxBacktestWindow
+    InvalidSettings,  // an index outside its list's items
+    NoAlgorithm,      // no analysis switched on
+};
+
+struct BacktestInputCheck {
+    BacktestInputError error = BacktestInputError::None;
+    int draw = 0;          // the draw that NotConsecutive and IncompleteDraw name
+    TargetSpan allowed{};  // the targets the draws allow (when there are any)
+    bool ok() const { return error == BacktestInputError::None; }
+};
+
+// Checks everything that run_backtest needs before anything runs.
+BacktestInputCheck check_backtest_input(std::span<const RealDraw> draws, const BacktestRequest& request);
+
+// One target's result.
+struct BacktestTarget {
+    int draw = 0;              // real number of the target draw T
+    std::array<int, 6> main{}; // T's main numbers, ascending
+    int bonus = 0;
+    int history_draws = 0;     // the prediction saw draws T - history_draws .. T - 1
+    TargetScore score;         // its 120 combinations and its rankings against T
+};
+
+// The history that the prediction for `target` sees: the min(window, draws before it) draws
+// immediately before it, as records 1..n, first_draw = target - n, draw_numbers rebuilt. Every
+// record after n is empty. The input must have passed check_backtest_input.
+void fill_backtest_history(DrawHistory& history, std::span<const RealDraw> draws, int target, int window);
+
+// The prediction for one target on `tables`, scored against the target. The tables are left
+// holding the prediction (rank_table, combo_table, ...). The generator starts afresh
+// (the first generation after a start), so the result depends only on the draws before the
+// target, the window and the settings: reused tables give what fresh ones give. `history` is
+// scratch space, overwritten. The input must have passed check_backtest_input.
+BacktestTarget run_backtest_target(EngineTables& tables, DrawHistory& history, std::span<const RealDraw> draws,
+                                   int target, int window, const PredictionSettings& settings);
+
+struct BacktestControl {
+    // Worker threads: 0 for the number of processors. Never more than there are targets.
+    int jobs = 0;
+    // Checked before every target (a target takes a few milliseconds); once it reads true no
+    // further target starts and the run returns cancelled, without results.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called after each finished target with the targets done so far and the targets in all.
+    // It is called on the worker threads, but never by two at once and with `done` rising by one
+    // from call to call; it must return quickly and must not touch a window directly (a window
+    // posts it to its own thread, e.g. QMetaObject::invokeMethod with a queued connection).
+    std::function<void(int done, int total)> progress;
+};
+
+struct BacktestResult {
+    BacktestInputCheck input;            // refused input: nothing ran
+    bool cancelled = false;              // cancelled: no targets, no summary
+    std::vector<BacktestTarget> targets; // ascending by draw, one per target
+    BacktestSummary summary;             // summarize_backtest of the targets' scores
+    bool ok() const { return input.ok() && !cancelled; }
+};
+
+// Runs the backtest over request.targets on `draws` (consecutive, ascending): each worker owns
+// its own engine tables and takes the next target from a shared counter; the results are stored
+// by target, so they do not depend on the number of workers or the order in which targets finish.
+// Blocks until every worker has stopped (the calling thread works as one of them): a window calls
+// it from a thread of its own and receives the result as a whole at the end.
+// Engine progress is silent; the run's progress is the targets done (see BacktestControl).
+BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestRequest& request,
+                            const BacktestControl& control = {});
+
+// The rankings of rank_table rows 1..5 as the outputs name them.
+constexpr std::array<const char*, 6> kRankingNames{"", "2d", "2dw", "cycle", "branch", "total"};
+
+// The per-target table as CSV (UTF-8, CR LF line ends), header first:
+//   draw,n1..n6,bonus      the target draw
+//   history                the draws its prediction saw (the ones just before it)
+//   tickets                complete combinations scored (120)
+//   tier1..tier5           combinations that reach the 1st..5th prize tier
+//   <ranking>_top<k>       for ranking total, 2d, 2dw, cycle, branch and k 6, 10, 15: how many of
+//                          the six main numbers are among the ranking's top k numbers; empty
+//                          when the analysis was switched off
+QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets);
+
+} // namespace nemu
