@@ -11,7 +11,7 @@
 #include "base/format.h"
 #include "gui/dialogs.h"
 #include "gui/history/history_browser.h"
-#include "gui/history_actions.h"
+#include "gui/history/history_actions.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
 #include "gui/session.h"

@@ -11,7 +11,7 @@
 #include "base/messages.h"
 #include "gui/dialogs.h"
 #include "gui/history/draw_row.h"
-#include "gui/history_actions.h"
+#include "gui/history/history_actions.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"

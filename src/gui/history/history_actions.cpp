@@ -1,4 +1,4 @@
-#include "gui/history_actions.h"
+#include "gui/history/history_actions.h"
 
 #include <algorithm>
 
