@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds Nemuralto, then starts it (run) or runs every test (test).
-#   ./build.sh run    build and start the program
-#   ./build.sh test   build and run all tests, then again with address and undefined-behaviour sanitizers
+# Sets up what is missing, builds Nemuralto, then starts it (run), runs every test (test) or makes
+# the Debian package (package).
+#   ./build.sh run      build and start the program
+#   ./build.sh test     build and run all tests, then again with address and undefined-behaviour sanitizers
+#   ./build.sh package  build and make build/nemuralto_<version>_amd64.deb, then check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
+case "$mode" in run|test|package) ;; *) echo "usage: $0 run|test|package" >&2; exit 2 ;; esac
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
-          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n)
+          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n dpkg-dev file)
+[ "$mode" = package ] && packages+=(lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -45,6 +48,15 @@ if [ "$mode" = run ]; then
     exec xvfb-run -a ./nemuralto
   fi
   exec ./nemuralto
+fi
+
+if [ "$mode" = package ]; then
+  configure_and_build build
+  cd build
+  cpack -G DEB
+  # An error fails the command; warnings and notes are only shown.
+  lintian --display-info nemuralto_*_amd64.deb
+  exit
 fi
 
 configure_and_build build

@@ -8,6 +8,14 @@
 
 namespace nemu {
 
+namespace {
+QString& help_document()
+{
+    static QString path = QStringLiteral("help.htm");
+    return path;
+}
+} // namespace
+
 QUrl maker_base_url()
 {
     return QUrl(QString::fromLatin1(config::kMakerUrl));
@@ -29,8 +37,13 @@ QUrl maker_page_url(MakerPage page)
 
 QUrl help_document_url()
 {
-    // The help file is named without a directory, so it is looked for where the program was started.
-    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.htm")));
+    // A help file named without a directory is looked for where the program was started.
+    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(help_document()));
+}
+
+void set_help_document(const QString& path)
+{
+    help_document() = path;
 }
 
 void open_link(QWidget* parent, const QUrl& url)

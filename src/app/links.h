@@ -15,8 +15,11 @@ enum class MakerPage { Home, SoftwareInfo, Support };
 QUrl maker_base_url();
 // The home page is the base address, the other two pages lie under it.
 QUrl maker_page_url(MakerPage page);
-// help.htm in the current working directory.
+// help.htm in the current working directory, or the file given to set_help_document.
 QUrl help_document_url();
+// Where the help document is: a file name is looked for in the working directory (the program
+// run from its own folder), a full path is used as it is (an installed program's shared folder).
+void set_help_document(const QString& path);
 
 // Hands a document or web address to the desktop; when nothing can open it, a warning names the
 // file or address so that the user can open it by hand.

@@ -1,26 +1,47 @@
 // Nemuralto: LOTO6 number prediction.
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
 
+#include "app/links.h"
 #include "app/main_window.h"
 #include "app/start_window.h"
+#include "base/config.h"
 #include "gui/dialogs.h"
 #include "gui/session.h"
-#include "history/draw_file.h"
+#include "history/data_location.h"
 
 int main(int argc, char** argv)
 {
+    // The one option: answered before anything needs a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("nemuralto %s\n", nemu::config::kVersion);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nemuralto"));
+    QApplication::setApplicationName(QString::fromLatin1(nemu::kApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(nemu::kApplicationName));
     // The main window decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
     // The standard buttons and dialogs speak Japanese like the rest of the program; without
     // the translation they stay in English.
     nemu::install_qt_translations(nemu::qt_translations_directory());
 
-    nemu::Session session(nemu::draw_file_path(QCoreApplication::applicationDirPath()));
+    // An installed program keeps the history in the user's folder. When that folder cannot take it,
+    // the program says so and runs on the shipped history, which it cannot save over.
+    const nemu::DataLocation where =
+        nemu::locate_draw_data(QCoreApplication::applicationDirPath(), nemu::user_data_folder());
+    if (!where.error.isEmpty())
+        nemu::show_warning(nullptr, where.error, QDir::toNativeSeparators(where.error_path));
+    nemu::set_help_document(where.help_path);
+    nemu::Session session(where.data_path);
 
     std::unique_ptr<nemu::MainWindow> main_window;
     bool damaged = false;

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "base/config.h"
-#include "history/draw_file.h"
+#include "history/data_location.h"
 
 namespace nemu::cli {
 
@@ -40,6 +40,17 @@ void print(FILE* out, const QString& text)
     std::fflush(out);
 }
 
+// Where this copy of the tool looks without --data; nothing is made to say it.
+QString default_data_line()
+{
+    const DataLocation where =
+        locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder(), MakeUserFile::No);
+    if (!where.in_user_folder)
+        return QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
+    return QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
+        .arg(where.data_path, where.shipped_path);
+}
+
 } // namespace
 
 void write_line(FILE* out, const QString& text)
@@ -56,7 +67,7 @@ QString version_line()
 
 CommandLine::CommandLine(QString command, QString about, QString details)
     : command_(std::move(command)), about_(std::move(about)), details_(std::move(details)),
-      data_(QStringLiteral("data"), QStringLiteral("the draw data file (default: loto6.dat beside the program)"),
+      data_(QStringLiteral("data"), QStringLiteral("the draw data file (default: see 'without --data' below)"),
             QStringLiteral("FILE")),
       help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")),
       version_(QStringLiteral("version"), QStringLiteral("print the version of the program"))
@@ -122,7 +133,14 @@ QString CommandLine::parse_error(const QStringList& args) const
 
 QString CommandLine::data_path() const
 {
-    return parser_.isSet(data_) ? parser_.value(data_) : draw_file_path(QCoreApplication::applicationDirPath());
+    if (parser_.isSet(data_))
+        return parser_.value(data_);
+    // An installed tool makes the user's copy of the shipped history on first use; when it cannot,
+    // it says so and reads the shipped history, which it cannot save over.
+    const DataLocation where = locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder());
+    if (!where.error.isEmpty())
+        print(stderr, QStringLiteral("nemuralto-cli %1: %2 (%3)\n").arg(command_, where.error, where.error_path));
+    return where.data_path;
 }
 
 std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int fallback, int min, int max) const
@@ -154,7 +172,7 @@ int CommandLine::bad_value(const QCommandLineOption& option) const
 QString CommandLine::help() const
 {
     return synopsis() + QLatin1Char('\n') + about_ + QStringLiteral("\noptions:\n") + option_list() +
-        QLatin1Char('\n') + details_;
+        QLatin1Char('\n') + default_data_line() + QLatin1Char('\n') + details_;
 }
 
 // "usage: nemuralto-cli COMMAND [--data FILE] [--tables] ...", wrapped under the first option.

@@ -41,7 +41,8 @@ public:
     bool is_set(const QCommandLineOption& option) const { return parser_.isSet(option); }
     QString value(const QCommandLineOption& option) const { return parser_.value(option); }
 
-    // --data, or loto6.dat beside the program.
+    // --data, or the file history/data_location.h names (an installed tool's user file is made
+    // on the first call).
     QString data_path() const;
 
     // The option's integer value from `min` to `max`, `fallback` when not given; nothing after

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/links.h"
 #include "base/config.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void range_follows_a_new_draw_at_next_opening();
     void links_open_three_pages_on_one_base();
     void help_opens_file_in_working_directory();
+    void installed_help_opens_the_shared_file();
     void link_that_nothing_opens_is_reported_data();
     void link_that_nothing_opens_is_reported();
 };
@@ -142,6 +144,19 @@ void AboutTest::help_opens_file_in_working_directory()
     QCOMPARE(fake.opened.size(), size_t(1));
     QCOMPARE(fake.opened[0], QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm"))));
     QVERIFY(fake.messages.empty());
+}
+
+// An installed program opens the help of its shared folder, wherever it was started.
+void AboutTest::installed_help_opens_the_shared_file()
+{
+    FakeDialogs fake;
+    nemu::testing::TestProgram p;
+    const QString shared = QStringLiteral("/usr/share/nemuralto/help.htm");
+    set_help_document(shared);
+    p.main->findChild<QAction*>(QStringLiteral("help_help"))->trigger();
+    set_help_document(QStringLiteral("help.htm"));
+    QCOMPARE(fake.opened.size(), size_t(1));
+    QCOMPARE(fake.opened[0], QUrl::fromLocalFile(shared));
 }
 
 void AboutTest::link_that_nothing_opens_is_reported_data()
