@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/settings_file.h"
@@ -305,10 +304,8 @@ int run_backtest(const QStringList& args)
         draws = csv.draws;
     } else {
         DrawHistory history;
-        if (load_draw_file(history, cl.data_path()) != kLoaded) {
-            std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        if (!load_history(history, cl.data_path()))
             return 1;
-        }
         draws = draws_from_history(history, history.first_draw);
     }
 

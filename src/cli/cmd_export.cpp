@@ -44,10 +44,8 @@ int run_export(const QStringList& args)
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+    if (!load_history(history, data_path))
         return 1;
-    }
     if (!export_history_csv(history, csv_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
         return 1;

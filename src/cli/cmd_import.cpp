@@ -66,10 +66,8 @@ int run_import(const QStringList& args)
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+    if (!load_history(history, data_path))
         return 1;
-    }
 
     const ImportPreview preview = preview_csv_file_import(history, csv_path, *keep);
     if (!preview.csv.ok) {

@@ -48,10 +48,8 @@ int run_shift(const QStringList& args)
 
     const QString data_path = cl.data_path();
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+    if (!load_history(history, data_path))
         return 1;
-    }
     switch (drop_oldest_and_save(history, *k, data_path)) {
     case DropResult::kRefused:
         write_line(stderr, drop_refusal(history, *k));

@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QEventLoop>
 
-#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/draw_file.h"
@@ -43,15 +42,6 @@ const char* const kDetails =
 
 // The update completed, but draws read past record 999 were not written.
 constexpr int kRoomNeeded = 5;
-
-void print_line(FILE* out, const QString& text)
-{
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QByteArray bytes = t.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-    std::fflush(out);
-}
 
 } // namespace
 
@@ -98,10 +88,8 @@ int run_update(const QStringList& args)
         return kUsageError;
 
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
-        print_line(stderr, (message::damaged_file() + QStringLiteral(" (%1)")).arg(data_path));
+    if (!load_history(history, data_path))
         return 3;
-    }
 
     DownloadedDraws downloaded;
     UpdateSession session(history, downloaded);
@@ -114,10 +102,10 @@ int run_update(const QStringList& args)
     session.set_make_room([make_room](const RoomNeeded&) { return make_room; });
 
     QObject::connect(&session, &UpdateSession::page_requested,
-                     [](const QString& path) { print_line(stdout, QStringLiteral("GET /") + path); });
-    QObject::connect(&session, &UpdateSession::status_changed, [](const QString& text) { print_line(stdout, text); });
+                     [](const QString& path) { write_line(stdout, QStringLiteral("GET /") + path); });
+    QObject::connect(&session, &UpdateSession::status_changed, [](const QString& text) { write_line(stdout, text); });
     QObject::connect(&session, &UpdateSession::completed,
-                     [](int) { print_line(stdout, update_text::kCompleted); });
+                     [](int) { write_line(stdout, update_text::kCompleted); });
 
     int status = 0;
     bool done = false;
@@ -126,12 +114,12 @@ int run_update(const QStringList& args)
         switch (outcome) {
         case UpdateSession::Outcome::Completed: {
             if (session.dropped_draws() > 0)
-                print_line(stdout, QStringLiteral("dropped draws: %1").arg(session.dropped_draws()));
-            print_line(stdout, QStringLiteral("merged draws: %1").arg(session.merged_draws()));
-            print_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+                write_line(stdout, QStringLiteral("dropped draws: %1").arg(session.dropped_draws()));
+            write_line(stdout, QStringLiteral("merged draws: %1").arg(session.merged_draws()));
+            write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
             if (history.first_draw != 1) {
-                print_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
-                print_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
+                write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+                write_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
             }
             status = 0;
             const RoomNeeded& room = session.room();
@@ -139,7 +127,7 @@ int run_update(const QStringList& args)
                 const QString draws = room.first == room.last
                                           ? QStringLiteral("draw %1").arg(room.first)
                                           : QStringLiteral("draws %1 to %2").arg(room.first).arg(room.last);
-                print_line(stderr, QStringLiteral("nemuralto-cli update: not written, past record 999: %1; "
+                write_line(stderr, QStringLiteral("nemuralto-cli update: not written, past record 999: %1; "
                                                   "--make-room drops the oldest %2 draws (%3 to %4) to make room")
                                        .arg(draws)
                                        .arg(room.drop)
@@ -150,15 +138,15 @@ int run_update(const QStringList& args)
             break;
         }
         case UpdateSession::Outcome::ReloadDamaged:
-            print_line(stderr, update_text::kReloadError + QStringLiteral(" (%1)").arg(data_path));
+            write_line(stderr, update_text::kReloadError + QStringLiteral(" (%1)").arg(data_path));
             status = 3;
             break;
         case UpdateSession::Outcome::WriteFailed:
-            print_line(stderr, update_text::kWriteError + QStringLiteral(" (%1)").arg(data_path));
+            write_line(stderr, update_text::kWriteError + QStringLiteral(" (%1)").arg(data_path));
             status = 4;
             break;
         case UpdateSession::Outcome::NetworkError:
-            print_line(stderr, update_text::kNetworkError);
+            write_line(stderr, update_text::kNetworkError);
             status = 1;
             break;
         }

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 
 #include "base/config.h"
+#include "base/messages.h"
 #include "history/data_location.h"
+#include "history/draw_file.h"
 
 namespace nemu::cli {
 
@@ -58,6 +60,14 @@ void write_line(FILE* out, const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     print(out, t + QLatin1Char('\n'));
+}
+
+bool load_history(DrawHistory& history, const QString& path)
+{
+    if (load_draw_file(history, path) == kLoaded)
+        return true;
+    write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), path));
+    return false;
 }
 
 QString version_line()

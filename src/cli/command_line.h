@@ -15,12 +15,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/draw_history.h"
+
 namespace nemu::cli {
 
 inline constexpr int kUsageError = 2;
 
 // Writes `text` and a line end in UTF-8 (CR LF inside it as LF) and flushes.
 void write_line(FILE* out, const QString& text);
+
+// Loads the draw data file at `path`; when it is damaged or missing, says so on standard error
+// with the file's path and returns false.
+bool load_history(DrawHistory& history, const QString& path);
 
 // "nemuralto-cli 1.10": what --version prints.
 QString version_line();
