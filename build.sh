@@ -9,7 +9,7 @@ mode=${1:-run}
 case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
-          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n)
+          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
