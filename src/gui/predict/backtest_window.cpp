@@ -114,6 +114,7 @@ QTableWidget* make_table(const QString& name, const QStringList& headers)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::NoSelection);
     t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
     return t;
 }
 
@@ -206,13 +207,18 @@ void BacktestWindow::build()
                        {QStringLiteral("順位"), QStringLiteral("上位"), QStringLiteral("平均的中数"),
                         QStringLiteral("期待値(ランダム)"), QStringLiteral("比"), QStringLiteral("p値"),
                         QStringLiteral("回数")});
+    // The five tiers are shown whole.
+    tiers_->setRowCount(kPrizeTiers);
+    tiers_->setFixedHeight(tiers_->horizontalHeader()->sizeHint().height() +
+                           kPrizeTiers * tiers_->verticalHeader()->defaultSectionSize() + 2 * tiers_->frameWidth() + 2);
+    tiers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* summary_page = new QWidget;
     auto* summary_layout = new QVBoxLayout(summary_page);
     summary_layout->addWidget(totals_);
     summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (120口ずつ)"), summary_page));
-    summary_layout->addWidget(tiers_, 2);
+    summary_layout->addWidget(tiers_);
     summary_layout->addWidget(new QLabel(QStringLiteral("当選数字が順位の上位に入った数"), summary_page));
-    summary_layout->addWidget(hits_, 3);
+    summary_layout->addWidget(hits_, 1);
 
     QStringList headers{QStringLiteral("回"), QStringLiteral("当選数字"), QStringLiteral("ボーナス")};
     for (int tier = 1; tier <= kPrizeTiers; ++tier)
@@ -490,6 +496,7 @@ void BacktestWindow::fill_charts()
     ay->setLabelFormat(QStringLiteral("%d"));
     ay->setTitleText(QStringLiteral("口数"));
     ay->setRange(0, top * 1.05);
+    ay->applyNiceNumbers();
     chart->addAxis(ax, Qt::AlignBottom);
     chart->addAxis(ay, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {
@@ -532,7 +539,8 @@ void BacktestWindow::fill_charts()
     for (const int row : kRankingOrder)
         for (const HitSummary& h : s.hits[size_t(row)])
             hmax = std::max(hmax, h.mean);
-    hy->setRange(0, std::ceil(hmax * 1.15 * 2) / 2);
+    hy->setRange(0, hmax * 1.1);
+    hy->applyNiceNumbers();
     hits->addAxis(categories, Qt::AlignBottom);
     hits->addAxis(hy, Qt::AlignLeft);
     bars->attachAxis(categories);

@@ -165,7 +165,9 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     click(w, "bot_start");
     QVERIFY(w->running());
     QVERIFY(!control<QPushButton>(w, "bot_start")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000); // the window takes the progress meanwhile
+    QTest::qWait(100); // the window takes the progress meanwhile; the run takes longer
+    QVERIFY(w->running());
+    QVERIFY(bar->value() > 0);
     QElapsedTimer clock;
     clock.start();
     click(w, "bot_cancel");
