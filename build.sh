@@ -11,7 +11,8 @@ mode=${1:-run}
 case "$mode" in run|test|package) ;; *) echo "usage: $0 run|test|package" >&2; exit 2 ;; esac
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
-          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n dpkg-dev file)
+          libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
+          dpkg-dev file)
 [ "$mode" = package ] && packages+=(lintian)
 missing=()
 for p in "${packages[@]}"; do

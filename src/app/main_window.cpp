@@ -185,6 +185,7 @@ void MainWindow::build_menus()
     predict->setObjectName(QStringLiteral("menu_yosou"));
     add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { open_settings_window(session_, this); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
+    add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"), [this] { open_backtest_window(session_, this); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
     data->setObjectName(QStringLiteral("menu_data"));

@@ -1,5 +1,10 @@
 #pragma once
-// The prediction's windows: the settings window (予想(&S)) and the prediction data view (予想ﾃﾞｰﾀ).
+// The prediction's windows: the settings window (予想(&S)), the prediction data view (予想ﾃﾞｰﾀ) and
+// the backtest (予想の検証).
+
+#include <optional>
+
+#include "predict/prediction_run.h"
 
 class QWidget;
 
@@ -13,5 +18,12 @@ void open_settings_window(Session& session, QWidget* parent);
 
 // Shows the rankings of the last prediction (yosou_data); nothing while a prediction runs.
 void open_prediction_data_window(Session& session, QWidget* parent);
+
+// The settings the settings window holds while it is open (or hidden by a prediction run); nothing
+// when it is not.
+std::optional<PredictionSettings> current_prediction_settings(Session& session);
+
+// Shows the backtest window (kensho): the settings window's prediction tried on past draws.
+void open_backtest_window(Session& session, QWidget* parent);
 
 } // namespace nemu

@@ -61,6 +61,9 @@ class SettingsWindow final : public QWidget {
 public:
     SettingsWindow(Session& session, QWidget* parent);
 
+    // What the lists, switches and boxes hold now.
+    PredictionSettings settings() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -77,7 +80,6 @@ private:
     void clear_boxes();
     void clear_settings();
     void start();
-    PredictionSettings settings() const;
 
     Session& session_;
 
@@ -403,6 +405,13 @@ void open_settings_window(Session& session, QWidget* parent)
     open_window(
         session, QStringLiteral("yosou_set"), [&] { return new SettingsWindow(session, parent); },
         WhilePredicting::Refuse);
+}
+
+std::optional<PredictionSettings> current_prediction_settings(Session& session)
+{
+    if (const auto* w = dynamic_cast<const SettingsWindow*>(open_window_named(session, QStringLiteral("yosou_set"))))
+        return w->settings();
+    return std::nullopt;
 }
 
 } // namespace nemu

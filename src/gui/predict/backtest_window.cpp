@@ -1,0 +1,576 @@
+#include "gui/predict/backtest_window.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include "base/format.h"
+#include "base/messages.h"
+#include "gui/dialogs.h"
+#include "gui/open_window.h"
+#include "gui/painting.h"
+#include "gui/predict/predict_windows.h"
+#include "gui/session.h"
+#include "gui/window_setup.h"
+
+namespace nemu {
+
+namespace {
+
+// rank_table rows 1..5 as the window names them.
+const std::array<QString, 6> kRankingCaptions{QString(), QStringLiteral("二次元解析"), QStringLiteral("二次元Ｗ解析"),
+                                              QStringLiteral("周期解析"), QStringLiteral("分岐予測解析"),
+                                              QStringLiteral("総合")};
+// The rows in the order the tables list them: the total first.
+constexpr std::array<int, 5> kRankingOrder{5, 1, 2, 3, 4};
+
+QString tier_caption(int tier) { return QStringLiteral("%1等").arg(tier); }
+
+QString decimal(double v, int digits) { return QString::number(v, 'f', digits); }
+
+QString p_text(double p)
+{
+    if (p >= 0.001)
+        return QString::number(p, 'f', 3);
+    return QString::number(p, 'e', 1);
+}
+
+QString input_message(const BacktestInputCheck& c, const BacktestRequest& r)
+{
+    switch (c.error) {
+    case BacktestInputError::NoDraws:
+        return QStringLiteral("検証できる回がありません。");
+    case BacktestInputError::NotConsecutive:
+        return QStringLiteral("第%1回のデータがありません。").arg(c.draw);
+    case BacktestInputError::IncompleteDraw:
+        return QStringLiteral("第%1回の当選数字が正しくありません。").arg(c.draw);
+    case BacktestInputError::TooFewDraws:
+        return QStringLiteral("データが少なすぎます。検証する回の前に%1回以上のデータが必要です。").arg(kMinDrawsBeforeTarget);
+    case BacktestInputError::TargetsOutside:
+        if (r.targets.first > r.targets.last)
+            return QStringLiteral("検証する回の始めが終わりより後になっています。");
+        return QStringLiteral("検証する回は第%1回から第%2回までの範囲で指定してください。")
+            .arg(c.allowed.first)
+            .arg(c.allowed.last);
+    case BacktestInputError::WindowOutside:
+        return QStringLiteral("参照する回数は1から%1までで指定してください。").arg(kMaxBacktestWindow);
+    case BacktestInputError::InvalidSettings:
+        return QStringLiteral("予想の設定が正しくありません。");
+    case BacktestInputError::NoAlgorithm:
+        return run_error_message(RunError::NoAlgorithm);
+    case BacktestInputError::None:
+        break;
+    }
+    return {};
+}
+
+// The analyses on or off with their parameters, the narrowing and the combination settings.
+QString settings_summary(const PredictionSettings& s)
+{
+    const auto level = [](int index, int offset) { return QStringLiteral("検索レベル") + QChar(0x2160 + index + offset - 1); };
+    const std::array<QString, 3> waves{QStringLiteral("基本波"), QStringLiteral("補正波"), QStringLiteral("基本波+補正波")};
+    const auto wave = [&](int i) { return i >= 0 && i < 3 ? waves[size_t(i)] : QStringLiteral("?"); };
+    const auto narrow = [](int up, int down) { return QStringLiteral("優良%1・不良%2").arg(up + 1).arg(down + 1); };
+    const auto on = [](bool b) { return switch_caption(b); };
+    QStringList lines;
+    lines << QStringLiteral("二次元解析 %1 (%2, %3)   周期解析 %4 (%5, %6)")
+                 .arg(on(s.chk_sw[0]), level(s.com_ken1, 1), narrow(s.com_up1, s.com_down1), on(s.chk_sw[1]),
+                      wave(s.com_nami), narrow(s.com_up3, s.com_down3));
+    lines << QStringLiteral("二次元Ｗ解析 %1 (%2, %3)   分岐予測解析 %4 (%5)")
+                 .arg(on(s.chk_sw[2]), level(s.com_ken2, 1), narrow(s.com_up2, s.com_down2), on(s.chk_sw[3]),
+                      narrow(s.com_up4, s.com_down4));
+    lines << QStringLiteral("組み合せ: 優良絞込み%1・不良絞込み%2, %3")
+                 .arg(s.com_up + 1)
+                 .arg(s.com_down + 1)
+                 .arg(mode_caption(s.com_kumi));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QTableWidget* make_table(const QString& name, const QStringList& headers)
+{
+    auto* t = new QTableWidget(0, int(headers.size()));
+    t->setObjectName(name);
+    t->setHorizontalHeaderLabels(headers);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
+    return t;
+}
+
+void set_cell(QTableWidget* t, int row, int column, const QString& text, bool right = true)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    t->setItem(row, column, item);
+}
+
+} // namespace
+
+BacktestWindow::BacktestWindow(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      session_(session)
+{
+    setObjectName(QStringLiteral("kensho"));
+    setWindowTitle(QStringLiteral("予想の検証"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    build();
+    set_defaults();
+    refresh_settings();
+    resize(900, 700);
+    center_on_screen(this);
+}
+
+BacktestWindow::~BacktestWindow() { stop_worker(); }
+
+void BacktestWindow::build()
+{
+    auto* conditions = new QGroupBox(QStringLiteral("条件"), this);
+    auto* grid = new QGridLayout(conditions);
+    const auto spin = [&](const QString& name, int min, int max) {
+        auto* s = new QSpinBox(conditions);
+        s->setObjectName(name);
+        s->setRange(min, max);
+        return s;
+    };
+    from_ = spin(QStringLiteral("spin_from"), 1, 99999);
+    to_ = spin(QStringLiteral("spin_to"), 1, 99999);
+    window_ = spin(QStringLiteral("spin_window"), 1, kMaxBacktestWindow);
+    window_->setValue(kDefaultBacktestWindow);
+    auto* range = new QHBoxLayout;
+    range->addWidget(new QLabel(QStringLiteral("検証する回"), conditions));
+    range->addWidget(from_);
+    range->addWidget(new QLabel(QStringLiteral("から"), conditions));
+    range->addWidget(to_);
+    range->addWidget(new QLabel(QStringLiteral("まで"), conditions));
+    range->addSpacing(24);
+    range->addWidget(new QLabel(QStringLiteral("参照する回数"), conditions));
+    range->addWidget(window_);
+    range->addStretch(1);
+    grid->addLayout(range, 0, 0, 1, 2);
+
+    settings_text_ = new QLabel(conditions);
+    settings_text_->setObjectName(QStringLiteral("lab_settings"));
+    settings_text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    open_settings_ = new QPushButton(QStringLiteral("予想設定を開く"), conditions);
+    open_settings_->setObjectName(QStringLiteral("bot_settings"));
+    grid->addWidget(new QLabel(QStringLiteral("予想の設定:"), conditions), 1, 0, Qt::AlignTop);
+    auto* settings_row = new QHBoxLayout;
+    settings_row->addWidget(settings_text_, 1);
+    settings_row->addWidget(open_settings_, 0, Qt::AlignTop);
+    grid->addLayout(settings_row, 1, 1);
+    grid->setColumnStretch(1, 1);
+
+    start_ = new QPushButton(QStringLiteral("開始"), this);
+    start_->setObjectName(QStringLiteral("bot_start"));
+    cancel_button_ = new QPushButton(QStringLiteral("中止"), this);
+    cancel_button_->setObjectName(QStringLiteral("bot_cancel"));
+    save_ = new QPushButton(QStringLiteral("CSVで保存"), this);
+    save_->setObjectName(QStringLiteral("bot_csv"));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("progress"));
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(start_);
+    actions->addWidget(cancel_button_);
+    actions->addWidget(bar_, 1);
+    actions->addWidget(save_);
+
+    totals_ = new QLabel(this);
+    totals_->setObjectName(QStringLiteral("lab_totals"));
+
+    tiers_ = make_table(QStringLiteral("table_tiers"), {QStringLiteral("等級"), QStringLiteral("当選口数"),
+                                                        QStringLiteral("期待値(ランダム)"), QStringLiteral("±2標準偏差"),
+                                                        QStringLiteral("比"), QStringLiteral("p値")});
+    hits_ = make_table(QStringLiteral("table_hits"),
+                       {QStringLiteral("順位"), QStringLiteral("上位"), QStringLiteral("平均的中数"),
+                        QStringLiteral("期待値(ランダム)"), QStringLiteral("比"), QStringLiteral("p値"),
+                        QStringLiteral("回数")});
+    // The five tiers are shown whole.
+    tiers_->setRowCount(kPrizeTiers);
+    tiers_->setFixedHeight(tiers_->horizontalHeader()->sizeHint().height() +
+                           kPrizeTiers * tiers_->verticalHeader()->defaultSectionSize() + 2 * tiers_->frameWidth() + 2);
+    tiers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* summary_page = new QWidget;
+    auto* summary_layout = new QVBoxLayout(summary_page);
+    summary_layout->addWidget(totals_);
+    summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (120口ずつ)"), summary_page));
+    summary_layout->addWidget(tiers_);
+    summary_layout->addWidget(new QLabel(QStringLiteral("当選数字が順位の上位に入った数"), summary_page));
+    summary_layout->addWidget(hits_, 1);
+
+    QStringList headers{QStringLiteral("回"), QStringLiteral("当選数字"), QStringLiteral("ボーナス")};
+    for (int tier = 1; tier <= kPrizeTiers; ++tier)
+        headers << tier_caption(tier);
+    for (const int row : kRankingOrder)
+        for (const int k : kTopSizes)
+            headers << QStringLiteral("%1 上位%2").arg(kRankingCaptions[size_t(row)]).arg(k);
+    per_target_ = make_table(QStringLiteral("table_targets"), headers);
+
+    tickets_chart_ = new QChartView;
+    tickets_chart_->setObjectName(QStringLiteral("chart_tickets"));
+    tickets_chart_->setRenderHint(QPainter::Antialiasing);
+    hits_chart_ = new QChartView;
+    hits_chart_->setObjectName(QStringLiteral("chart_hits"));
+    hits_chart_->setRenderHint(QPainter::Antialiasing);
+    auto* chart_page = new QWidget;
+    auto* chart_layout = new QVBoxLayout(chart_page);
+    chart_layout->addWidget(tickets_chart_, 1);
+    chart_layout->addWidget(hits_chart_, 1);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(summary_page, QStringLiteral("集計"));
+    tabs_->addTab(per_target_, QStringLiteral("回ごと"));
+    tabs_->addTab(chart_page, QStringLiteral("グラフ"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(conditions);
+    layout->addLayout(actions);
+    layout->addWidget(tabs_, 1);
+
+    connect(start_, &QPushButton::clicked, this, [this] { start(); });
+    connect(cancel_button_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(save_, &QPushButton::clicked, this, [this] { save_csv(); });
+    connect(open_settings_, &QPushButton::clicked, this, [this] { open_settings_window(session_, parentWidget()); });
+    set_running(false);
+}
+
+// The targets of the command's defaults: every draw of the history with enough draws before it.
+void BacktestWindow::set_defaults()
+{
+    const std::vector<RealDraw> draws = draws_from_history(session_.history(), session_.history().first_draw);
+    if (const std::optional<TargetSpan> all = backtest_targets(draws)) {
+        from_->setValue(all->first);
+        to_->setValue(all->last);
+    } else if (!draws.empty()) {
+        from_->setValue(draws.back().draw);
+        to_->setValue(draws.back().draw);
+    }
+}
+
+void BacktestWindow::refresh_settings()
+{
+    settings_ = current_prediction_settings(session_).value_or(PredictionSettings{});
+    settings_text_->setText(settings_summary(settings_));
+}
+
+void BacktestWindow::changeEvent(QEvent* e)
+{
+    // The settings window may have changed while this one was in the background.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !running())
+        refresh_settings();
+    QWidget::changeEvent(e);
+}
+
+void BacktestWindow::set_running(bool running)
+{
+    start_->setEnabled(!running);
+    cancel_button_->setEnabled(running);
+    save_->setEnabled(!running && !result_.targets.empty());
+    from_->setEnabled(!running);
+    to_->setEnabled(!running);
+    window_->setEnabled(!running);
+    open_settings_->setEnabled(!running);
+}
+
+void BacktestWindow::start()
+{
+    if (running())
+        return;
+    refresh_settings();
+    auto draws = std::make_shared<const std::vector<RealDraw>>(
+        draws_from_history(session_.history(), session_.history().first_draw));
+    BacktestRequest request;
+    request.targets = {from_->value(), to_->value()};
+    request.window = window_->value();
+    request.settings = settings_;
+    const BacktestInputCheck check = check_backtest_input(*draws, request);
+    if (!check.ok()) {
+        show_warning(this, input_message(check, request));
+        return;
+    }
+    result_ = {};
+    bar_->setRange(0, request.targets.size());
+    bar_->setValue(0);
+    cancel_ = false;
+    const quint64 run = ++run_;
+    set_running(true);
+    worker_ = std::thread([this, draws, request, run] {
+        BacktestControl control;
+        control.cancel = &cancel_;
+        control.progress = [this, run](int done, int total) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, done, total] {
+                    if (run == run_) {
+                        bar_->setMaximum(total);
+                        bar_->setValue(done);
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        BacktestResult result = run_backtest(*draws, request, control);
+        QMetaObject::invokeMethod(
+            this, [this, run, r = std::move(result)]() mutable { finished(run, std::move(r)); }, Qt::QueuedConnection);
+    });
+}
+
+void BacktestWindow::stop_worker()
+{
+    cancel_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void BacktestWindow::cancel()
+{
+    if (!running())
+        return;
+    stop_worker();
+    ++run_; // what the stopped run still posts is dropped
+    bar_->setValue(0);
+    set_running(false);
+}
+
+void BacktestWindow::finished(quint64 run, BacktestResult result)
+{
+    if (run != run_)
+        return;
+    if (worker_.joinable())
+        worker_.join(); // it has posted its result and is ending
+    if (result.ok()) {
+        result_ = std::move(result);
+        show_result();
+    }
+    set_running(false);
+}
+
+void BacktestWindow::closeEvent(QCloseEvent* e)
+{
+    stop_worker();
+    ++run_;
+    QWidget::closeEvent(e);
+}
+
+void BacktestWindow::show_result()
+{
+    fill_summary();
+    fill_targets();
+    fill_charts();
+}
+
+void BacktestWindow::fill_summary()
+{
+    const BacktestSummary& s = result_.summary;
+    totals_->setText(QStringLiteral("検証した回: %1回   予想した口数: %2口").arg(s.targets).arg(s.tickets));
+    tiers_->setRowCount(kPrizeTiers);
+    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
+        const TierSummary& t = s.tiers[size_t(tier)];
+        const int r = tier - 1;
+        set_cell(tiers_, r, 0, tier_caption(tier), false);
+        set_cell(tiers_, r, 1, QString::number(t.observed));
+        set_cell(tiers_, r, 2, decimal(t.expected, t.expected < 10 ? 3 : 1));
+        set_cell(tiers_, r, 3,
+                 QStringLiteral("%1 〜 %2")
+                     .arg(decimal(std::max(0.0, t.expected - 2 * t.sd), 1), decimal(t.expected + 2 * t.sd, 1)));
+        set_cell(tiers_, r, 4, t.expected > 0 ? decimal(t.ratio, 2) : QString());
+        set_cell(tiers_, r, 5, p_text(t.p_value));
+    }
+    int rows = 0;
+    hits_->setRowCount(0);
+    for (const int row : kRankingOrder) {
+        for (size_t ki = 0; ki < kTopSizes.size(); ++ki) {
+            const HitSummary& h = s.hits[size_t(row)][ki];
+            if (h.targets == 0)
+                continue;
+            hits_->setRowCount(rows + 1);
+            set_cell(hits_, rows, 0, kRankingCaptions[size_t(row)], false);
+            set_cell(hits_, rows, 1, QStringLiteral("%1個").arg(h.k));
+            set_cell(hits_, rows, 2, decimal(h.mean, 3));
+            set_cell(hits_, rows, 3, decimal(h.expected_mean, 3));
+            set_cell(hits_, rows, 4, decimal(h.expected_mean > 0 ? h.mean / h.expected_mean : 0, 2));
+            set_cell(hits_, rows, 5, p_text(h.p_value));
+            set_cell(hits_, rows, 6, QString::number(h.targets));
+            ++rows;
+        }
+    }
+    tiers_->resizeColumnsToContents();
+    hits_->resizeColumnsToContents();
+}
+
+void BacktestWindow::fill_targets()
+{
+    const std::vector<BacktestTarget>& targets = result_.targets;
+    per_target_->setRowCount(int(targets.size()));
+    for (int i = 0; i < int(targets.size()); ++i) {
+        const BacktestTarget& t = targets[size_t(i)];
+        QStringList numbers;
+        for (const int n : t.main)
+            numbers << format_00(n);
+        set_cell(per_target_, i, 0, QString::number(t.draw));
+        set_cell(per_target_, i, 1, numbers.join(QLatin1Char(' ')), false);
+        set_cell(per_target_, i, 2, format_00(t.bonus));
+        int c = 3;
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            set_cell(per_target_, i, c++, QString::number(t.score.combos.tier_counts[size_t(tier)]));
+        for (const int row : kRankingOrder)
+            for (size_t ki = 0; ki < kTopSizes.size(); ++ki)
+                set_cell(per_target_, i, c++,
+                         t.score.rankings.ranked[size_t(row)] ? QString::number(t.score.rankings.hits[size_t(row)][ki])
+                                                              : QString());
+    }
+    per_target_->resizeColumnsToContents();
+}
+
+void BacktestWindow::fill_charts()
+{
+    const std::vector<BacktestTarget>& targets = result_.targets;
+    const QFont font = pgothic_font(9);
+
+    // Cumulative 3rd to 5th tier tickets against the random expectation and its band of +-2 SD.
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("当選口数の累計 (3等〜5等)"));
+    chart->setTitleFont(font);
+    auto* observed = new QLineSeries;
+    observed->setName(QStringLiteral("予想の当選口数"));
+    auto* expected = new QLineSeries;
+    expected->setName(QStringLiteral("期待値(ランダム)"));
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    int64_t sum = 0;
+    double top = 1;
+    for (int i = 0; i < int(targets.size()); ++i) {
+        const auto& counts = targets[size_t(i)].score.combos.tier_counts;
+        sum += counts[3] + counts[4] + counts[5];
+        // The three tiers exclude one another, so their chances add up as one tier's would.
+        double mean = 0, p = 0;
+        for (const PrizeTier tier : {PrizeTier::Third, PrizeTier::Fourth, PrizeTier::Fifth}) {
+            mean += tier_chance_after(i + 1, tier).expected;
+            p += tier_probability(tier);
+        }
+        const double sd = std::sqrt(double(i + 1) * kCombosPerTarget * p * (1 - p));
+        const double x = targets[size_t(i)].draw;
+        observed->append(x, double(sum));
+        expected->append(x, mean);
+        upper->append(x, mean + 2 * sd);
+        lower->append(x, std::max(0.0, mean - 2 * sd));
+        top = std::max({top, double(sum), mean + 2 * sd});
+    }
+    auto* band = new QAreaSeries(upper, lower);
+    band->setName(QStringLiteral("±2標準偏差"));
+    band->setColor(QColor(180, 200, 240, 140));
+    band->setBorderColor(QColor(180, 200, 240));
+    chart->addSeries(band);
+    chart->addSeries(expected);
+    chart->addSeries(observed);
+    expected->setPen(QPen(QColor(40, 80, 200), 1.5, Qt::DashLine));
+    observed->setPen(QPen(QColor(200, 40, 40), 2));
+    auto* ax = new QValueAxis;
+    ax->setLabelFormat(QStringLiteral("%d"));
+    ax->setTitleText(QStringLiteral("回"));
+    if (!targets.empty())
+        ax->setRange(targets.front().draw, std::max(targets.back().draw, targets.front().draw + 1));
+    auto* ay = new QValueAxis;
+    ay->setLabelFormat(QStringLiteral("%d"));
+    ay->setTitleText(QStringLiteral("口数"));
+    ay->setRange(0, top * 1.05);
+    ay->applyNiceNumbers();
+    chart->addAxis(ax, Qt::AlignBottom);
+    chart->addAxis(ay, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(ax);
+        s->attachAxis(ay);
+    }
+    chart->legend()->setFont(font);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = tickets_chart_->chart();
+    tickets_chart_->setChart(chart);
+    delete old;
+
+    // Mean top-k hits of each ranking against 6k/43.
+    auto* hits = new QChart;
+    hits->setTitle(QStringLiteral("上位k個に入った当選数字の平均的中数"));
+    hits->setTitleFont(font);
+    auto* bars = new QBarSeries;
+    const BacktestSummary& s = result_.summary;
+    for (const int row : kRankingOrder) {
+        if (s.hits[size_t(row)][0].targets == 0)
+            continue;
+        auto* set = new QBarSet(kRankingCaptions[size_t(row)]);
+        for (size_t ki = 0; ki < kTopSizes.size(); ++ki)
+            *set << s.hits[size_t(row)][ki].mean;
+        bars->append(set);
+    }
+    hits->addSeries(bars);
+    auto* chance = new QLineSeries;
+    chance->setName(QStringLiteral("期待値(ランダム) 6k/43"));
+    chance->setPen(QPen(Qt::black, 2, Qt::DashLine));
+    for (size_t ki = 0; ki < kTopSizes.size(); ++ki)
+        chance->append(double(ki), expected_top_k_hits(kTopSizes[ki]));
+    hits->addSeries(chance);
+    auto* categories = new QBarCategoryAxis;
+    for (const int k : kTopSizes)
+        categories->append(QStringLiteral("上位%1個").arg(k));
+    auto* hy = new QValueAxis;
+    hy->setTitleText(QStringLiteral("平均的中数"));
+    double hmax = expected_top_k_hits(kTopSizes.back());
+    for (const int row : kRankingOrder)
+        for (const HitSummary& h : s.hits[size_t(row)])
+            hmax = std::max(hmax, h.mean);
+    hy->setRange(0, hmax * 1.1);
+    hy->applyNiceNumbers();
+    hits->addAxis(categories, Qt::AlignBottom);
+    hits->addAxis(hy, Qt::AlignLeft);
+    bars->attachAxis(categories);
+    bars->attachAxis(hy);
+    chance->attachAxis(categories);
+    chance->attachAxis(hy);
+    hits->legend()->setFont(font);
+    hits->legend()->setAlignment(Qt::AlignBottom);
+    old = hits_chart_->chart();
+    hits_chart_->setChart(hits);
+    delete old;
+}
+
+void BacktestWindow::save_csv()
+{
+    if (result_.targets.empty())
+        return;
+    const QString name = dialogs().save_file_name(this, QStringLiteral("CSVで保存"), QStringLiteral("backtest.csv"),
+                                                  QStringLiteral("CSV (*.csv)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    const QByteArray bytes = encode_backtest_csv(result_.targets);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        show_warning(this, message::write_error());
+}
+
+void open_backtest_window(Session& session, QWidget* parent)
+{
+    open_window(session, QStringLiteral("kensho"), [&] { return new BacktestWindow(session, parent); });
+}
+
+} // namespace nemu

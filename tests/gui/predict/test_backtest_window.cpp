@@ -1,0 +1,244 @@
+// The backtest window (予想の検証), opened from the main window's 予想 menu, on the shipped history.
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "gui/predict/backtest_window.h"
+#include "history/draw_csv.h"
+#include "history/draw_file.h"
+#include "predict/backtest.h"
+#include "support/fake_dialogs.h"
+#include "support/program.h"
+
+using namespace nemu;
+using namespace nemu::testing;
+
+namespace {
+
+struct Program : TestProgram {
+    FakeDialogs dialogs;
+
+    // The shipped history (draws 1 to 900), or its first `keep` draws.
+    explicit Program(int keep = 0)
+    {
+        QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), session.data_path());
+        load_draw_file(session.history(), session.data_path());
+        if (keep > 0) {
+            std::vector<RealDraw> draws = draws_from_history(session.history(), session.history().first_draw);
+            draws.resize(size_t(keep));
+            fill_history(session.history(), draws);
+            rebuild_draw_numbers(session.history());
+        }
+        main->show();
+    }
+
+    BacktestWindow* open()
+    {
+        menu("yosou_kensho");
+        auto* w = window<BacktestWindow>("kensho");
+        if (!w)
+            qFatal("the backtest window did not open");
+        return w;
+    }
+    std::vector<RealDraw> draws() const { return draws_from_history(session.history(), session.history().first_draw); }
+};
+
+template <class T>
+T* control(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void set_range(QWidget* w, int from, int to, int window)
+{
+    control<QSpinBox>(w, "spin_from")->setValue(from);
+    control<QSpinBox>(w, "spin_to")->setValue(to);
+    control<QSpinBox>(w, "spin_window")->setValue(window);
+}
+
+void click(QWidget* w, const char* button) { QTest::mouseClick(control<QPushButton>(w, button), Qt::LeftButton); }
+
+} // namespace
+
+class TestBacktestWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opens_with_the_commands_defaults();
+    void run_matches_the_backtest_and_saves_its_table();
+    void cancel_and_close_stop_the_run();
+    void bad_input_is_refused();
+};
+
+void TestBacktestWindow::opens_with_the_commands_defaults()
+{
+    Program p;
+    BacktestWindow* w = p.open();
+    QCOMPARE(w->windowTitle(), QStringLiteral("予想の検証"));
+    QCOMPARE(control<QSpinBox>(w, "spin_from")->value(), 101);
+    QCOMPARE(control<QSpinBox>(w, "spin_to")->value(), 900);
+    QCOMPARE(control<QSpinBox>(w, "spin_window")->value(), 900);
+    QVERIFY(!w->running());
+    QVERIFY(!control<QPushButton>(w, "bot_csv")->isEnabled());
+    const QString text = control<QLabel>(w, "lab_settings")->text();
+    QVERIFY2(text.contains(QStringLiteral("二次元解析 ON (検索レベルⅢ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ノーマル")), qPrintable(text));
+
+    // The settings window's choices, once it is open.
+    click(w, "bot_settings");
+    QWidget* settings = p.window("yosou_set");
+    QVERIFY(settings);
+    control<QCheckBox>(settings, "chk_sw_1")->setChecked(false);
+    w->activateWindow();
+    click(w, "bot_start"); // reads the settings again
+    click(w, "bot_cancel");
+    QVERIFY2(control<QLabel>(w, "lab_settings")->text().contains(QStringLiteral("周期解析 OFF")),
+             qPrintable(control<QLabel>(w, "lab_settings")->text()));
+}
+
+void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
+{
+    Program p(150);
+    BacktestWindow* w = p.open();
+    QCOMPARE(control<QSpinBox>(w, "spin_from")->value(), 101);
+    QCOMPARE(control<QSpinBox>(w, "spin_to")->value(), 150);
+    set_range(w, 101, 110, 100);
+    click(w, "bot_start");
+    QTRY_VERIFY_WITH_TIMEOUT(!w->running(), 60000);
+    QCOMPARE(control<QProgressBar>(w, "progress")->value(), 10);
+
+    BacktestRequest request;
+    request.targets = {101, 110};
+    request.window = 100;
+    const std::vector<RealDraw> draws = p.draws();
+    const BacktestResult direct = run_backtest(draws, request);
+    QVERIFY(direct.ok());
+    const QByteArray csv = encode_backtest_csv(direct.targets);
+    QCOMPARE(encode_backtest_csv(w->targets()), csv);
+    const BacktestSummary& s = w->summary();
+    QCOMPARE(s.targets, 10);
+    QCOMPARE(s.tickets, direct.summary.tickets);
+    auto* tiers = control<QTableWidget>(w, "table_tiers");
+    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
+        QCOMPARE(s.tiers[size_t(tier)].observed, direct.summary.tiers[size_t(tier)].observed);
+        QCOMPARE(s.tiers[size_t(tier)].p_value, direct.summary.tiers[size_t(tier)].p_value);
+        QCOMPARE(tiers->item(tier - 1, 1)->text(), QString::number(direct.summary.tiers[size_t(tier)].observed));
+    }
+    for (int row = 1; row <= kRankRows; ++row)
+        for (size_t k = 0; k < kTopSizes.size(); ++k) {
+            QCOMPARE(s.hits[size_t(row)][k].mean, direct.summary.hits[size_t(row)][k].mean);
+            QCOMPARE(s.hits[size_t(row)][k].p_value, direct.summary.hits[size_t(row)][k].p_value);
+        }
+    QCOMPARE(control<QTableWidget>(w, "table_hits")->rowCount(), 15); // five rankings, three k
+    QCOMPARE(control<QTableWidget>(w, "table_targets")->rowCount(), 10);
+    QCOMPARE(control<QTableWidget>(w, "table_targets")->item(0, 0)->text(), QStringLiteral("101"));
+
+    // The per-target table as CSV: a cancelled dialog writes nothing, a name gets the same bytes.
+    QVERIFY(control<QPushButton>(w, "bot_csv")->isEnabled());
+    click(w, "bot_csv");
+    QCOMPARE(p.dialogs.save_requests.size(), size_t(1));
+    const QString path = p.dir.filePath(QStringLiteral("kensho.csv"));
+    QVERIFY(!QFile::exists(path));
+    p.dialogs.save_names.push_back(path);
+    click(w, "bot_csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), csv);
+    QVERIFY(p.dialogs.messages.empty());
+}
+
+void TestBacktestWindow::cancel_and_close_stop_the_run()
+{
+    Program p;
+    BacktestWindow* w = p.open();
+    set_range(w, 101, 900, 900);
+    auto* bar = control<QProgressBar>(w, "progress");
+    click(w, "bot_start");
+    QVERIFY(w->running());
+    QVERIFY(!control<QPushButton>(w, "bot_start")->isEnabled());
+    QTest::qWait(100); // the window takes the progress meanwhile; the run takes longer
+    QVERIFY(w->running());
+    QVERIFY(bar->value() > 0);
+    QElapsedTimer clock;
+    clock.start();
+    click(w, "bot_cancel");
+    // The cancel is seen before the next target; a target takes milliseconds (generous bound for
+    // slow builds).
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!w->running());
+    QTest::qWait(50); // what the stopped run had posted is dropped
+    QVERIFY(w->targets().empty());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(control<QPushButton>(w, "bot_start")->isEnabled());
+    QVERIFY(!control<QPushButton>(w, "bot_csv")->isEnabled());
+
+    // Closing during a run stops it and the window goes.
+    click(w, "bot_start");
+    QVERIFY(w->running());
+    QPointer<BacktestWindow> gone = w;
+    w->close();
+    QTRY_VERIFY(gone.isNull());
+    QVERIFY(!p.window("kensho"));
+
+    // So does quitting: the main window takes its windows with it.
+    w = p.open();
+    set_range(w, 101, 900, 900);
+    click(w, "bot_start");
+    QVERIFY(w->running());
+    gone = w;
+    p.main.reset();
+    QVERIFY(gone.isNull());
+}
+
+void TestBacktestWindow::bad_input_is_refused()
+{
+    struct Case {
+        int from, to, window;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {50, 900, 900, QStringLiteral("検証する回は第101回から第900回までの範囲で指定してください。")},
+        {101, 901, 900, QStringLiteral("検証する回は第101回から第900回までの範囲で指定してください。")},
+        {300, 200, 900, QStringLiteral("検証する回の始めが終わりより後になっています。")},
+    };
+    Program p;
+    BacktestWindow* w = p.open();
+    for (const Case& c : cases) {
+        set_range(w, c.from, c.to, c.window);
+        click(w, "bot_start");
+        QVERIFY(!w->running());
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.dialogs.messages.back().title, QStringLiteral("警告"));
+        QCOMPARE(p.dialogs.messages.back().text, c.text);
+        p.dialogs.messages.clear();
+    }
+
+    // No analysis switched on in the settings window.
+    set_range(w, 101, 110, 900);
+    click(w, "bot_settings");
+    for (int j = 0; j < 4; ++j)
+        control<QCheckBox>(p.window("yosou_set"), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(false);
+    click(w, "bot_start");
+    QVERIFY(!w->running());
+    QCOMPARE(p.dialogs.last_text(), run_error_message(RunError::NoAlgorithm));
+
+    // Too few draws for any target.
+    Program few(80);
+    w = few.open();
+    click(w, "bot_start");
+    QVERIFY(!w->running());
+    QCOMPARE(few.dialogs.last_text(),
+             QStringLiteral("データが少なすぎます。検証する回の前に100回以上のデータが必要です。"));
+}
+
+QTEST_MAIN(TestBacktestWindow)
+#include "test_backtest_window.moc"
