@@ -44,9 +44,23 @@ constexpr int kCellWidth = 30;
 constexpr int kCellHeight = 23;
 constexpr int kRowStep = 26;
 
-// The look of a number that was drawn in the predicted draw.
-const QString kDrawnMainStyle = QStringLiteral("QLabel { background-color: #E0452B; color: white; }");
-const QString kDrawnBonusStyle = QStringLiteral("QLabel { background-color: #2C6FD6; color: white; }");
+// The colours of a number that was drawn in the predicted draw.
+const QColor kDrawnMain{0xD8, 0x2A, 0x10};
+const QColor kDrawnBonus{0x16, 0x5C, 0xD8};
+
+// Marks a number label "main", "bonus" or not at all (""): its text in the mark's colour, or in
+// the plain colour of a value label.
+void mark_label(QLabel* l, const QString& mark)
+{
+    if (l->property("drawn").toString() == mark)
+        return;
+    l->setProperty("drawn", mark);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, mark.isEmpty()                   ? palette::kText
+                                       : mark == QLatin1String("main") ? kDrawnMain
+                                                                       : kDrawnBonus);
+    l->setPalette(pal);
+}
 
 QRect block_rect(int block) // block 1..6
 {
@@ -278,12 +292,7 @@ void MainWindow::show_combo_page(int page)
                 else if (v == drawn->bonus)
                     mark = QStringLiteral("bonus");
             }
-            if (l->property("drawn").toString() != mark) {
-                l->setProperty("drawn", mark);
-                l->setStyleSheet(mark.isEmpty() ? QString()
-                                 : mark == QLatin1String("main") ? kDrawnMainStyle
-                                                                 : kDrawnBonusStyle);
-            }
+            mark_label(l, mark);
         }
 }
 

@@ -32,8 +32,8 @@ public:
 
     // Puts page 1..4 of combo_table on the 180 number labels. Once the draw that the last
     // prediction was made for is entered, each number label that holds one of its numbers is
-    // marked: its dynamic property "drawn" reads "main" (red background) or "bonus" (blue
-    // background); every other label has "drawn" empty and its plain look. The texts stay as they are.
+    // marked: its dynamic property "drawn" reads "main" or "bonus" and its number shows in red
+    // (main) or blue (bonus); every other label has "drawn" empty and its plain look. The texts stay as they are.
     void show_combo_page(int page);
     // The draw of the last prediction as the history now holds it; nothing before a prediction
     // or while that draw is not entered.

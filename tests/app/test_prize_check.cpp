@@ -81,7 +81,8 @@ struct Program : TestProgram {
                 QLabel* l = main->lab_kumi(s, c - 1);
                 QCOMPARE(l->text(), format_00(v)); // the text stays the number
                 QCOMPARE(l->property("drawn").toString(), want);
-                QCOMPARE(l->styleSheet().isEmpty(), want.isEmpty());
+                const char* colour = want.isEmpty() ? "#404040" : want == QLatin1String("main") ? "#d82a10" : "#165cd8";
+                QCOMPARE(l->palette().color(QPalette::WindowText).name(), QString::fromLatin1(colour));
                 count += !want.isEmpty();
             }
         if (marked)
