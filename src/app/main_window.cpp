@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QPainter>
 
 #include "app/links.h"
+#include "app/prize_check.h"
 #include "app/report_export.h"
 #include "base/format.h"
 #include "gui/dialogs.h"
@@ -18,6 +21,7 @@
 #include "gui/stats/stats_window.h"
 #include "gui/update/update_window.h"
 #include "gui/window_setup.h"
+#include "predict/backtest_score.h"
 
 namespace nemu {
 
@@ -39,6 +43,24 @@ constexpr int kBlockHeight = 160;
 constexpr int kCellWidth = 30;
 constexpr int kCellHeight = 23;
 constexpr int kRowStep = 26;
+
+// The colours of a number that was drawn in the predicted draw.
+const QColor kDrawnMain{0xD8, 0x2A, 0x10};
+const QColor kDrawnBonus{0x16, 0x5C, 0xD8};
+
+// Marks a number label "main", "bonus" or not at all (""): its text in the mark's colour, or in
+// the plain colour of a value label.
+void mark_label(QLabel* l, const QString& mark)
+{
+    if (l->property("drawn").toString() == mark)
+        return;
+    l->setProperty("drawn", mark);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, mark.isEmpty()                   ? palette::kText
+                                       : mark == QLatin1String("main") ? kDrawnMain
+                                                                       : kDrawnBonus);
+    l->setPalette(pal);
+}
 
 QRect block_rect(int block) // block 1..6
 {
@@ -149,7 +171,12 @@ MainWindow::MainWindow(Session& session)
     // end of a run shows which analyses took part.
     connect(&session_, &Session::combinationsGenerated, this, &MainWindow::show_generation);
     connect(&session_, &Session::predictionFinished, this,
-            [this] { set_switch_labels(session_.prediction().switches); });
+            [this] {
+                set_switch_labels(session_.prediction().switches);
+                show_combo_page(selected_page_); // the marks of the prediction just made
+            });
+    // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.
+    connect(&session_, &Session::historyChanged, this, [this] { show_combo_page(selected_page_); });
 }
 
 void MainWindow::build_menus()
@@ -185,6 +212,7 @@ void MainWindow::build_menus()
     predict->setObjectName(QStringLiteral("menu_yosou"));
     add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { open_settings_window(session_, this); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
+    add(predict, QStringLiteral("yosou_kakunin"), QStringLiteral("当選確認"), [this] { check_prizes(); });
     add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"), [this] { open_backtest_window(session_, this); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
@@ -252,11 +280,41 @@ void MainWindow::build_tabs(QWidget* canvas)
 void MainWindow::show_combo_page(int page)
 {
     const auto& table = session_.engine().combo_table;
+    const std::optional<DrawOutcome> drawn = predicted_draw();
     for (int c = 1; c <= 30; ++c)
         for (int s = 1; s <= 6; ++s) {
             const int v = table[page][c][s];
-            lab_kumi_[s - 1][c - 1]->setText(v == -1 ? QStringLiteral("--") : format_00(v));
+            QLabel* l = lab_kumi_[s - 1][c - 1];
+            l->setText(v == -1 ? QStringLiteral("--") : format_00(v));
+            QString mark;
+            if (drawn && v != -1) {
+                if (std::find(drawn->main.begin(), drawn->main.end(), v) != drawn->main.end())
+                    mark = QStringLiteral("main");
+                else if (v == drawn->bonus)
+                    mark = QStringLiteral("bonus");
+            }
+            mark_label(l, mark);
         }
+}
+
+std::optional<DrawOutcome> MainWindow::predicted_draw() const
+{
+    if (session_.prediction_state() != Session::PredictionState::Made)
+        return std::nullopt;
+    const DrawHistory& h = session_.history();
+    return draw_outcome(h, h.record_of(session_.prediction().target_draw_number()));
+}
+
+void MainWindow::check_prizes()
+{
+    if (session_.prediction_state() != Session::PredictionState::Made) {
+        show_info(this, QStringLiteral("予想されていません。"));
+        return;
+    }
+    const Session::Prediction& p = session_.prediction();
+    const std::optional<DrawOutcome> drawn = predicted_draw();
+    show_info(this, drawn ? prize_check_text(session_.engine().combo_table, *drawn, p.target_draw_number(), p.target_seen)
+                          : prize_check_not_entered(p.target_draw_number()));
 }
 
 void MainWindow::select_combo_page(int k)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include <QLabel>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 namespace nemu {
 
 class Session;
+struct DrawOutcome;
 
 // A picture that reports clicks.
 class ClickableLabel : public QLabel {
@@ -28,8 +30,16 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(Session& session);
 
-    // Puts page 1..4 of combo_table on the 180 number labels.
+    // Puts page 1..4 of combo_table on the 180 number labels. Once the draw that the last
+    // prediction was made for is entered, each number label that holds one of its numbers is
+    // marked: its dynamic property "drawn" reads "main" or "bonus" and its number shows in red
+    // (main) or blue (bonus); every other label has "drawn" empty and its plain look. The texts stay as they are.
     void show_combo_page(int page);
+    // The draw of the last prediction as the history now holds it; nothing before a prediction
+    // or while that draw is not entered.
+    std::optional<DrawOutcome> predicted_draw() const;
+    // 当選確認: the prize tiers of the 120 combinations against the predicted draw.
+    void check_prizes();
     // Shows tab k selected and the others plain, and shows page k.
     void select_combo_page(int k);
     int selected_page() const { return selected_page_; }

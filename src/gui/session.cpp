@@ -25,8 +25,10 @@ void Session::announce_prediction_started()
 void Session::announce_generation(int16_t mode)
 {
     prediction_.target_draw = engine_->target_draw;
-    if (prediction_running_ || prediction_state_ != PredictionState::Made)
+    if (prediction_running_ || prediction_state_ != PredictionState::Made) {
         prediction_.first_draw = history_.first_draw;
+        prediction_.target_seen = engine_->target_draw <= history_.draw_count;
+    }
     prediction_.mode = mode;
     Q_EMIT combinationsGenerated();
 }

@@ -32,6 +32,9 @@ public:
         int first_draw = 1;             // the history's first real draw number at the run
         std::array<bool, 4> switches{}; // AG1..AG4 took part
         int16_t mode = 0;               // of the last generation: 0 normal, 1 affinity
+        // The predicted draw was already entered when the run ran: the prediction has seen the
+        // draw it predicts (the settings window's first target is the last entered draw).
+        bool target_seen = false;
 
         // The real number of a record as the history numbered it at the run.
         int real_draw(int record) const { return first_draw + record - 1; }
@@ -65,8 +68,9 @@ public:
     void set_prediction_running(bool running) { prediction_running_ = running; }
     void announce_prediction_started();
     // Combinations were generated for engine().target_draw (a run or a re-combination). A run
-    // takes the history's first_draw with it; a re-combination keeps the run's, so the draw it
-    // names stays the one predicted even when the history has moved on since.
+    // takes the history's first_draw with it, and whether the target was already entered; a
+    // re-combination keeps the run's, so the draw it names stays the one predicted even when the
+    // history has moved on since.
     void announce_generation(int16_t mode);
     void announce_prediction_finished(const std::array<bool, 4>& switches);
 
