@@ -15,11 +15,14 @@
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
 using namespace nemu;
 using nemu::testing::FakeDialogs;
+using nemu::testing::bytes_of;
+using nemu::testing::write_bytes;
 using nemu::testing::real_history;
 using nemu::testing::TestProgram;
 
@@ -59,18 +62,6 @@ QString shown(const RealDraw& d)
     for (int n : d.main)
         s << format_00(n);
     return s.join(u' ') + QStringLiteral(" (%1)").arg(format_00(d.bonus));
-}
-
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The program with the real draws 1..draws as its history, saved in its folder.

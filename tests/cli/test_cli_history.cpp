@@ -10,27 +10,18 @@
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "support/cli.h"
+#include "support/files.h"
 
 using namespace nemu;
 using nemu::testing::CliRun;
+using nemu::testing::bytes_of;
+using nemu::testing::write_bytes;
 using nemu::testing::run_cli_command;
 
 namespace {
 
 const QString kData = QStringLiteral(NEMU_SOURCE_DIR "/data");
 const QString kResultsCsv = kData + QStringLiteral("/loto6-results.csv");
-
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList lines_of(const QByteArray& out)
 {

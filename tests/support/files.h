@@ -1,0 +1,23 @@
+#pragma once
+// Whole files as bytes, for tests that compare what was written.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace nemu::testing {
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray bytes_of(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace nemu::testing
