@@ -17,11 +17,13 @@
 #include "support/fake_dialogs.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/later_history.h"
 #include "support/program.h"
 
 using namespace nemu;
 using nemu::testing::FakeDialogs;
 using nemu::testing::bytes_of;
+using nemu::testing::changed;
 using nemu::testing::write_bytes;
 using nemu::testing::real_history;
 using nemu::testing::TestProgram;
@@ -41,18 +43,6 @@ const std::vector<RealDraw>& real_draws()
 std::vector<RealDraw> real_span(int first, int last)
 {
     return {real_draws().begin() + (first - 1), real_draws().begin() + last};
-}
-
-// Draw d with other numbers: its smallest main number replaced by the smallest number it lacks.
-RealDraw changed(RealDraw d)
-{
-    for (int n = 1; n <= kNumbers; ++n)
-        if (n != d.bonus && std::find(d.main.begin(), d.main.end(), n) == d.main.end()) {
-            d.main[0] = n;
-            break;
-        }
-    std::sort(d.main.begin(), d.main.end());
-    return d;
 }
 
 // "01 05 12 20 33 41 (07)"

@@ -11,10 +11,12 @@
 #include "history/draw_file.h"
 #include "support/cli.h"
 #include "support/files.h"
+#include "support/later_history.h"
 
 using namespace nemu;
 using nemu::testing::CliRun;
 using nemu::testing::bytes_of;
+using nemu::testing::changed;
 using nemu::testing::write_bytes;
 using nemu::testing::run_cli_command;
 
@@ -70,18 +72,6 @@ CliRun run_limited(const QString& prefix, const QStringList& args)
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
-}
-
-// Draw d with other numbers: its smallest main number replaced by the smallest number it lacks.
-RealDraw changed(RealDraw d)
-{
-    for (int n = 1; n <= kNumbers; ++n)
-        if (n != d.bonus && std::find(d.main.begin(), d.main.end(), n) == d.main.end()) {
-            d.main[0] = n;
-            break;
-        }
-    std::sort(d.main.begin(), d.main.end());
-    return d;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// Histories that start at a later real draw, from the project's results CSV.
+// Histories that start at a later real draw, from the project's results CSV, and draws to
+// set against them.
 
+#include <algorithm>
 #include <vector>
 
 #include <QString>
@@ -24,6 +26,18 @@ inline DrawHistory later_history(int first, int last)
     h.first_draw = first;
     rebuild_draw_numbers(h);
     return h;
+}
+
+// Draw d with other numbers: its smallest main number replaced by the smallest number it lacks.
+inline RealDraw changed(RealDraw d)
+{
+    for (int n = 1; n <= kNumbers; ++n)
+        if (n != d.bonus && std::find(d.main.begin(), d.main.end(), n) == d.main.end()) {
+            d.main[0] = n;
+            break;
+        }
+    std::sort(d.main.begin(), d.main.end());
+    return d;
 }
 
 } // namespace nemu::testing
