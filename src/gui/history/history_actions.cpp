@@ -31,20 +31,19 @@ void history_replaced(Session& session)
     session.announce_history_changed(1, kMaxDraws);
 }
 
-bool drop_and_show(Session& session, QWidget* parent, int k)
+void drop_and_show(Session& session, QWidget* parent, int k)
 {
     switch (drop_oldest_and_save(session.history(), k, session.data_path())) {
     case DropResult::kRefused:
         show_warning(parent, drop_refusal(session.history(), k));
-        return false;
+        return;
     case DropResult::kWriteFailed:
         show_warning(parent, message::write_error());
-        return false;
+        return;
     case DropResult::kDropped:
-        break;
+        history_replaced(session);
+        return;
     }
-    history_replaced(session);
-    return true;
 }
 
 // The real number of the last draw that can be entered after dropping the oldest k.
@@ -134,20 +133,19 @@ void drop_oldest_draws_asking(Session& session, QWidget* parent)
     drop_and_show(session, parent, k);
 }
 
-bool offer_room(Session& session, QWidget* parent, const QString& lead)
+void offer_room(Session& session, QWidget* parent)
 {
     const DrawHistory& h = session.history();
     if (h.draw_count < kMaxDraws || session.prediction_running())
-        return false;
+        return;
     const int k = kDefaultDropDraws;
     const QString text =
-        (lead.isEmpty() ? QStringLiteral("保存できる999回分の抽選データがすべて埋まりました。") : lead) + u'\n' +
-        QStringLiteral("%1から%2までの古い抽選データを削除して、%3から%4まで入力できるようにしますか？")
+        QStringLiteral("保存できる999回分の抽選データがすべて埋まりました。\n"
+                       "%1から%2までの古い抽選データを削除して、%3から%4まで入力できるようにしますか？")
             .arg(draw_label(h.first_draw), draw_label(h.real_draw(k)), draw_label(first_draw_past_records(h)),
                  draw_label(last_enterable_after_drop(h, k)));
-    if (!ask_confirm(parent, text))
-        return false;
-    return drop_and_show(session, parent, k);
+    if (ask_confirm(parent, text))
+        drop_and_show(session, parent, k);
 }
 
 } // namespace nemu

@@ -3,8 +3,6 @@
 // making room at the end (the File menu), and the offer to make room when every record is used.
 // They ask and report through the dialog seam; the work itself is history/history_commands.h.
 
-#include <QString>
-
 class QWidget;
 
 namespace nemu {
@@ -24,9 +22,8 @@ void export_csv_file(Session& session, QWidget* parent);
 void drop_oldest_draws_asking(Session& session, QWidget* parent);
 
 // When every record up to 999 holds a draw: asks whether to drop the oldest 100 draws so that
-// the next ones can be entered, and drops them on Yes. `lead`, when given, replaces the first
-// line of the question (what has just happened). Returns true when the draws were dropped; false,
-// without asking, while records are free or a prediction runs.
-bool offer_room(Session& session, QWidget* parent, const QString& lead = {});
+// the next ones can be entered, and drops them on Yes. Asks nothing while records are free or a
+// prediction runs.
+void offer_room(Session& session, QWidget* parent);
 
 } // namespace nemu
