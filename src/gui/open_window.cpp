@@ -20,8 +20,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Close)
-            forget_window(session_, name_, static_cast<QWidget*>(watched));
+        if (e->type() == QEvent::Close) {
+            QPointer<QWidget>& slot = session_.window_slot(name_);
+            if (slot == watched)
+                slot.clear();
+        }
         return false;
     }
 
@@ -58,18 +61,6 @@ QWidget* open_window(Session& session, const QString& name, const std::function<
     }
     show_in_front(w);
     return w;
-}
-
-QWidget* open_window_named(const Session& session, const QString& name)
-{
-    return session.window(name);
-}
-
-void forget_window(Session& session, const QString& name, const QWidget* w)
-{
-    QPointer<QWidget>& slot = session.window_slot(name);
-    if (slot == w)
-        slot.clear();
 }
 
 } // namespace nemu

@@ -25,11 +25,4 @@ QWidget* open_window(Session& session, const QString& name, const std::function<
                      WhilePredicting policy = WhilePredicting::Open,
                      const std::function<bool(QWidget*)>& prepare = {});
 
-// The window registered as `name`, or nullptr.
-QWidget* open_window_named(const Session& session, const QString& name);
-
-// Forgets the window registered as `name` when it is `w`, so that the next opening builds a new
-// one even before `w` is gone.
-void forget_window(Session& session, const QString& name, const QWidget* w);
-
 } // namespace nemu

@@ -252,7 +252,7 @@ void EntryDialog::paintEvent(QPaintEvent*)
 void open_entry_dialog(Session& session, int draw, QWidget* parent)
 {
     const QString name = QStringLiteral("nyu_data");
-    if (auto* open = qobject_cast<EntryDialog*>(open_window_named(session, name))) {
+    if (auto* open = qobject_cast<EntryDialog*>(session.window(name))) {
         if (open->draw() == draw || open->has_changes()) {
             // Typed numbers are never thrown away by a click in the browser.
             show_in_front(open);

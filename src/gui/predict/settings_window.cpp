@@ -409,7 +409,7 @@ void open_settings_window(Session& session, QWidget* parent)
 
 std::optional<PredictionSettings> current_prediction_settings(Session& session)
 {
-    if (const auto* w = dynamic_cast<const SettingsWindow*>(open_window_named(session, QStringLiteral("yosou_set"))))
+    if (const auto* w = dynamic_cast<const SettingsWindow*>(session.window(QStringLiteral("yosou_set"))))
         return w->settings();
     return std::nullopt;
 }
