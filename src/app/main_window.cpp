@@ -305,12 +305,18 @@ std::optional<DrawOutcome> MainWindow::predicted_draw() const
     return draw_outcome(h, h.record_of(session_.prediction().target_draw_number()));
 }
 
+bool MainWindow::prediction_made()
+{
+    if (session_.prediction_state() == Session::PredictionState::Made)
+        return true;
+    show_info(this, QStringLiteral("予想されていません。"));
+    return false;
+}
+
 void MainWindow::check_prizes()
 {
-    if (session_.prediction_state() != Session::PredictionState::Made) {
-        show_info(this, QStringLiteral("予想されていません。"));
+    if (!prediction_made())
         return;
-    }
     const Session::Prediction& p = session_.prediction();
     const std::optional<DrawOutcome> drawn = predicted_draw();
     show_info(this, drawn ? prize_check_text(session_.engine().combo_table, *drawn, p.target_draw_number(), p.target_seen)
@@ -342,10 +348,8 @@ void MainWindow::set_switch_labels(const std::array<bool, 4>& on)
 
 void MainWindow::recombine()
 {
-    if (session_.prediction_state() != Session::PredictionState::Made) {
-        show_info(this, QStringLiteral("予想されていません。"));
+    if (!prediction_made())
         return;
-    }
     // The mode of the last generation, again.
     const int16_t mode = session_.prediction().mode;
     generate_combinations(session_.engine(), mode);

@@ -64,6 +64,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // True once a prediction has been made; otherwise says so ("予想されていません。").
+    bool prediction_made();
     void build_menus();
     void build_labels(QWidget* canvas);
     void build_tabs(QWidget* canvas);
