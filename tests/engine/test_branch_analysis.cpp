@@ -185,16 +185,11 @@ private Q_SLOTS:
 
     // Any history length: every prediction stays a number, so the 14 predictions hand out
     // at most 14 x 25 points and no score leaves 0..70.
-    void histories_of_any_length_data()
-    {
-        QTest::addColumn<int>("draws");
-        for (int draws : nemu::testing::kHistoryLengths)
-            QTest::addRow("%d draws", draws) << draws;
-    }
+    void histories_of_any_length_data() { nemu::testing::add_history_length_rows(); }
     void histories_of_any_length()
     {
         QFETCH(int, draws);
-        const DrawHistory h = draws == 0 ? DrawHistory{} : real_history(draws);
+        const DrawHistory h = nemu::testing::history_of_length(draws);
         QCOMPARE(int(h.draw_count), draws);
         const DrawHistory recent = real_history(2);
         auto t = nemu::make_engine_tables();

@@ -401,16 +401,11 @@ private Q_SLOTS:
 
     // Short and full histories: every table filled, nothing infinite or NaN, and every wave
     // either pinned to 2 or, without a positive value to scale by, left as it was.
-    void histories_of_any_length_data()
-    {
-        QTest::addColumn<int>("draws");
-        for (int draws : nemu::testing::kHistoryLengths)
-            QTest::addRow("%d draws", draws) << draws;
-    }
+    void histories_of_any_length_data() { nemu::testing::add_history_length_rows(); }
     void histories_of_any_length()
     {
         QFETCH(int, draws);
-        const DrawHistory h = draws == 0 ? DrawHistory{} : real_history(draws);
+        const DrawHistory h = nemu::testing::history_of_length(draws);
         QCOMPARE(int(h.draw_count), draws);
         const int target = std::max(1, draws);
         for (int16_t kind = 1; kind <= 3; ++kind) {
@@ -447,7 +442,7 @@ private Q_SLOTS:
     void second_call_matches_a_fresh_one()
     {
         QFETCH(int, draws);
-        const DrawHistory h = draws == 0 ? DrawHistory{} : real_history(draws);
+        const DrawHistory h = nemu::testing::history_of_length(draws);
         const auto fresh = analyse(h, 3, 999);
 
         auto t = analyse(real_history(999), 3, 999);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QFile>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +31,11 @@ inline DrawHistory history_of(std::initializer_list<Draw> draws)
     return h;
 }
 
-// The real results of draws 1..last from data/loto6-results.csv, with draw_numbers rebuilt.
 // The history lengths that every analysis must come through: empty, one draw, fewer draws than
 // the analyses look back, a short history and a full one.
 inline constexpr std::array<int, 5> kHistoryLengths{0, 1, 6, 30, 999};
 
+// The real results of draws 1..last from data/loto6-results.csv, with draw_numbers rebuilt.
 inline DrawHistory real_history(int last)
 {
     DrawHistory h;
@@ -57,6 +58,20 @@ inline DrawHistory real_history(int last)
     h.draw_count = find_draw_count(h);
     rebuild_draw_numbers(h);
     return h;
+}
+
+// The rows of a test run once for every length of kHistoryLengths: the column "draws".
+inline void add_history_length_rows()
+{
+    QTest::addColumn<int>("draws");
+    for (int draws : kHistoryLengths)
+        QTest::addRow("%d draws", draws) << draws;
+}
+
+// The real history of `draws` draws; the empty history for 0.
+inline DrawHistory history_of_length(int draws)
+{
+    return draws == 0 ? DrawHistory{} : real_history(draws);
 }
 
 } // namespace nemu::testing
