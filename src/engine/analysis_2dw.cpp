@@ -7,6 +7,80 @@
 
 namespace nemu {
 
+namespace {
+
+using PairTable = std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1>;
+
+// The draws that hold each pair x < y (both drawn, each as a main number or the bonus),
+// ascending, in one flat list: pair (x, y) owns count[x][y] entries from start[x][y] on.
+struct PairDraws {
+    PairTable count{};
+    PairTable start{};
+    std::vector<int16_t> draws;
+
+    std::span<const int16_t> of(int x, int y) const
+    {
+        return {draws.data() + start[x][y], static_cast<size_t>(count[x][y])};
+    }
+};
+
+PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
+{
+    PairDraws p;
+    for (const detail::DrawNumbers& draw : draws)
+        for (const int a : detail::bits_of(draw.drawn))
+            for (const int b : detail::bits_of(draw.drawn & detail::numbers_above(a)))
+                ++p.count[a][b];
+    int32_t pairs_total = 0;
+    for (int x = 1; x <= kNumbers; ++x) {
+        for (int y = x + 1; y <= kNumbers; ++y) {
+            p.start[x][y] = pairs_total;
+            pairs_total += p.count[x][y];
+        }
+    }
+    p.draws.resize(static_cast<size_t>(pairs_total));
+    auto next = p.start;
+    for (size_t d = 0; d < draws.size(); ++d)
+        for (const int a : detail::bits_of(draws[d].drawn))
+            for (const int b : detail::bits_of(draws[d].drawn & detail::numbers_above(a)))
+                p.draws[static_cast<size_t>(next[a][b]++)] = static_cast<int16_t>(d);
+    return p;
+}
+
+// pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
+void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs,
+                             const std::vector<detail::PackedLanes>& follow_on, Progress& progress)
+{
+    // Pairs followed the same number of times share their per-mille tables.
+    detail::PerMilleTables per_mille_tables;
+    for (int x = 1; x <= kNumbers - 1; ++x) {
+        progress.set_bar(x + 1);
+
+        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
+        // as 0), which clears what the previous call left. Rows with x >= y are never written
+        // by anything and keep their initial 0.
+        for (int y = x + 1; y <= kNumbers; ++y) {
+            for (int j = 0; j < 5; ++j) {
+                std::array<int32_t, detail::kLanes> counts;
+                const int32_t largest = detail::count_follow_ons(pairs.of(x, y), j + 1, follow_on, counts);
+                int32_t total = 0;
+                for (int z = 0; z < detail::kLanes; ++z)
+                    total += counts[z];
+                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
+                auto& shares = t.pair_follow_permille[j][x][y];
+                if (total == 0) { // a pair never followed at this lag has shares of 0
+                    shares.fill(0);
+                } else {
+                    shares[0] = 0;
+                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress)
 {
     progress.set_status("二次元Ｗ解析を実行中...");
@@ -23,58 +97,7 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
     // past 999) add nothing.
     const auto follow_on = detail::make_follow_on_lanes(draws);
-
-    // The draws that hold each pair x < y (both drawn, each as a main number or the bonus),
-    // ascending, in one flat list: pair (x, y) owns pair_count[x][y] entries from
-    // pair_start[x][y] on.
-    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_count{};
-    for (const detail::DrawNumbers& draw : draws)
-        for (const int a : detail::bits_of(draw.drawn))
-            for (const int b : detail::bits_of(draw.drawn & detail::numbers_above(a)))
-                ++pair_count[a][b];
-    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> pair_start{};
-    int32_t pairs_total = 0;
-    for (int x = 1; x <= kNumbers; ++x) {
-        for (int y = x + 1; y <= kNumbers; ++y) {
-            pair_start[x][y] = pairs_total;
-            pairs_total += pair_count[x][y];
-        }
-    }
-    std::vector<int16_t> pair_draws(static_cast<size_t>(pairs_total));
-    auto next = pair_start;
-    for (size_t d = 0; d < draws.size(); ++d)
-        for (const int a : detail::bits_of(draws[d].drawn))
-            for (const int b : detail::bits_of(draws[d].drawn & detail::numbers_above(a)))
-                pair_draws[static_cast<size_t>(next[a][b]++)] = static_cast<int16_t>(d);
-
-    // Pairs followed the same number of times share their per-mille tables.
-    detail::PerMilleTables per_mille_tables;
-    for (int x = 1; x <= kNumbers - 1; ++x) {
-        progress.set_bar(x + 1);
-
-        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
-        // as 0), which clears what the previous call left. Rows with x >= y are never written
-        // by anything and keep their initial 0.
-        for (int y = x + 1; y <= kNumbers; ++y) {
-            for (int j = 0; j < 5; ++j) {
-                std::array<int32_t, detail::kLanes> counts;
-                const std::span<const int16_t> together(pair_draws.data() + pair_start[x][y],
-                                                        static_cast<size_t>(pair_count[x][y]));
-                const int32_t largest = detail::count_follow_ons(together, j + 1, follow_on, counts);
-                int32_t total = 0;
-                for (int z = 0; z < detail::kLanes; ++z)
-                    total += counts[z];
-                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
-                auto& shares = t.pair_follow_permille[j][x][y];
-                if (total == 0) { // a pair never followed at this lag has shares of 0
-                    shares.fill(0);
-                } else {
-                    shares[0] = 0;
-                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
-                }
-            }
-        }
-    }
+    fill_pair_follow_tables(t, find_pair_draws(draws), follow_on, progress);
 
     // Callers pass 1..5 (the prediction run 3..5) and numbers 0..43 in recent_draws. A pair of
     // equal numbers or one holding 0 adds nothing.

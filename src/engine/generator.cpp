@@ -55,6 +55,75 @@ void build_companion_list(EngineTables& t, int first)
     }
 }
 
+// The six numbers of one combination in drawing order, slots 1..6: the first from ranks 1..A
+// of the total ranking, the others from ranks 1..B (normal mode) or from the 30 best companions
+// of the first that rank above B (affinity mode), none twice.
+std::array<uint8_t, 7> draw_combination(EngineTables& t, int A, int B, bool affinity_mode)
+{
+    const auto& ranking = t.rank_table[5][2];
+    std::array<uint8_t, 7> combo{}; // slot 1..6
+    combo[1] = static_cast<uint8_t>(ranking[draw_position(t.random, A)]);
+    auto taken = [&](int n, int before_slot) {
+        for (int s = 1; s < before_slot; ++s)
+            if (combo[s] == n)
+                return true;
+        return false;
+    };
+
+    if (!affinity_mode) {
+        for (int slot = 2; slot <= 6; ++slot) {
+            int n;
+            do {
+                n = ranking[draw_position(t.random, B)];
+            } while (n == 0 || taken(n, slot));
+            combo[slot] = static_cast<uint8_t>(n);
+        }
+        return combo;
+    }
+    build_companion_list(t, combo[1]);
+    // Affinity mode refuses rank B itself and everything below it.
+    auto refused = [&](int n) {
+        for (int p = B; p <= kNumbers; ++p)
+            if (ranking[p] == n)
+                return true;
+        return false;
+    };
+    for (int slot = 2; slot <= 6; ++slot) {
+        int n;
+        do {
+            n = t.companion_list[draw_position(t.random, kCompanionPool)].number;
+        } while (n == 0 || taken(n, slot) || refused(n));
+        combo[slot] = static_cast<uint8_t>(n);
+    }
+    return combo;
+}
+
+// Slots 1..6 in ascending order: inserted into a descending buffer, then read back reversed.
+void sort_slots(std::array<uint8_t, 7>& combo)
+{
+    std::array<uint8_t, 7> sorted{}; // entry 1..6
+    for (int slot = 1; slot <= 6; ++slot) {
+        const uint8_t n = combo[slot];
+        int p = 1;
+        while (p < slot && sorted[p] >= n)
+            ++p;
+        for (int q = slot; q > p; --q)
+            sorted[q] = sorted[q - 1];
+        sorted[p] = n;
+    }
+    for (int slot = 1; slot <= 6; ++slot)
+        combo[slot] = sorted[7 - slot];
+}
+
+// Whether combinations 1..count-1 already hold `combo`.
+bool already_generated(const EngineTables& t, const std::array<uint8_t, 7>& combo, int count)
+{
+    for (int c = 1; c < count; ++c)
+        if (std::equal(combo.begin() + 1, combo.end(), t.generated_combos[c].begin() + 1))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void generate_combinations(EngineTables& t, int16_t mode)
@@ -64,7 +133,6 @@ void generate_combinations(EngineTables& t, int16_t mode)
     // is not complete (no synthesis yet) generates nothing and leaves the tables as they were.
     // Release builds hold A to 1..43 and B to 29..43: with B >= 29 at most 15 of the 30
     // companions are refused, so every slot keeps at least 15 candidates.
-    const auto& ranking = t.rank_table[5][2];
     assert(total_ranking_complete(t.rank_table));
     if (!total_ranking_complete(t.rank_table))
         return;
@@ -79,62 +147,10 @@ void generate_combinations(EngineTables& t, int16_t mode)
 
     int counter = 1;
     while (counter <= kCombos) {
-        std::array<uint8_t, 7> combo{};  // slot 1..6
-        std::array<uint8_t, 7> sorted{}; // descending sort buffer, entry 1..6
-
-        combo[1] = static_cast<uint8_t>(ranking[draw_position(t.random, A)]);
-        auto taken = [&](int n, int before_slot) {
-            for (int s = 1; s < before_slot; ++s)
-                if (combo[s] == n)
-                    return true;
-            return false;
-        };
-
-        if (!affinity_mode) {
-            for (int slot = 2; slot <= 6; ++slot) {
-                int n;
-                do {
-                    n = ranking[draw_position(t.random, B)];
-                } while (n == 0 || taken(n, slot));
-                combo[slot] = static_cast<uint8_t>(n);
-            }
-        } else {
-            build_companion_list(t, combo[1]);
-            // Affinity mode refuses rank B itself and everything below it.
-            auto refused = [&](int n) {
-                for (int p = B; p <= kNumbers; ++p)
-                    if (ranking[p] == n)
-                        return true;
-                return false;
-            };
-            for (int slot = 2; slot <= 6; ++slot) {
-                int n;
-                do {
-                    n = t.companion_list[draw_position(t.random, kCompanionPool)].number;
-                } while (n == 0 || taken(n, slot) || refused(n));
-                combo[slot] = static_cast<uint8_t>(n);
-            }
-        }
-
-        // Insert into a descending buffer, then read it back reversed: slot 1 smallest.
-        for (int slot = 1; slot <= 6; ++slot) {
-            const uint8_t n = combo[slot];
-            int p = 1;
-            while (p < slot && sorted[p] >= n)
-                ++p;
-            for (int q = slot; q > p; --q)
-                sorted[q] = sorted[q - 1];
-            sorted[p] = n;
-        }
-        for (int slot = 1; slot <= 6; ++slot)
-            combo[slot] = sorted[7 - slot];
-
-        bool repeated = false;
-        for (int c = 1; c < counter && !repeated; ++c)
-            repeated = std::equal(combo.begin() + 1, combo.end(), t.generated_combos[c].begin() + 1);
-        if (repeated)
+        std::array<uint8_t, 7> combo = draw_combination(t, A, B, affinity_mode);
+        sort_slots(combo);
+        if (already_generated(t, combo, counter))
             continue;
-
         t.generated_combos[counter] = combo;
         ++counter;
     }
