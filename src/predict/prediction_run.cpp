@@ -84,42 +84,34 @@ QString run_error_message(RunError e)
     return {};
 }
 
-PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
-                                const PredictionHooks& hooks)
-{
-    PredictionResult result;
-    result.switches = s.chk_sw;
-    result.mode = static_cast<int16_t>(s.com_kumi);
+namespace {
 
+// Why the window would refuse to run these settings for this history, or RunError::None.
+RunError check_run(const DrawHistory& h, const PredictionSettings& s)
+{
     // Every box of a row must be a number before any of them is tested for its range.
     for (const auto& row : s.rows) {
         for (const QString& box : row)
-            if (!is_number(box)) {
-                result.error = RunError::InvalidData;
-                return result;
-            }
+            if (!is_number(box))
+                return RunError::InvalidData;
         for (const QString& box : row)
-            if (!box_value(box, nullptr)) {
-                result.error = RunError::InvalidData;
-                return result;
-            }
+            if (!box_value(box, nullptr))
+                return RunError::InvalidData;
     }
     // The target list is built when the window opens; a draw count that has grown since, or an
     // empty history's draw 0, can make the selected item stand for no draw at all.
     const int target = h.draw_count + s.com_yosou;
-    if (target < 1 || target > kMaxDraws) {
-        result.error = RunError::InvalidData;
-        return result;
-    }
-    if (std::none_of(s.chk_sw.begin(), s.chk_sw.end(), [](bool on) { return on; })) {
-        result.error = RunError::NoAlgorithm;
-        return result;
-    }
+    if (target < 1 || target > kMaxDraws)
+        return RunError::InvalidData;
+    if (std::none_of(s.chk_sw.begin(), s.chk_sw.end(), [](bool on) { return on; }))
+        return RunError::NoAlgorithm;
+    return RunError::None;
+}
 
-    if (hooks.started)
-        hooks.started();
-    progress.wait(50); // lets the progress window be painted
-
+// recent_draws from the number boxes, group_bounds from the narrowing lists, and the four
+// analysis rankings emptied.
+void prepare_tables(EngineTables& t, const PredictionSettings& s)
+{
     for (int i = 0; i < 5; ++i)
         for (int slot = 0; slot < 7; ++slot) {
             double v = 0;
@@ -138,8 +130,11 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
     for (int k = 1; k <= 4; ++k)
         for (int field = 1; field <= 2; ++field)
             t.rank_table[k][field].fill(0);
+}
 
-    // The analyses in the order of the panels.
+// The analyses switched on, in the order of the panels, each ranked into its row.
+void run_analyses(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, int target, Progress& progress)
+{
     if (s.chk_sw[0]) {
         run_2d_analysis(t, h, static_cast<int16_t>(s.com_ken1 + 1), progress);
         rank_into(t, t.score_2d, 0, 1);
@@ -157,6 +152,28 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
         run_branch_analysis(t, h, progress);
         rank_into(t, t.score_branch, 0, 4);
     }
+}
+
+} // namespace
+
+PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
+                                const PredictionHooks& hooks)
+{
+    PredictionResult result;
+    result.switches = s.chk_sw;
+    result.mode = static_cast<int16_t>(s.com_kumi);
+    result.error = check_run(h, s);
+    if (result.error != RunError::None)
+        return result;
+    // Taken before the waits: a draw saved meanwhile does not move the target.
+    const int target = h.draw_count + s.com_yosou;
+
+    if (hooks.started)
+        hooks.started();
+    progress.wait(50); // lets the progress window be painted
+
+    prepare_tables(t, s);
+    run_analyses(t, h, s, target, progress);
 
     t.target_draw = static_cast<int16_t>(target);
     build_affinity(t, h);
