@@ -280,7 +280,7 @@ void MainWindow::build_tabs(QWidget* canvas)
 void MainWindow::show_combo_page(int page)
 {
     const auto& table = session_.engine().combo_table;
-    const std::optional<DrawOutcome> drawn = predicted_draw();
+    const std::optional<DrawOutcome> drawn = marked_draw();
     for (int c = 1; c <= 30; ++c)
         for (int s = 1; s <= 6; ++s) {
             const int v = table[page][c][s];
@@ -303,6 +303,13 @@ std::optional<DrawOutcome> MainWindow::predicted_draw() const
         return std::nullopt;
     const DrawHistory& h = session_.history();
     return draw_outcome(h, h.record_of(session_.prediction().target_draw_number()));
+}
+
+std::optional<DrawOutcome> MainWindow::marked_draw() const
+{
+    if (session_.prediction().target_seen)
+        return std::nullopt;
+    return predicted_draw();
 }
 
 bool MainWindow::prediction_made()

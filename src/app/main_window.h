@@ -31,13 +31,18 @@ public:
     explicit MainWindow(Session& session);
 
     // Puts page 1..4 of combo_table on the 180 number labels. Once the draw that the last
-    // prediction was made for is entered, each number label that holds one of its numbers is
-    // marked: its dynamic property "drawn" reads "main" or "bonus" and its number shows in red
-    // (main) or blue (bonus); every other label has "drawn" empty and its plain look. The texts stay as they are.
+    // prediction was made for comes in (see marked_draw()), each number label that holds one of
+    // its numbers is marked: its dynamic property "drawn" reads "main" or "bonus" and its number
+    // shows in red (main) or blue (bonus); every other label has "drawn" empty and its plain
+    // look. The texts stay as they are.
     void show_combo_page(int page);
     // The draw of the last prediction as the history now holds it; nothing before a prediction
     // or while that draw is not entered.
     std::optional<DrawOutcome> predicted_draw() const;
+    // The draw whose numbers the pages mark: the predicted draw once it has been entered after
+    // the prediction was made. A prediction of a draw already entered (the settings window's
+    // first target) marks nothing: the pages look as after any prediction.
+    std::optional<DrawOutcome> marked_draw() const;
     // 当選確認: the prize tiers of the 120 combinations against the predicted draw.
     void check_prizes();
     // Shows tab k selected and the others plain, and shows page k.

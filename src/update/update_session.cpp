@@ -271,6 +271,7 @@ void UpdateSession::finish()
     // (the session then outlives this step, see dispose()) and a new update may start.
     const std::function<void(int)> wait = stops == stops_ ? reload_wait_ : std::function<void(int)>();
     const int result = load_draw_file(history_, data_path_, wait);
+    Q_EMIT reloaded();
     if (stops != stops_)
         return;
     Q_EMIT finished(result == kLoaded ? Outcome::Completed : Outcome::ReloadDamaged);

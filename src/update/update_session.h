@@ -116,6 +116,10 @@ Q_SIGNALS:
     void progress_changed(int month_progress);
     // The file has been written and the tables hold the merged draws; the reload follows.
     void completed(int merged_draws);
+    // The reload that follows completed() has returned: the tables hold what the file gave, with
+    // draw_count counted again when it loaded. Sent even when the update has been stopped since
+    // completed(), because the tables have changed all the same.
+    void reloaded();
     // The end of an update, whatever the outcome; after a stop() nothing is emitted.
     void finished(nemu::UpdateSession::Outcome outcome);
 

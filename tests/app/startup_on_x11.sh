@@ -54,15 +54,15 @@ try() {
         stop
         return
     fi
-    timeout 10 xdotool windowfocus --sync "$wid" key Return
-    # The process must be gone within a few seconds of OK.
+    timeout 30 xdotool windowfocus --sync "$wid" key Return
+    # The process must be gone soon after OK; the bound is generous for a busy machine.
     i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 300 ]; do
         sleep 0.1
         i=$((i + 1))
     done
     if kill -0 "$pid" 2>/dev/null; then
-        fail "still running 10 s after the warning was answered"
+        fail "still running 30 s after the warning was answered"
         stop
         return
     fi

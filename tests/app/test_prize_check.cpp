@@ -174,24 +174,27 @@ private Q_SLOTS:
         p.verify_marks(drawn);
     }
 
-    // A prediction of the last entered draw has seen it: marked at once and flagged in the check;
-    // a new prediction of a draw not entered clears the marks.
+    // A prediction of the last entered draw has seen it: the pages stay as after any prediction,
+    // when later draws come in too, and the check says it was made with that draw.
     void target_already_entered()
     {
         Program p;
         p.predict(0);
         QCOMPARE(p.session.prediction().target_draw_number(), kLast);
         QVERIFY(p.session.prediction().target_seen);
-        const std::optional<DrawOutcome> drawn = draw_outcome(p.session.history(), kLast);
-        int marked = 0;
-        p.verify_marks(drawn, &marked);
-        QVERIFY(marked > 0);
+        p.verify_marks(std::nullopt);
         p.menu("yosou_kakunin");
-        QVERIFY(p.last_message().contains(QStringLiteral("\n（この予想は第200回の抽選データを含めて作られています。）\n")));
+        const QString text = p.last_message();
+        QVERIFY(text.startsWith(QStringLiteral("第200回の抽選結果: ")));
+        QVERIFY(text.contains(QStringLiteral("\n（この予想は第200回の抽選データを含めて作られています。）\n")));
         p.menu("yosou_kumi"); // a re-combination keeps the flag
         QVERIFY(p.session.prediction().target_seen);
+        p.verify_marks(std::nullopt);
+        p.enter(kLast + 1);
+        p.verify_marks(std::nullopt);
 
         p.predict(1);
+        QCOMPARE(p.session.prediction().target_draw_number(), kLast + 2);
         QVERIFY(!p.session.prediction().target_seen);
         p.verify_marks(std::nullopt);
     }

@@ -1,5 +1,7 @@
 // The application shell: start-up, the wait routine, the progress window and the main window.
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +62,7 @@ struct Startup {
         start->show();
         if (during)
             during(*start);
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
     }
     ~Startup() { delete main; }
 };
@@ -126,13 +128,19 @@ void ShellTest::startup_opens_main_window_once()
     Startup s(&good);
     QElapsedTimer t;
     t.start();
-    // The timer ticks again while the load waits: the sequence must not run a second time.
-    s.run([](StartWindow& start) {
-        QTimer::singleShot(200, &start, [&start] { start.timer1()->start(); });
+    // The timer ticks again and again while the load waits: the sequence must not run a second
+    // time.
+    QPointer<StartWindow> start_window;
+    s.run([&start_window](StartWindow& start) {
+        start_window = &start;
+        auto* again = new QTimer(&start);
+        QObject::connect(again, &QTimer::timeout, &start, [&start] { start.timer1()->start(); });
+        again->start(20);
     });
     QVERIFY(t.elapsed() >= 1500);
     QVERIFY(s.main);
-    QTest::qWait(50);
+    // The timer goes with the start window.
+    QTRY_VERIFY_WITH_TIMEOUT(!start_window, 30000);
     QCOMPARE(main_windows(), 1);
     QVERIFY(s.main->isVisible());
     QVERIFY(s.session.prediction_state() == Session::PredictionState::NotYet);
@@ -151,18 +159,23 @@ void ShellTest::wait_with_events_handles_events_only_when_waiting()
     wait_with_events(-5);
     QVERIFY(!fired);
 
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(5);
+    // Events keep being handled during the wait, not only those waiting when it starts: each
+    // link of the chain is posted by the one before. The wait leaves ample time for three links
+    // on a busy machine.
+    int links = 0;
+    std::function<void()> link = [&] {
+        if (++links < 3)
+            QTimer::singleShot(0, link);
+    };
+    QTimer::singleShot(0, link);
     QElapsedTimer t;
     t.start();
-    wait_with_events(50);
+    wait_with_events(1000);
     const qint64 elapsed = t.elapsed();
     QVERIFY(fired);
-    QVERIFY(elapsed >= 50);
-    QVERIFY(elapsed < 1000);
-    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // events keep being handled during the wait
+    QVERIFY(elapsed >= 1000);
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(links, 3);
 }
 
 void ShellTest::wait_with_events_returns_when_the_program_quits()

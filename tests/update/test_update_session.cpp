@@ -274,8 +274,9 @@ private Q_SLOTS:
         if (answer == QLatin1String("stop")) {
             QSignalSpy finished(r.session.get(), &UpdateSession::finished);
             r.session->start();
+            // The question is asked inside the session's last step, which has returned when the
+            // wait sees it; a stopped session sends nothing after that.
             QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
-            QTest::qWait(50);
             QCOMPARE(finished.size(), 0);
             QVERIFY(!r.session->running());
             QCOMPARE(r.file(), encode_draw_file(full));

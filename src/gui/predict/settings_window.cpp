@@ -2,10 +2,12 @@
 // analyses with their parameters and narrowing, and the combination settings. Its Start button
 // runs the prediction.
 
+#include <algorithm>
 #include <array>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -66,12 +68,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build_analysis_panels();
     void build_draw_rows();
     void build_prediction_panel();
     void fill_initial_contents();
+    void fill_target_list();
+    void follow_history();
     QComboBox* add_list(const QString& name, const QRect& geometry);
     void fill_recent_rows();
     void show_rows(const RecentRows& rows, bool labels);
@@ -187,11 +192,13 @@ void SettingsWindow::fill_initial_contents()
     {
         // Filling an empty list selects its first item; the selection is made in its own step.
         const QSignalBlocker block(com_yosou_);
-        for (int d = count; d <= kMaxDraws; ++d)
-            com_yosou_->addItem(draw_caption(session_.history().real_draw(d)));
+        fill_target_list();
         com_yosou_->setCurrentIndex(-1);
     }
     connect(com_yosou_, &QComboBox::currentIndexChanged, this, [this] { fill_recent_rows(); });
+    // The window stays while a prediction hides it; whatever changes the history meanwhile, the
+    // draw it shows stays the draw it predicts.
+    connect(&session_, &Session::historyChanged, this, [this] { follow_history(); });
     for (int n = 1; n <= 5; ++n) {
         for (QComboBox* c : com_up_k_)
             c->addItem(QStringLiteral("優良パターン%1").arg(n));
@@ -219,6 +226,32 @@ void SettingsWindow::fill_initial_contents()
     set_draw_labels(count - 1);
     rebuild_draw_numbers(session_.history());
     show_rows(recent_rows(session_.history(), 0), false);
+}
+
+// The target list: the last entered draw, then every draw after it up to record 999.
+void SettingsWindow::fill_target_list()
+{
+    const DrawHistory& h = session_.history();
+    com_yosou_->clear();
+    for (int d = h.draw_count; d <= kMaxDraws; ++d)
+        com_yosou_->addItem(draw_caption(h.real_draw(d)));
+}
+
+// A draw entered or corrected, an import, an update or old draws dropped: the target list and the
+// rows are built again as at creation, for the same distance from the last entered draw (the last
+// item when the list has become shorter than that). The run computes its target from draw_count
+// and the selected index, so the list must start at the draw_count of now.
+void SettingsWindow::follow_history()
+{
+    DrawHistory& h = session_.history();
+    const int index = std::clamp(com_yosou_->currentIndex(), 0, target_item_count(h) - 1);
+    {
+        const QSignalBlocker block(com_yosou_);
+        fill_target_list();
+        com_yosou_->setCurrentIndex(index);
+    }
+    rebuild_draw_numbers(h);
+    fill_recent_rows();
 }
 
 QComboBox* SettingsWindow::add_list(const QString& name, const QRect& geometry)
@@ -288,6 +321,16 @@ void SettingsWindow::paintEvent(QPaintEvent*)
                   palette::kCaption, flags);
     p.setPen(palette::kFrameDark);
     p.drawLine(pp.left() + 8, pp.top() + 186, pp.right() - 8, pp.top() + 186);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* e)
+{
+    // Escape closes the window as Cancel does; the focused list, box or button leaves it alone.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 // A row's label names the real draw of its record; a row before draw 1 has none.

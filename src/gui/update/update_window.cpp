@@ -65,8 +65,11 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     connect(session_, &UpdateSession::completed, this, [this] {
         cmd_send_->setEnabled(true);
         label1_->setText(update_text::kCompleted);
-        shared_.announce_history_changed(1, kMaxDraws);
     });
+    // The other windows hear of the new draws once the reload has counted them, even when this
+    // window has been closed during the reload's wait (the session outlives it then).
+    connect(session_, &UpdateSession::reloaded, &shared_,
+            [shared = &shared_] { shared->announce_history_changed(1, kMaxDraws); });
     connect(session_, &UpdateSession::finished, this, [this](UpdateSession::Outcome outcome) {
         // A message box waits with the event loop running; the window may be gone when it returns.
         const QPointer<UpdateWindow> alive(this);

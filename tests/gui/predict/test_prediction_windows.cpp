@@ -67,6 +67,16 @@ struct Program : TestProgram {
                                         : QStringLiteral("t_nyub_%1").arg(row));
     }
     QCheckBox* chk(int j) const { return control<QCheckBox>(QStringLiteral("chk_sw_%1").arg(j)); }
+    // Types draws into the rows left empty (draws not entered yet), so that a start goes through.
+    void fill_empty_rows() const
+    {
+        for (int i = 0; i < 5; ++i)
+            for (int b = 0; b < 7; ++b)
+                if (box(i, b)->text().isEmpty())
+                    box(i, b)->setText(QString::number(1 + b + 6 * i));
+    }
+    int target_index() const { return list(QStringLiteral("com_yosou"))->currentIndex(); }
+    QString target_text() const { return list(QStringLiteral("com_yosou"))->currentText(); }
     QString label(int row) const { return control<QLabel>(QStringLiteral("lab_kai_%1").arg(row))->text(); }
     void click(const char* button) const { QTest::mouseClick(control<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
 
@@ -321,6 +331,95 @@ private Q_SLOTS:
         // The close box too.
         p.settings()->close();
         QVERIFY(!p.settings());
+
+        // And Escape, whichever control has the focus; the next showing has the defaults.
+        for (const char* name : {"com_yosou", "com_ken2", "t_nyu3_1", "t_nyub_4", "chk_sw_2", "bot_kuria"}) {
+            p.menu("yosou_start");
+            QPointer<QWidget> w = p.settings();
+            QVERIFY(w && w->isVisible());
+            p.list(QStringLiteral("com_ken1"))->setCurrentIndex(0);
+            QWidget* control = p.control<QWidget>(QLatin1String(name));
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            QVERIFY2(!p.settings(), name);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(!w, name);
+        }
+        p.menu("yosou_start");
+        QCOMPARE(p.list(QStringLiteral("com_ken1"))->currentIndex(), 2);
+        // With a modifier it is just a key.
+        QTest::keyClick(p.settings(), Qt::Key_Escape, Qt::ShiftModifier);
+        QVERIFY(p.settings() && p.settings()->isVisible());
+    }
+
+    // The window that a prediction has hidden follows the history: whatever adds draws or drops
+    // the oldest, it lists the draws from the new last one, keeps the distance of the selected
+    // target from it, shows the draws before that target, and a start predicts the draw it shows.
+    void settings_follow_the_history_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("items");           // in the target list afterwards
+        QTest::addColumn<int>("selected_index");  // afterwards
+        QTest::addColumn<QString>("selected");    // its text
+        QTest::newRow("last entered draw, one entered") << 0 << "entry" << 99 << 0 << "第901回";
+        QTest::newRow("next draw, one entered") << 1 << "entry" << 99 << 1 << "第902回";
+        QTest::newRow("three ahead, one entered") << 3 << "entry" << 99 << 3 << "第904回";
+        QTest::newRow("last item, one entered") << 99 << "entry" << 99 << 98 << "第999回";
+        QTest::newRow("next draw, oldest 100 dropped") << 1 << "drop" << 200 << 1 << "第901回";
+        QTest::newRow("next draw, entered in the open window") << 1 << "entry, shown" << 99 << 1 << "第902回";
+    }
+    void settings_follow_the_history()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, change);
+        QFETCH(int, items);
+        QFETCH(int, selected_index);
+        QFETCH(QString, selected);
+        Program p;
+        p.menu("yosou_start");
+        p.list(QStringLiteral("com_yosou"))->setCurrentIndex(index);
+        p.box(4, 0)->setText(QStringLiteral("9")); // rebuilt as at opening
+        if (!change.endsWith(QLatin1String("shown"))) {
+            p.fill_empty_rows();
+            p.click("bot_ok");
+            QVERIFY(!p.settings()->isVisible());
+        }
+
+        DrawHistory& h = p.session.history();
+        if (change.startsWith(QLatin1String("entry"))) {
+            // As the update leaves it: the flags and the count, draw_numbers not rebuilt.
+            set_draw(h, kShippedCount + 1, {2, 11, 19, 27, 35, 42}, 8);
+            h.draw_count = find_draw_count(h);
+            p.session.announce_history_changed(kShippedCount + 1, kShippedCount + 1);
+        } else {
+            QVERIFY(drop_oldest_draws(h, 100));
+            p.session.announce_history_changed(1, kMaxDraws);
+        }
+
+        p.menu("yosou_start");
+        QVERIFY(p.settings()->isVisible());
+        const QComboBox* target = p.list(QStringLiteral("com_yosou"));
+        QCOMPARE(target->count(), items);
+        QCOMPARE(target->itemText(0), draw_caption(h.real_draw(h.draw_count)));
+        QCOMPARE(target->itemText(items - 1), draw_caption(h.real_draw(kMaxDraws)));
+        QCOMPARE(p.target_index(), selected_index);
+        QCOMPARE(p.target_text(), selected);
+        const int record = h.draw_count + selected_index; // what a start predicts
+        QCOMPARE(draw_caption(h.real_draw(record)), selected);
+        for (int i = 0; i < 5; ++i) {
+            const int d = record - 1 - i;
+            QCOMPARE(p.label(i), format_000(h.real_draw(d)));
+            QCOMPARE(p.row(i), d <= h.draw_count ? p.numbers_of(d) : kEmptyRow);
+        }
+        if (h.draw_count == kShippedCount + 1 && selected_index >= 1 && selected_index <= 5) // the draw entered
+            QCOMPARE(p.row(selected_index - 1), (std::array<QString, 7>{"02", "11", "19", "27", "35", "42", "08"}));
+
+        p.fill_empty_rows();
+        p.click("bot_ok");
+        QVERIFY(p.dialogs.messages.empty());
+        QCOMPARE(p.main->lab_yosoukai()->text(), selected);
+        QCOMPARE(int(p.session.engine().target_draw), record);
     }
 
     void refused_start_changes_nothing_data()

@@ -1,9 +1,11 @@
 // The online update window: opened from the main window, driven by its button against the local
 // results site, and what it shows and writes.
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 
 #include "gui/update/update_window.h"
 #include "gui/wait.h"
+#include "predict/backtest_score.h"
 #include "support/fake_dialogs.h"
 #include "support/program.h"
 #include "update/update_session.h"
@@ -121,6 +124,55 @@ private Q_SLOTS:
         QVERIFY(p.dialogs.messages.empty());
     }
 
+    // A prediction for the next draw, then the update that brings that draw in: once the reload
+    // has counted the new draws, the windows hear of it; the main window marks the draw's numbers
+    // and the hidden settings window lists the draws from the new last one.
+    void update_brings_in_the_predicted_draw()
+    {
+        Program p;
+        auto site = start_site(999, QDate(2015, 9, 5), 11);
+        p.menu("yosou_start");
+        QWidget* settings = p.window("yosou_set");
+        QComboBox* target = settings->findChild<QComboBox*>(QStringLiteral("com_yosou"));
+        target->setCurrentIndex(1);
+        settings->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
+        QCOMPARE(p.session.prediction().target_draw_number(), 901);
+        // The mark of each number label of page 1.
+        const auto marks = [&p] {
+            QStringList out;
+            for (int c = 0; c < 30; ++c)
+                for (int s = 1; s <= 6; ++s)
+                    out << p.main->lab_kumi(s, c)->property("drawn").toString();
+            return out;
+        };
+        QCOMPARE(marks().join(QString()), QString());
+
+        UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 10, 3));
+        QSignalSpy finished(w->session(), &UpdateSession::finished);
+        QList<int> counts; // draw_count as each announcement finds it
+        QObject::connect(&p.session, &Session::historyChanged, w,
+                         [&] { counts << p.session.history().draw_count; });
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
+        QCOMPARE(counts, QList<int>{999});
+
+        const std::optional<DrawOutcome> drawn = draw_outcome(real_history(999), 901);
+        QVERIFY(drawn);
+        QStringList want;
+        for (int c = 1; c <= 30; ++c)
+            for (int s = 1; s <= 6; ++s) {
+                const int v = p.session.engine().combo_table[1][c][s];
+                const bool main = std::find(drawn->main.begin(), drawn->main.end(), v) != drawn->main.end();
+                want << (main ? QStringLiteral("main") : v == drawn->bonus ? QStringLiteral("bonus") : QString());
+            }
+        QCOMPARE(marks(), want);
+        QVERIFY(!want.join(QString()).isEmpty());
+
+        QCOMPARE(target->count(), 1);
+        QCOMPARE(target->currentText(), QStringLiteral("第999回"));
+    }
+
     void network_error_closes_the_window_data()
     {
         QTest::addColumn<QString>("broken_page"); // empty: nobody listens on the port
@@ -172,6 +224,12 @@ private Q_SLOTS:
         auto site = start_site(999, QDate(2015, 9, 5), 13);
         UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
         const QByteArray flags_before = encode_draw_file(p.session.history());
+        // The other windows hear of the merged draws once they are counted, even when the window
+        // has gone by then.
+        QList<int> counts;
+        const QObject listener;
+        QObject::connect(&p.session, &Session::historyChanged, &listener,
+                         [&] { counts << p.session.history().draw_count; });
         UpdateSession* session = w->session();
         // The session must outlive a wait that runs inside one of its own steps, whatever the
         // window does meanwhile.
@@ -192,17 +250,21 @@ private Q_SLOTS:
         } else if (moment == QLatin1String("completed")) {
             QObject::connect(session, &UpdateSession::completed, w, [w] { w->close(); });
         } else {
-            // Half-way through the loader's wait of 1500 ms.
-            QObject::connect(session, &UpdateSession::completed, w, [w] { QTimer::singleShot(700, w, &QWidget::close); });
+            // During the loader's wait of 1500 ms: the wait handles the close posted as it starts.
+            const QPointer<UpdateWindow> window(w);
+            session->set_reload_wait([&alive, &outlived_wait, window](int ms) {
+                QTimer::singleShot(0, window, &QWidget::close);
+                wait_with_events(ms);
+                outlived_wait = outlived_wait && alive && !(window && window->isVisible());
+            });
         }
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
-        QTRY_VERIFY(!alive);
+        // Once the session has gone, nothing can request a page any more.
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, 30000);
         QVERIFY(outlived_wait);
-        const qsizetype served = site->paths().size();
-        QTest::qWait(100);
-        QCOMPARE(site->paths().size(), served);
         QVERIFY(p.dialogs.messages.empty());
+        QCOMPARE(counts, merged ? QList<int>{999} : QList<int>{});
 
         const QByteArray file = file_bytes(p.session.data_path());
         QCOMPARE(different_draw(file, merged ? expected_draw_file(999) : shipped_draw_file()), 0);
@@ -303,12 +365,14 @@ private Q_SLOTS:
         UpdateWindow* w = p.open(site->serverPort(), today);
         closer.window = w;
         QSignalSpy changed(&p.session, &Session::historyChanged);
+        const QPointer<UpdateSession> session(w->session());
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(p.dialogs.messages.size(), std::size_t(1), 60000);
         set_dialogs(&p.dialogs);
         QVERIFY(p.dialogs.messages[0].text.startsWith(QStringLiteral("第2100回の抽選データが入りきりません。\r\n")));
-        QTRY_VERIFY(!p.update_window());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.update_window(), 30000);
+        // Once the session has gone, nothing more can be announced.
+        QTRY_VERIFY_WITH_TIMEOUT(!session, 30000);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(file_bytes(p.session.data_path()), encode_draw_file(full));
         QCOMPARE(p.session.history().first_draw, 1101);
