@@ -98,8 +98,8 @@ RunError check_run(const DrawHistory& h, const PredictionSettings& s)
             if (!box_value(box, nullptr))
                 return RunError::InvalidData;
     }
-    // The target list is built when the window opens; a draw count that has grown since, or an
-    // empty history's draw 0, can make the selected item stand for no draw at all.
+    // A target offset from a settings file, or an empty history's draw 0, can stand for no draw
+    // at all.
     const int target = h.draw_count + s.com_yosou;
     if (target < 1 || target > kMaxDraws)
         return RunError::InvalidData;
