@@ -69,6 +69,7 @@ ComboScore score_combinations(const ComboTable& table, const DrawOutcome& draw)
 {
     ComboScore score;
     score.combos.reserve(kCombosPerTarget);
+    score.masks.reserve(kCombosPerTarget);
     for (int page = 1; page <= kComboPages; ++page) {
         for (int c = 1; c <= kCombosPerPage; ++c) {
             std::array<int, 6> combination{};
@@ -83,6 +84,7 @@ ComboScore score_combinations(const ComboTable& table, const DrawOutcome& draw)
             ++score.tickets;
             ++score.tier_counts[static_cast<int>(tier)];
             score.combos.push_back({page, c, tier});
+            score.masks.push_back(number_mask(combination));
         }
     }
     return score;
@@ -109,7 +111,10 @@ RankingHits score_rankings(const RankTable& table, const DrawOutcome& draw)
 
 TargetScore score_target(const RankTable& ranks, const ComboTable& combos, const DrawOutcome& draw)
 {
-    return {score_combinations(combos, draw), score_rankings(ranks, draw)};
+    TargetScore score;
+    score.combos = score_combinations(combos, draw);
+    score.rankings = score_rankings(ranks, draw);
+    return score;
 }
 
 // ---- Chance ----
@@ -380,33 +385,324 @@ double hit_sum_upper_tail(int targets, int k, int64_t total)
     return result;
 }
 
+// ---- The null of the tickets, simulated ----
+
+int64_t ticket_figure(const std::array<int, 6>& tier_counts, int figure)
+{
+    switch (figure) {
+    case kAnyPrize:
+        return int64_t{tier_counts[1]} + tier_counts[2] + tier_counts[3] + tier_counts[4] + tier_counts[5];
+    case kThirdOrBetter:
+        return int64_t{tier_counts[1]} + tier_counts[2] + tier_counts[3];
+    default:
+        return figure >= 1 && figure <= kPrizeTiers ? tier_counts[static_cast<size_t>(figure)] : 0;
+    }
+}
+
+double figure_probability(int figure)
+{
+    const auto count = [](int from, int to) {
+        int64_t n = 0;
+        for (int t = from; t <= to; ++t)
+            n += tier_ticket_count(static_cast<PrizeTier>(t));
+        return n;
+    };
+    int64_t n = 0;
+    if (figure == kAnyPrize)
+        n = count(1, 5);
+    else if (figure == kThirdOrBetter)
+        n = count(1, 3);
+    else if (figure >= 1 && figure <= kPrizeTiers)
+        n = count(figure, figure);
+    return static_cast<double>(n) / static_cast<double>(kAllTickets);
+}
+
+namespace {
+
+// splitmix64: a small generator whose stream is fixed by its seed on every platform.
+struct SplitMix {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // Uniform in 1..kNumbers, without bias (Lemire's multiply and reject).
+    int number()
+    {
+        constexpr uint32_t range = kNumbers;
+        constexpr uint32_t threshold = (0u - range) % range;
+        for (;;) {
+            const uint64_t word = next();
+            for (int half = 0; half < 2; ++half) {
+                const uint64_t m = uint64_t(uint32_t(word >> (32 * half))) * range;
+                if (uint32_t(m) >= threshold)
+                    return static_cast<int>(m >> 32) + 1;
+            }
+        }
+    }
+};
+
+// Six different main numbers as a set, and the bonus, another number; all uniformly random.
+struct SimulatedDraw {
+    uint64_t main = 0;
+    int numbers[6]{};
+    int bonus = 0;
+};
+
+SimulatedDraw random_draw(SplitMix& g)
+{
+    SimulatedDraw d;
+    int got = 0;
+    while (got < 7) {
+        const int n = g.number();
+        const uint64_t bit = uint64_t{1} << n;
+        if (d.main & bit || n == d.bonus)
+            continue;
+        if (got < 6) {
+            d.main |= bit;
+            d.numbers[got] = n;
+        } else {
+            d.bonus = n;
+        }
+        ++got;
+    }
+    return d;
+}
+
+uint64_t mix(uint64_t a, uint64_t b)
+{
+    SplitMix g{a * 0x9E3779B97F4A7C15ULL ^ b};
+    return g.next();
+}
+
+// Counting the set bits of the sparse words below: a few per word.
+int sparse_count(uint64_t x)
+{
+    int n = 0;
+    for (; x; x &= x - 1)
+        ++n;
+    return n;
+}
+
+// 128 tickets as two words: bit i of the pair is ticket i.
+struct Bits {
+    uint64_t lo = 0, hi = 0;
+    Bits operator&(Bits o) const { return {lo & o.lo, hi & o.hi}; }
+    Bits operator|(Bits o) const { return {lo | o.lo, hi | o.hi}; }
+    Bits operator^(Bits o) const { return {lo ^ o.lo, hi ^ o.hi}; }
+    Bits operator~() const { return {~lo, ~hi}; }
+    int count() const { return sparse_count(lo) + sparse_count(hi); }
+};
+
+} // namespace
+
+uint64_t target_seed(int draw) { return mix(0x6E656D75, static_cast<uint64_t>(draw)); }
+uint64_t baseline_seed(int draw) { return mix(0x72616E64, static_cast<uint64_t>(draw)); }
+
+std::vector<uint64_t> random_tickets(int count, uint64_t seed)
+{
+    SplitMix g{seed};
+    std::vector<uint64_t> tickets;
+    tickets.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        tickets.push_back(random_draw(g).main);
+    return tickets;
+}
+
+ComboScore score_tickets(std::span<const uint64_t> tickets, const DrawOutcome& draw)
+{
+    ComboScore score;
+    const uint64_t main = number_mask(draw.main);
+    const uint64_t bonus = number_bit(draw.bonus);
+    for (const uint64_t t : tickets) {
+        const int hits = std::popcount(t & main);
+        const PrizeTier tier = hits == 6   ? PrizeTier::First
+                               : hits == 5 ? ((t & bonus) ? PrizeTier::Second : PrizeTier::Third)
+                               : hits == 4 ? PrizeTier::Fourth
+                               : hits == 3 ? PrizeTier::Fifth
+                                           : PrizeTier::None;
+        ++score.tickets;
+        ++score.tier_counts[static_cast<size_t>(tier)];
+        score.masks.push_back(t);
+    }
+    return score;
+}
+
+NullSimulation::NullSimulation(int draws)
+    : draws_(std::max(draws, 1)),
+      totals_(static_cast<size_t>(draws_) * kTicketFigures, 0)
+{
+}
+
+TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
+{
+    // For every number, the tickets that hold it.
+    std::array<Bits, kNumbers + 1> holding{};
+    const size_t n = std::min<size_t>(tickets.size(), 128);
+    for (size_t i = 0; i < n; ++i)
+        for (int number = 1; number <= kNumbers; ++number)
+            if (tickets[i] & (uint64_t{1} << number)) {
+                if (i < 64)
+                    holding[static_cast<size_t>(number)].lo |= uint64_t{1} << i;
+                else
+                    holding[static_cast<size_t>(number)].hi |= uint64_t{1} << (i - 64);
+            }
+
+    TicketFigures mean{};
+    for (int f = 0; f < kTicketFigures; ++f)
+        mean[static_cast<size_t>(f)] = static_cast<double>(n) * figure_probability(f);
+    TicketFigures squares{};
+
+    SplitMix g{seed};
+    int32_t* total = totals_.data();
+    for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
+        const SimulatedDraw d = random_draw(g);
+        // The main numbers each ticket holds, counted in three bit planes (at most 6).
+        Bits b0, b1, b2;
+        for (const int number : d.numbers) {
+            const Bits x = holding[static_cast<size_t>(number)];
+            const Bits c0 = b0 & x;
+            b0 = b0 ^ x;
+            const Bits c1 = b1 & c0;
+            b1 = b1 ^ c0;
+            b2 = b2 | c1;
+        }
+        std::array<int, kTicketFigures> c{};
+        c[5] = (~b2 & b1 & b0).count(); // 3
+        const Bits high = b2;           // 4, 5 or 6: rare
+        if (high.lo | high.hi) {
+            const Bits bonus = holding[static_cast<size_t>(d.bonus)];
+            c[4] = (b2 & ~b1 & ~b0).count();
+            const Bits five = b2 & ~b1 & b0;
+            c[2] = (five & bonus).count();
+            c[3] = (five & ~bonus).count();
+            c[1] = (b2 & b1 & ~b0).count();
+        }
+        c[kThirdOrBetter] = c[1] + c[2] + c[3];
+        c[kAnyPrize] = c[kThirdOrBetter] + c[4] + c[5];
+        for (int f = 0; f < kTicketFigures; ++f) {
+            total[f] += c[static_cast<size_t>(f)];
+            const double dev = c[static_cast<size_t>(f)] - mean[static_cast<size_t>(f)];
+            squares[static_cast<size_t>(f)] += dev * dev;
+        }
+    }
+    for (double& v : squares)
+        v /= draws_;
+    return squares;
+}
+
+void NullSimulation::merge(const NullSimulation& other)
+{
+    const size_t n = std::min(totals_.size(), other.totals_.size());
+    for (size_t i = 0; i < n; ++i)
+        totals_[i] += other.totals_[i];
+}
+
+double NullSimulation::p_value(int figure, int64_t observed) const
+{
+    int64_t at_least = 0;
+    for (size_t i = static_cast<size_t>(figure); i < totals_.size(); i += kTicketFigures)
+        at_least += totals_[i] >= observed;
+    return static_cast<double>(1 + at_least) / static_cast<double>(draws_ + 1);
+}
+
+std::vector<double> holm_adjust(std::span<const double> p_values)
+{
+    const size_t m = p_values.size();
+    std::vector<size_t> order(m);
+    for (size_t i = 0; i < m; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p_values[a] < p_values[b]; });
+    std::vector<double> adjusted(m);
+    double running = 0;
+    for (size_t i = 0; i < m; ++i) {
+        running = std::max(running, std::min(1.0, static_cast<double>(m - i) * p_values[order[i]]));
+        adjusted[order[i]] = running;
+    }
+    return adjusted;
+}
+
 // ---- Summary ----
 
-TierSummary summarize_tier(PrizeTier tier, int64_t observed, int64_t tickets)
+TierSummary summarize_tier(int figure, int64_t observed, int64_t tickets, double variance,
+                           const NullSimulation& simulation)
 {
     TierSummary s;
-    const ChanceBand band = tier_chance(tickets, tier);
     s.observed = observed;
-    s.probability = tier_probability(tier);
-    s.expected = band.expected;
-    s.sd = band.sd;
-    s.ratio = band.expected > 0 ? static_cast<double>(observed) / band.expected : 0;
-    s.p_value = binomial_upper_tail(tickets, s.probability, observed);
+    s.probability = figure_probability(figure);
+    s.expected = static_cast<double>(tickets) * s.probability;
+    s.sd = std::sqrt(std::max(variance, 0.0));
+    s.ratio = s.expected > 0 ? static_cast<double>(observed) / s.expected : 0;
+    s.p_value = observed <= 0 ? 1 : simulation.p_value(figure, observed);
     return s;
 }
 
-BacktestSummary summarize_backtest(std::span<const TargetScore> targets)
+namespace {
+
+// The tier figures of the targets' tickets (or of their baseline tickets).
+std::array<TierSummary, 7> summarize_tiers(std::span<const TargetScore> targets, const NullSimulation& simulation,
+                                           bool baseline)
+{
+    int64_t tickets = 0;
+    std::array<int64_t, 6> counts{};
+    TicketFigures variance{};
+    for (const TargetScore& t : targets) {
+        const ComboScore& c = baseline ? t.baseline : t.combos;
+        tickets += c.tickets;
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            counts[static_cast<size_t>(tier)] += c.tier_counts[static_cast<size_t>(tier)];
+        for (int f = 0; f < kTicketFigures; ++f)
+            variance[static_cast<size_t>(f)] += (baseline ? t.baseline_variance : t.variance)[static_cast<size_t>(f)];
+    }
+    std::array<int, 6> narrow{};
+    for (size_t i = 0; i < 6; ++i)
+        narrow[i] = static_cast<int>(std::min<int64_t>(counts[i], INT32_MAX));
+    std::array<TierSummary, 7> tiers{};
+    for (int f = 1; f < kTicketFigures; ++f)
+        tiers[static_cast<size_t>(f)] = summarize_tier(f, ticket_figure(narrow, f), tickets,
+                                                       variance[static_cast<size_t>(f)], simulation);
+    return tiers;
+}
+
+// The p-values of a family of figures, adjusted together and written back beside each one.
+class Family {
+public:
+    void add(const double& p_value, double& p_adjusted)
+    {
+        p_.push_back(p_value);
+        out_.push_back(&p_adjusted);
+    }
+    Verdict adjust()
+    {
+        const std::vector<double> adjusted = holm_adjust(p_);
+        Verdict v;
+        v.figures = static_cast<int>(p_.size());
+        for (size_t i = 0; i < p_.size(); ++i) {
+            *out_[i] = adjusted[i];
+            v.unusual += adjusted[i] < kUnusualLevel;
+        }
+        return v;
+    }
+
+private:
+    std::vector<double> p_;
+    std::vector<double*> out_;
+};
+
+} // namespace
+
+BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const NullSimulation& simulation,
+                                   const NullSimulation* baseline)
 {
     BacktestSummary summary;
     summary.targets = static_cast<int>(targets.size());
-    std::array<int64_t, 6> tier_counts{};
-    for (const TargetScore& t : targets) {
+    summary.simulations = simulation.draws();
+    for (const TargetScore& t : targets)
         summary.tickets += t.combos.tickets;
-        for (int tier = 1; tier <= kPrizeTiers; ++tier)
-            tier_counts[tier] += t.combos.tier_counts[tier];
-    }
-    for (int tier = 1; tier <= kPrizeTiers; ++tier)
-        summary.tiers[tier] = summarize_tier(static_cast<PrizeTier>(tier), tier_counts[tier], summary.tickets);
+    summary.tiers = summarize_tiers(targets, simulation, false);
 
     for (size_t ki = 0; ki < kTopSizes.size(); ++ki) {
         const int k = kTopSizes[ki];
@@ -429,7 +725,43 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets)
         }
         answer_hit_tails(k, queries);
     }
+
+    // The family: every figure the summary shows, the tiers and the top-k hits together.
+    Family family;
+    for (int f = 1; f < kTicketFigures; ++f)
+        family.add(summary.tiers[static_cast<size_t>(f)].p_value, summary.tiers[static_cast<size_t>(f)].p_adjusted);
+    for (int row = 1; row <= kRankRows; ++row)
+        for (HitSummary& h : summary.hits[static_cast<size_t>(row)])
+            if (h.targets > 0)
+                family.add(h.p_value, h.p_adjusted);
+    summary.verdict = family.adjust();
+
+    if (baseline) {
+        summary.has_baseline = true;
+        summary.baseline = summarize_tiers(targets, *baseline, true);
+        Family own;
+        for (int f = 1; f < kTicketFigures; ++f)
+            own.add(summary.baseline[static_cast<size_t>(f)].p_value, summary.baseline[static_cast<size_t>(f)].p_adjusted);
+        summary.baseline_verdict = own.adjust();
+    }
     return summary;
+}
+
+BacktestSummary summarize_backtest(std::span<TargetScore> targets, int first_draw, int draws)
+{
+    NullSimulation simulation(draws);
+    std::optional<NullSimulation> baseline;
+    const bool with_baseline =
+        std::any_of(targets.begin(), targets.end(), [](const TargetScore& t) { return t.baseline.tickets > 0; });
+    if (with_baseline)
+        baseline.emplace(draws);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint64_t seed = target_seed(first_draw + static_cast<int>(i));
+        targets[i].variance = simulation.add_target(targets[i].combos.masks, seed);
+        if (baseline)
+            targets[i].baseline_variance = baseline->add_target(targets[i].baseline.masks, seed);
+    }
+    return summarize_backtest(targets, simulation, baseline ? &*baseline : nullptr);
 }
 
 } // namespace nemu
