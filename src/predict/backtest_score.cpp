@@ -448,7 +448,7 @@ struct SplitMix {
 // Six different main numbers as a set, and the bonus, another number; all uniformly random.
 struct SimulatedDraw {
     uint64_t main = 0;
-    int numbers[6]{};
+    std::array<int, 6> numbers{};
     int bonus = 0;
 };
 
@@ -463,7 +463,7 @@ SimulatedDraw random_draw(SplitMix& g)
             continue;
         if (got < 6) {
             d.main |= bit;
-            d.numbers[got] = n;
+            d.numbers[static_cast<size_t>(got)] = n;
         } else {
             d.bonus = n;
         }
@@ -537,52 +537,60 @@ NullSimulation::NullSimulation(int draws)
 {
 }
 
-TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
+TicketCounter::TicketCounter(std::span<const uint64_t> tickets)
 {
-    // For every number, the tickets that hold it.
-    std::array<Bits, kNumbers + 1> holding{};
-    const size_t n = std::min<size_t>(tickets.size(), 128);
+    const size_t n = std::min(tickets.size(), kMaxTickets);
     for (size_t i = 0; i < n; ++i)
         for (int number = 1; number <= kNumbers; ++number)
-            if (tickets[i] & (uint64_t{1} << number)) {
-                if (i < 64)
-                    holding[static_cast<size_t>(number)].lo |= uint64_t{1} << i;
-                else
-                    holding[static_cast<size_t>(number)].hi |= uint64_t{1} << (i - 64);
-            }
+            if (tickets[i] & (uint64_t{1} << number))
+                holding_[static_cast<size_t>(number)][i / 64] |= uint64_t{1} << (i % 64);
+}
 
+std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& main, int bonus) const
+{
+    const auto bits = [this](int number) {
+        const auto& h = holding_[static_cast<size_t>(number)];
+        return Bits{h[0], h[1]};
+    };
+    // The main numbers each ticket holds, counted in three bit planes (at most 6).
+    Bits b0, b1, b2;
+    for (const int number : main) {
+        const Bits x = bits(number);
+        const Bits c0 = b0 & x;
+        b0 = b0 ^ x;
+        const Bits c1 = b1 & c0;
+        b1 = b1 ^ c0;
+        b2 = b2 | c1;
+    }
+    std::array<int, kTicketFigures> c{};
+    c[5] = (~b2 & b1 & b0).count(); // three
+    if (b2.lo | b2.hi) {             // four or more: rare
+        const Bits five = b2 & ~b1 & b0;
+        const Bits in_bonus = bits(bonus);
+        c[4] = (b2 & ~b1 & ~b0).count();
+        c[3] = (five & ~in_bonus).count();
+        c[2] = (five & in_bonus).count();
+        c[1] = (b2 & b1 & ~b0).count();
+    }
+    c[kThirdOrBetter] = c[1] + c[2] + c[3];
+    c[kAnyPrize] = c[kThirdOrBetter] + c[4] + c[5];
+    return c;
+}
+
+TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
+{
+    const TicketCounter counter(tickets);
+    const double n = static_cast<double>(std::min(tickets.size(), TicketCounter::kMaxTickets));
     TicketFigures mean{};
     for (int f = 0; f < kTicketFigures; ++f)
-        mean[static_cast<size_t>(f)] = static_cast<double>(n) * figure_probability(f);
+        mean[static_cast<size_t>(f)] = n * figure_probability(f);
     TicketFigures squares{};
 
     SplitMix g{seed};
     int32_t* total = totals_.data();
     for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
         const SimulatedDraw d = random_draw(g);
-        // The main numbers each ticket holds, counted in three bit planes (at most 6).
-        Bits b0, b1, b2;
-        for (const int number : d.numbers) {
-            const Bits x = holding[static_cast<size_t>(number)];
-            const Bits c0 = b0 & x;
-            b0 = b0 ^ x;
-            const Bits c1 = b1 & c0;
-            b1 = b1 ^ c0;
-            b2 = b2 | c1;
-        }
-        std::array<int, kTicketFigures> c{};
-        c[5] = (~b2 & b1 & b0).count(); // 3
-        const Bits high = b2;           // 4, 5 or 6: rare
-        if (high.lo | high.hi) {
-            const Bits bonus = holding[static_cast<size_t>(d.bonus)];
-            c[4] = (b2 & ~b1 & ~b0).count();
-            const Bits five = b2 & ~b1 & b0;
-            c[2] = (five & bonus).count();
-            c[3] = (five & ~bonus).count();
-            c[1] = (b2 & b1 & ~b0).count();
-        }
-        c[kThirdOrBetter] = c[1] + c[2] + c[3];
-        c[kAnyPrize] = c[kThirdOrBetter] + c[4] + c[5];
+        const std::array<int, kTicketFigures> c = counter.count(d.numbers, d.bonus);
         for (int f = 0; f < kTicketFigures; ++f) {
             total[f] += c[static_cast<size_t>(f)];
             const double dev = c[static_cast<size_t>(f)] - mean[static_cast<size_t>(f)];

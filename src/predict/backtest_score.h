@@ -174,6 +174,21 @@ constexpr int kDefaultSimulations = 9999;
 constexpr int kMinSimulations = 99;
 constexpr int kMaxSimulations = 999999;
 
+// The ticket figures of up to 128 number sets (bit n for number n) against draws, as the
+// simulation counts them: the main numbers that each set holds are added up in three bit planes,
+// all sets at once.
+class TicketCounter {
+public:
+    static constexpr size_t kMaxTickets = 128;
+    explicit TicketCounter(std::span<const uint64_t> tickets); // sets after the 128th are left out
+
+    // [kAnyPrize .. kThirdOrBetter] for a draw of six different main numbers and another bonus.
+    std::array<int, kTicketFigures> count(const std::array<int, 6>& main, int bonus) const;
+
+private:
+    std::array<std::array<uint64_t, 2>, kNumbers + 1> holding_{}; // [number]: the sets holding it
+};
+
 class NullSimulation {
 public:
     explicit NullSimulation(int draws = kDefaultSimulations);
