@@ -162,18 +162,6 @@ double tier_probability(PrizeTier tier)
     return static_cast<double>(tier_ticket_count(tier)) / static_cast<double>(binomial_coefficient(kNumbers, 6));
 }
 
-ChanceBand tier_chance(int64_t tickets, PrizeTier tier)
-{
-    const double p = tier_probability(tier);
-    const double n = static_cast<double>(std::max<int64_t>(tickets, 0));
-    return {n * p, std::sqrt(n * p * (1 - p))};
-}
-
-ChanceBand tier_chance_after(int targets, PrizeTier tier, int tickets_per_target)
-{
-    return tier_chance(int64_t{targets} * tickets_per_target, tier);
-}
-
 namespace {
 
 constexpr double kLogSqrt2Pi = 0.91893853320467274178; // log(sqrt(2 pi))
@@ -429,48 +417,54 @@ struct SplitMix {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    // Uniform in 1..kNumbers, without bias (Lemire's multiply and reject).
-    int number()
+};
+
+// Uniformly random draws: six different main numbers and another bonus. A 64-bit word below the
+// largest multiple of 43^11 (else it is drawn again, 4 times in 100) holds 11 independent uniform
+// digits 0..42; they are taken in turn as numbers, a number already taken skipped, until seven
+// are found.
+class DrawSampler {
+public:
+    explicit DrawSampler(uint64_t seed)
+        : g_{seed}
     {
-        constexpr uint32_t range = kNumbers;
-        constexpr uint32_t threshold = (0u - range) % range;
+    }
+
+    void next(std::array<int, 6>& main, int& bonus)
+    {
+        constexpr int kDigits = 11;
+        constexpr uint64_t kPower = [] {
+            uint64_t p = 1;
+            for (int i = 0; i < kDigits; ++i)
+                p *= kNumbers;
+            return p;
+        }();
+        constexpr uint64_t kLimit = (~uint64_t{0} / kPower) * kPower;
+        uint64_t used = 0;
+        size_t got = 0;
         for (;;) {
-            const uint64_t word = next();
-            for (int half = 0; half < 2; ++half) {
-                const uint64_t m = uint64_t(uint32_t(word >> (32 * half))) * range;
-                if (uint32_t(m) >= threshold)
-                    return static_cast<int>(m >> 32) + 1;
+            uint64_t v = g_.next();
+            if (v >= kLimit)
+                continue;
+            for (int d = 0; d < kDigits; ++d) {
+                const int n = static_cast<int>(v % kNumbers) + 1;
+                v /= kNumbers;
+                const uint64_t bit = uint64_t{1} << n;
+                if (used & bit)
+                    continue;
+                used |= bit;
+                if (got == main.size()) {
+                    bonus = n;
+                    return;
+                }
+                main[got++] = n;
             }
         }
     }
-};
 
-// Six different main numbers as a set, and the bonus, another number; all uniformly random.
-struct SimulatedDraw {
-    uint64_t main = 0;
-    std::array<int, 6> numbers{};
-    int bonus = 0;
+private:
+    SplitMix g_;
 };
-
-SimulatedDraw random_draw(SplitMix& g)
-{
-    SimulatedDraw d;
-    int got = 0;
-    while (got < 7) {
-        const int n = g.number();
-        const uint64_t bit = uint64_t{1} << n;
-        if (d.main & bit || n == d.bonus)
-            continue;
-        if (got < 6) {
-            d.main |= bit;
-            d.numbers[static_cast<size_t>(got)] = n;
-        } else {
-            d.bonus = n;
-        }
-        ++got;
-    }
-    return d;
-}
 
 uint64_t mix(uint64_t a, uint64_t b)
 {
@@ -478,13 +472,14 @@ uint64_t mix(uint64_t a, uint64_t b)
     return g.next();
 }
 
-// Counting the set bits of the sparse words below: a few per word.
-int sparse_count(uint64_t x)
+// Set bits of a word, without branches (the build targets processors without a popcount
+// instruction).
+int bit_count(uint64_t x)
 {
-    int n = 0;
-    for (; x; x &= x - 1)
-        ++n;
-    return n;
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
 // 128 tickets as two words: bit i of the pair is ticket i.
@@ -494,7 +489,7 @@ struct Bits {
     Bits operator|(Bits o) const { return {lo | o.lo, hi | o.hi}; }
     Bits operator^(Bits o) const { return {lo ^ o.lo, hi ^ o.hi}; }
     Bits operator~() const { return {~lo, ~hi}; }
-    int count() const { return sparse_count(lo) + sparse_count(hi); }
+    int count() const { return bit_count(lo) + bit_count(hi); }
 };
 
 } // namespace
@@ -504,11 +499,15 @@ uint64_t baseline_seed(int draw) { return mix(0x72616E64, static_cast<uint64_t>(
 
 std::vector<uint64_t> random_tickets(int count, uint64_t seed)
 {
-    SplitMix g{seed};
+    DrawSampler sampler(seed);
     std::vector<uint64_t> tickets;
     tickets.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        tickets.push_back(random_draw(g).main);
+    std::array<int, 6> main{};
+    int bonus = 0;
+    for (int i = 0; i < count; ++i) {
+        sampler.next(main, bonus);
+        tickets.push_back(number_mask(main));
+    }
     return tickets;
 }
 
@@ -546,10 +545,15 @@ TicketCounter::TicketCounter(std::span<const uint64_t> tickets)
                 holding_[static_cast<size_t>(number)][i / 64] |= uint64_t{1} << (i % 64);
 }
 
-std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& main, int bonus) const
+namespace {
+
+// TicketCounter::count, inlined into the simulation's loop.
+using Holding = std::array<std::array<uint64_t, 2>, kNumbers + 1>;
+[[gnu::always_inline]] inline std::array<int, kTicketFigures> count_figures(const Holding& holding,
+                                                                            const std::array<int, 6>& main, int bonus)
 {
-    const auto bits = [this](int number) {
-        const auto& h = holding_[static_cast<size_t>(number)];
+    const auto bits = [&holding](int number) {
+        const auto& h = holding[static_cast<size_t>(number)];
         return Bits{h[0], h[1]};
     };
     // The main numbers each ticket holds, counted in three bit planes (at most 6).
@@ -577,29 +581,50 @@ std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& m
     return c;
 }
 
+} // namespace
+
+std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& main, int bonus) const
+{
+    return count_figures(holding_, main, bonus);
+}
+
 TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
 {
-    const TicketCounter counter(tickets);
-    const double n = static_cast<double>(std::min(tickets.size(), TicketCounter::kMaxTickets));
-    TicketFigures mean{};
-    for (int f = 0; f < kTicketFigures; ++f)
-        mean[static_cast<size_t>(f)] = n * figure_probability(f);
-    TicketFigures squares{};
-
-    SplitMix g{seed};
+    const Holding holding = TicketCounter(tickets).holding();
+    // Sums and sums of squares of each figure's count over the simulated draws; the 1st to 4th
+    // tiers are rare, so they are counted only when a ticket holds four numbers or more.
+    std::array<int64_t, kTicketFigures> sum{}, square{};
+    DrawSampler sampler(seed);
+    std::array<int, 6> main{};
+    int bonus = 0;
     int32_t* total = totals_.data();
     for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
-        const SimulatedDraw d = random_draw(g);
-        const std::array<int, kTicketFigures> c = counter.count(d.numbers, d.bonus);
-        for (int f = 0; f < kTicketFigures; ++f) {
-            total[f] += c[static_cast<size_t>(f)];
-            const double dev = c[static_cast<size_t>(f)] - mean[static_cast<size_t>(f)];
-            squares[static_cast<size_t>(f)] += dev * dev;
+        sampler.next(main, bonus);
+        const std::array<int, kTicketFigures> c = count_figures(holding, main, bonus);
+        total[5] += c[5];
+        sum[5] += c[5];
+        square[5] += c[5] * c[5];
+        if (c[kAnyPrize] != c[5]) {
+            for (int f = 1; f < kTicketFigures; ++f) {
+                if (f == 5)
+                    continue;
+                total[f] += c[static_cast<size_t>(f)];
+                sum[static_cast<size_t>(f)] += c[static_cast<size_t>(f)];
+                square[static_cast<size_t>(f)] += c[static_cast<size_t>(f)] * c[static_cast<size_t>(f)];
+            }
         }
+        sum[kAnyPrize] += c[kAnyPrize];
+        square[kAnyPrize] += c[kAnyPrize] * c[kAnyPrize];
     }
-    for (double& v : squares)
-        v /= draws_;
-    return squares;
+    // The variance about the exact mean m: (sum of squares - 2 m sum) / N + m^2.
+    const double n = static_cast<double>(std::min(tickets.size(), TicketCounter::kMaxTickets));
+    TicketFigures variance{};
+    for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f) {
+        const double m = n * figure_probability(static_cast<int>(f));
+        variance[f] = std::max(
+            0.0, (static_cast<double>(square[f]) - 2 * m * static_cast<double>(sum[f])) / draws_ + m * m);
+    }
+    return variance;
 }
 
 void NullSimulation::merge(const NullSimulation& other)

@@ -122,15 +122,6 @@ int64_t ticket_figure(const std::array<int, 6>& tier_counts, int figure);
 // The chance that one uniformly random ticket counts towards `figure`.
 double figure_probability(int figure);
 
-// Expected count and standard deviation for independent uniformly random tickets.
-struct ChanceBand {
-    double expected = 0; // n p
-    double sd = 0;       // sqrt(n p (1 - p))
-};
-ChanceBand tier_chance(int64_t tickets, PrizeTier tier);
-// The same after `targets` targets of `tickets_per_target` tickets each: the cumulative band.
-ChanceBand tier_chance_after(int targets, PrizeTier tier, int tickets_per_target = kCombosPerTarget);
-
 // P(X >= m) for X ~ Binomial(n, p). This is the tail for independent tickets: it is not the test
 // of a target's tickets, which are not independent (see NullSimulation), and serves as a
 // reference only. 1 for m <= 0, 0 for m > n. The terms are summed outward
@@ -170,7 +161,7 @@ double hit_sum_upper_tail(int targets, int k, int64_t total);
 // the observed one) / (draws() + 1): a valid p-value whatever the tickets, never below
 // 1 / (draws() + 1). The draws of a target come from its own seed, so the result does not depend
 // on the order in which the targets are simulated.
-constexpr int kDefaultSimulations = 9999;
+constexpr int kDefaultSimulations = 4999;
 constexpr int kMinSimulations = 99;
 constexpr int kMaxSimulations = 999999;
 
@@ -184,6 +175,9 @@ public:
 
     // [kAnyPrize .. kThirdOrBetter] for a draw of six different main numbers and another bonus.
     std::array<int, kTicketFigures> count(const std::array<int, 6>& main, int bonus) const;
+
+    // [number]: bit i of the pair set when ticket i holds the number.
+    const std::array<std::array<uint64_t, 2>, kNumbers + 1>& holding() const { return holding_; }
 
 private:
     std::array<std::array<uint64_t, 2>, kNumbers + 1> holding_{}; // [number]: the sets holding it

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(summary.keys(),
                  (QStringList{"baseline", "hits", "simulations", "targets", "tickets", "tiers", "verdict"}));
         QVERIFY(summary[QStringLiteral("baseline")].isNull());
-        QCOMPARE(summary[QStringLiteral("simulations")].toInt(), kDefaultSimulations);
+        QCOMPARE(summary[QStringLiteral("simulations")].toInt(), 4999);
         QCOMPARE(summary[QStringLiteral("targets")].toInt(), 30);
         QCOMPARE(summary[QStringLiteral("tickets")].toInt(), 3600);
         const QJsonArray tiers = summary[QStringLiteral("tiers")].toArray();
