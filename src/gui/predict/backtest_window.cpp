@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -260,6 +261,9 @@ void BacktestWindow::build()
     summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (各回120口)"), summary_page));
     summary_layout->addWidget(tiers_);
     summary_layout->addWidget(new QLabel(QStringLiteral("当選数字が順位の上位に入った数"), summary_page));
+    // At least a few rows of the hits, however small the window: the page scrolls instead.
+    hits_->setMinimumHeight(hits_->horizontalHeader()->sizeHint().height() +
+                            6 * hits_->verticalHeader()->defaultSectionSize() + 2 * hits_->frameWidth() + 2);
     summary_layout->addWidget(hits_, 1);
     summary_layout->addWidget(verdict_);
     summary_layout->addWidget(explanation);
@@ -285,7 +289,12 @@ void BacktestWindow::build()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(summary_page, QStringLiteral("集計"));
+    auto* summary_scroll = new QScrollArea;
+    summary_scroll->setObjectName(QStringLiteral("scroll_summary"));
+    summary_scroll->setWidgetResizable(true);
+    summary_scroll->setFrameShape(QFrame::NoFrame);
+    summary_scroll->setWidget(summary_page);
+    tabs_->addTab(summary_scroll, QStringLiteral("集計"));
     tabs_->addTab(per_target_, QStringLiteral("回ごと"));
     tabs_->addTab(chart_page, QStringLiteral("グラフ"));
 
