@@ -1,5 +1,13 @@
 // Timings of the backtest on the real draws 1..999: one target as a worker runs it, the history
-// it is given, and whole runs over targets 101..999 with W 900 on one and two workers.
+// it is given, the simulation of one target's tickets under chance, and whole runs over targets
+// 101..999 with W 900 on one and two workers.
+//
+// The whole `nemuralto-cli backtest --csv data/loto6-results.csv --jobs 2 --format json`
+// (1,999 targets) on the 2-core build machine while other builds ran on it, five runs each with
+// the binaries before and after the simulated tier test taking turns, medians:
+//   binomial tier p-values (before):             2.59 s CPU, 4.59 s wall
+//   4,999 simulated draws per target (after):    3.25 s CPU, 5.82 s wall  (1.25 and 1.27 times)
+// The simulation is about 13 % of the run's CPU time; one target's costs BM_NullSimulationTarget.
 
 #include <benchmark/benchmark.h>
 
@@ -64,15 +72,36 @@ void BM_BacktestTarget(benchmark::State& state)
 }
 BENCHMARK(BM_BacktestTarget)->Arg(999)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// The simulation of chance for one target: `state.range(0)` simulated draws against the 120
+// tickets of target 999's prediction.
+void BM_NullSimulationTarget(benchmark::State& state)
+{
+    if (!enough_draws(state))
+        return;
+    auto t = make_engine_tables();
+    auto h = std::make_unique<DrawHistory>();
+    const BacktestTarget target = run_backtest_target(*t, *h, real_draws(), 999, kDefaultBacktestWindow, {});
+    const auto draws = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        NullSimulation simulation(draws);
+        const TicketFigures v = simulation.add_target(target.score.combos.masks, target_seed(999));
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["draws"] = benchmark::Counter(double(draws), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_NullSimulationTarget)->Arg(kDefaultSimulations)->Unit(benchmark::kMicrosecond);
+
 // What `nemuralto-cli backtest --from 101 --to 999 --window 900` computes, without reading the
 // file and printing: 899 targets and the summary. Argument: the number of workers. Wall time,
 // and the CPU time of the whole process (all workers).
+// Second argument 1: with the random baseline.
 void BM_BacktestRun(benchmark::State& state)
 {
     if (!enough_draws(state))
         return;
     BacktestRequest request;
     request.targets = {101, 999};
+    request.baseline = state.range(1) != 0;
     BacktestControl control;
     control.jobs = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -86,8 +115,9 @@ void BM_BacktestRun(benchmark::State& state)
     state.counters["targets"] = 899;
 }
 BENCHMARK(BM_BacktestRun)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

@@ -26,7 +26,8 @@ const char* const kAbout =
     "for the draw after its history, from the W draws just before T only (fewer when fewer exist),\n"
     "with the first generation after a start, and scores its 120 combinations and its rankings\n"
     "against the numbers of T. Prints the settings, one record per target and a summary against\n"
-    "uniformly random tickets, as one JSON object (UTF-8) on stdout.\n"
+    "chance (each target draw uniformly random, the combinations and rankings as they were made),\n"
+    "as one JSON object (UTF-8) on stdout.\n"
     "The draws come from the draw data file (--data, under their real draw numbers) or from every\n"
     "draw of a results CSV (--csv, the import's formats), which leaves loto6.dat untouched.\n";
 
@@ -50,25 +51,40 @@ const char* const kDetails =
     "                       main numbers, 2nd five and the bonus, 3rd five, 4th four, 5th three);\n"
     "             hits      per ranking [k6, k10, k15]: how many of the six main numbers are among\n"
     "                       the ranking's top 6, 10 and 15 numbers\n"
-    "  summary    targets, tickets (120 per target), and\n"
-    "             tiers     per tier 1..5: observed (combinations reaching it), probability (of one\n"
-    "                       uniformly random ticket: 1, 6, 216, 9990, 155400 out of C(43,6) = 6096454),\n"
-    "                       expected (tickets x probability), sd (sqrt(tickets p (1-p))), ratio\n"
-    "                       (observed / expected), p_value (P(X >= observed), X ~ Binomial(tickets, p),\n"
-    "                       exact);\n"
+    "  summary    targets, tickets (120 per target), simulations (simulated draws per target), and\n"
+    "             tiers     per figure: tier (1..5, or \"3+\" for the 3rd tier or better), observed\n"
+    "                       (combinations reaching it), probability (of one uniformly random ticket:\n"
+    "                       1, 6, 216, 9990, 155400 out of C(43,6) = 6096454), expected (tickets x\n"
+    "                       probability), sd (its standard deviation by chance), ratio (observed /\n"
+    "                       expected; null when nothing is expected), p_value, p_adjusted;\n"
     "             hits      per ranking, for k = 6, 10, 15: targets, total (hits summed), mean (total /\n"
     "                       targets), expected (6k/43: the mean when the six numbers are a random\n"
     "                       draw), sd (the standard deviation of the mean by chance), p_value (P(S >=\n"
-    "                       total), S the sum of independent Hypergeometric(43, 6, k) hits, exact)\n"
-    "  The p-values test each figure alone against chance; nothing more is claimed.\n"
+    "                       total), S the sum of independent Hypergeometric(43, 6, k) hits, exact),\n"
+    "                       p_adjusted;\n"
+    "             verdict   one line in Japanese: whether any figure is unusual after the adjustment;\n"
+    "             baseline  with --baseline random: tiers and verdict of the random tickets, else null\n"
+    "  Chance: each target draw is uniformly random (six main numbers, the bonus from the rest) and\n"
+    "  independent of the combinations, which stay as they were made. The 120 combinations of a\n"
+    "  target share numbers, so their tier counts are not binomial: p_value of a tier is a Monte\n"
+    "  Carlo test, (1 + c) / (N + 1) for c of N simulated runs (one simulated draw per target, the\n"
+    "  real combinations) reaching at least the observed total; sd is from the same simulation.\n"
+    "  p_adjusted is Holm's adjustment over every tier and top-k figure of the summary (the\n"
+    "  baseline's tiers among themselves). Nothing is claimed beyond these figures.\n"
     "\n"
-    "--format csv prints the per-target table instead: a header row, then one row per target with\n"
-    "draw, n1..n6, bonus, history, tickets, tier1..tier5 and <ranking>_top<k> for the rankings total,\n"
-    "2d, 2dw, cycle, branch and k 6, 10, 15 (empty for an analysis switched off); CR LF line ends.\n"
+    "--format csv prints the per-target table instead: first the summary as lines starting with\n"
+    "\"# \" (figure, observed, expected, sd, ratio, p_value, p_adjusted, and the verdict), then a header\n"
+    "row and one row per target with draw, n1..n6, bonus, history, tickets, tier1..tier5 and\n"
+    "<ranking>_top<k> for the rankings total, 2d, 2dw, cycle, branch and k 6, 10, 15 (empty for an\n"
+    "analysis switched off), and random_tier1..5 with --baseline random; CR LF line ends.\n"
+    "\n"
+    "--baseline random also scores, for every target, 120 uniformly random tickets (a fixed seed per\n"
+    "target) against the same draw, beside the prediction's.\n"
     "\n"
     "The output is the same for any --jobs.\n"
     "\n"
-    "exit status: 0 done; 1 damaged or missing draw data file; 2 bad option, settings file or CSV,\n"
+    "exit status: 0 done; 1 damaged or missing draw data file; 2 bad option (a number outside its\n"
+    "range, an unknown --baseline or --format), settings file or CSV,\n"
     "or refused input (targets outside the draws, a target with fewer than 100 draws before it, draws\n"
     "that are not consecutive, no analysis switched on).\n";
 
@@ -111,6 +127,8 @@ QString input_error(const BacktestInputCheck& c, const BacktestRequest& r, std::
         return QStringLiteral("the settings hold an index outside its list");
     case BacktestInputError::NoAlgorithm:
         return run_error_message(RunError::NoAlgorithm);
+    case BacktestInputError::SimulationsOutside:
+        return QStringLiteral("--simulations must lie from %1 to %2").arg(kMinSimulations).arg(kMaxSimulations);
     case BacktestInputError::None:
         break;
     }
@@ -163,7 +181,7 @@ QJsonObject target_json(const BacktestTarget& t)
     for (int row = 1; row <= kRankRows; ++row)
         hits[QLatin1String(kRankingNames[row])] =
             t.score.rankings.ranked[row] ? QJsonValue(int_array(t.score.rankings.hits[row])) : QJsonValue();
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("draw"), t.draw},
         {QStringLiteral("numbers"), int_array(t.main)},
         {QStringLiteral("bonus"), t.bonus},
@@ -172,23 +190,36 @@ QJsonObject target_json(const BacktestTarget& t)
         {QStringLiteral("tiers"), tiers},
         {QStringLiteral("hits"), hits},
     };
+    if (t.score.baseline.tickets > 0) {
+        QJsonArray random;
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            random.append(t.score.baseline.tier_counts[size_t(tier)]);
+        o[QStringLiteral("baseline_tiers")] = random;
+    }
+    return o;
 }
 
-QJsonObject summary_json(const BacktestSummary& s)
+QJsonArray tiers_json(const std::array<TierSummary, 7>& figures)
 {
     QJsonArray tiers;
-    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
-        const TierSummary& t = s.tiers[tier];
+    for (int f = 1; f < kTicketFigures; ++f) {
+        const TierSummary& t = figures[size_t(f)];
         tiers.append(QJsonObject{
-            {QStringLiteral("tier"), tier},
+            {QStringLiteral("tier"), f == kThirdOrBetter ? QJsonValue(QStringLiteral("3+")) : QJsonValue(f)},
             {QStringLiteral("observed"), static_cast<qint64>(t.observed)},
             {QStringLiteral("probability"), t.probability},
             {QStringLiteral("expected"), t.expected},
             {QStringLiteral("sd"), t.sd},
-            {QStringLiteral("ratio"), t.ratio},
+            {QStringLiteral("ratio"), t.expected > 0 ? QJsonValue(t.ratio) : QJsonValue()},
             {QStringLiteral("p_value"), t.p_value},
+            {QStringLiteral("p_adjusted"), t.p_adjusted},
         });
     }
+    return tiers;
+}
+
+QJsonObject summary_json(const BacktestSummary& s)
+{
     QJsonObject hits;
     for (int row = 1; row <= kRankRows; ++row) {
         QJsonArray per_k;
@@ -201,14 +232,24 @@ QJsonObject summary_json(const BacktestSummary& s)
                 {QStringLiteral("expected"), h.expected_mean},
                 {QStringLiteral("sd"), h.sd_mean},
                 {QStringLiteral("p_value"), h.p_value},
+                {QStringLiteral("p_adjusted"), h.p_adjusted},
             });
         hits[QLatin1String(kRankingNames[row])] = s.hits[row][0].targets > 0 ? QJsonValue(per_k) : QJsonValue();
     }
+    QJsonValue baseline;
+    if (s.has_baseline)
+        baseline = QJsonObject{
+            {QStringLiteral("tiers"), tiers_json(s.baseline)},
+            {QStringLiteral("verdict"), backtest_verdict(s.baseline_verdict)},
+        };
     return QJsonObject{
         {QStringLiteral("targets"), s.targets},
         {QStringLiteral("tickets"), static_cast<qint64>(s.tickets)},
-        {QStringLiteral("tiers"), tiers},
+        {QStringLiteral("simulations"), s.simulations},
+        {QStringLiteral("tiers"), tiers_json(s.tiers)},
         {QStringLiteral("hits"), hits},
+        {QStringLiteral("verdict"), backtest_verdict(s.verdict)},
+        {QStringLiteral("baseline"), baseline},
     };
 }
 
@@ -241,6 +282,17 @@ int run_backtest(const QStringList& args)
     const QCommandLineOption jobs_option(
         QStringLiteral("jobs"), QStringLiteral("worker threads, 1..%1 (default: the number of processors)").arg(kMaxJobs),
         QStringLiteral("N"));
+    const QCommandLineOption simulations_option(
+        QStringLiteral("simulations"),
+        QStringLiteral("simulated draws per target for the tiers' p-values, %1..%2 (default %3)")
+            .arg(kMinSimulations)
+            .arg(kMaxSimulations)
+            .arg(kDefaultSimulations),
+        QStringLiteral("N"));
+    const QCommandLineOption baseline_option(
+        QStringLiteral("baseline"),
+        QStringLiteral("random: also score 120 uniformly random tickets per target, beside the prediction's"),
+        QStringLiteral("random"));
     const QCommandLineOption format_option(QStringLiteral("format"),
                                            QStringLiteral("json (default) or csv: the per-target table"),
                                            QStringLiteral("json|csv"));
@@ -250,6 +302,8 @@ int run_backtest(const QStringList& args)
     cl.add(to_option);
     cl.add(window_option);
     cl.add(jobs_option);
+    cl.add(simulations_option);
+    cl.add(baseline_option);
     cl.add(format_option);
     if (const std::optional<int> done = cl.parse(args))
         return *done;
@@ -270,6 +324,13 @@ int run_backtest(const QStringList& args)
     const std::optional<int> jobs = cl.int_value(jobs_option, std::min(processors, kMaxJobs), 1, kMaxJobs);
     if (!jobs)
         return kUsageError;
+    const std::optional<int> simulations =
+        cl.int_value(simulations_option, kDefaultSimulations, kMinSimulations, kMaxSimulations);
+    if (!simulations)
+        return kUsageError;
+    if (cl.is_set(baseline_option) && cl.value(baseline_option) != QLatin1String("random"))
+        return cl.usage_error(
+            QStringLiteral("bad value '%1' for --baseline: the only baseline is 'random'").arg(cl.value(baseline_option)));
     const QString format = cl.is_set(format_option) ? cl.value(format_option) : QStringLiteral("json");
     if (format != QLatin1String("json") && format != QLatin1String("csv"))
         return cl.bad_value(format_option);
@@ -313,6 +374,8 @@ int run_backtest(const QStringList& args)
     request.targets.first = *from != 0 ? *from : (allowed ? allowed->first : 0);
     request.targets.last = *to != 0 ? *to : (allowed ? allowed->last : 0);
     request.window = *window;
+    request.simulations = *simulations;
+    request.baseline = cl.is_set(baseline_option);
     const BacktestInputCheck check = check_backtest_input(draws, request);
     if (!check.ok()) {
         print_error(input_error(check, request, draws));
@@ -325,7 +388,7 @@ int run_backtest(const QStringList& args)
 
     QByteArray out;
     if (format == QLatin1String("csv")) {
-        out = encode_backtest_csv(result.targets);
+        out = encode_backtest_csv(result.targets, result.summary);
     } else {
         QJsonArray targets;
         for (const BacktestTarget& t : result.targets)

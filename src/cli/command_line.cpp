@@ -159,8 +159,16 @@ std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int 
         return fallback;
     bool ok = false;
     const int v = parser_.value(option).toInt(&ok);
-    if (!ok || v < min || v > max) {
+    if (!ok) {
         bad_value(option);
+        return std::nullopt;
+    }
+    if (v < min || v > max) {
+        // A number outside the range: say which numbers are allowed.
+        usage_error(QStringLiteral("bad value '%1' for %2: it must lie from %3 to %4")
+                        .arg(parser_.value(option), long_name(option))
+                        .arg(min)
+                        .arg(max));
         return std::nullopt;
     }
     return v;

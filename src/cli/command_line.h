@@ -52,7 +52,7 @@ public:
     QString data_path() const;
 
     // The option's integer value from `min` to `max`, `fallback` when not given; nothing after
-    // reporting a bad value.
+    // reporting a bad value (a number outside the range with the range).
     std::optional<int> int_value(const QCommandLineOption& option, int fallback, int min, int max) const;
 
     // Report a usage error; both return kUsageError.

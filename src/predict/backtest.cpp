@@ -80,6 +80,8 @@ BacktestInputCheck check_backtest_input(std::span<const RealDraw> draws, const B
         return refuse(BacktestInputError::InvalidSettings);
     if (std::none_of(request.settings.chk_sw.begin(), request.settings.chk_sw.end(), [](bool on) { return on; }))
         return refuse(BacktestInputError::NoAlgorithm);
+    if (request.simulations < kMinSimulations || request.simulations > kMaxSimulations)
+        return refuse(BacktestInputError::SimulationsOutside);
     return check;
 }
 
@@ -167,8 +169,17 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
     struct Worker {
         std::unique_ptr<EngineTables> tables = make_engine_tables();
         std::unique_ptr<DrawHistory> history = std::make_unique<DrawHistory>();
+        NullSimulation simulation;
+        std::optional<NullSimulation> baseline;
     };
-    std::vector<Worker> workers(static_cast<std::size_t>(jobs));
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int w = 0; w < jobs; ++w) {
+        workers.push_back({make_engine_tables(), std::make_unique<DrawHistory>(),
+                           NullSimulation(request.simulations), std::nullopt});
+        if (request.baseline)
+            workers.back().baseline.emplace(request.simulations);
+    }
     std::vector<BacktestTarget> slots(static_cast<std::size_t>(total));
 
     std::atomic<int> next{0};
@@ -183,8 +194,17 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
             const int i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= total)
                 return;
-            slots[static_cast<std::size_t>(i)] = run_backtest_target(
-                *w.tables, *w.history, draws, request.targets.first + i, request.window, settings);
+            const int target = request.targets.first + i;
+            BacktestTarget& slot = slots[static_cast<std::size_t>(i)];
+            slot = run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings);
+            // The target's draws under chance, shared by the prediction's and the random tickets.
+            const uint64_t seed = target_seed(target);
+            slot.score.variance = w.simulation.add_target(slot.score.combos.masks, seed);
+            if (w.baseline) {
+                const std::vector<uint64_t> random = random_tickets(kCombosPerTarget, baseline_seed(target));
+                slot.score.baseline = score_tickets(random, DrawOutcome{slot.main, slot.bonus});
+                slot.score.baseline_variance = w.baseline->add_target(random, seed);
+            }
             finished.fetch_add(1, std::memory_order_relaxed);
             if (control.progress) {
                 const std::lock_guard lock(progress_mutex);
@@ -215,17 +235,84 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
     scores.reserve(result.targets.size());
     for (const BacktestTarget& t : result.targets)
         scores.push_back(t.score);
-    result.summary = summarize_backtest(scores);
+    // Integer totals: the sum is the same whichever worker simulated which target.
+    for (std::size_t w = 1; w < workers.size(); ++w) {
+        workers[0].simulation.merge(workers[w].simulation);
+        if (workers[0].baseline)
+            workers[0].baseline->merge(*workers[w].baseline);
+    }
+    result.summary = summarize_backtest(scores, workers[0].simulation,
+                                        workers[0].baseline ? &*workers[0].baseline : nullptr);
     return result;
 }
 
-QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets)
+QString backtest_verdict(const Verdict& v)
 {
-    constexpr std::array<int, 5> rows{5, 1, 2, 3, 4}; // the total ranking first
-    QByteArray out = "draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5";
+    if (v.unusual == 0)
+        return QStringLiteral("どの数値も、抽選と無関係な組み合せで普通に起こる範囲です（%1個の数値を調べました）。")
+            .arg(v.figures);
+    return QStringLiteral("%1個の数値を調べ、補正後p値が0.05未満の数値が%2個あります。抽選と無関係な組み合せでは"
+                          "まれな結果ですが、次の抽選が予想できることを示すものではありません。")
+        .arg(v.figures)
+        .arg(v.unusual);
+}
+
+QByteArray ticket_figure_name(int figure)
+{
+    return figure == kThirdOrBetter ? QByteArray("tier3_or_better") : "tier" + QByteArray::number(figure);
+}
+
+namespace {
+
+constexpr std::array<int, 5> kCsvRows{5, 1, 2, 3, 4}; // the total ranking first
+
+QByteArray csv_number(double v) { return QByteArray::number(v, 'g', 10); }
+
+QByteArray summary_line(const QByteArray& name, int64_t observed, double expected, double sd, double p_value,
+                        double p_adjusted)
+{
+    QByteArray line = "# " + name + ',' + QByteArray::number(static_cast<qint64>(observed)) + ',' +
+                      csv_number(expected) + ',' + csv_number(sd) + ',';
+    if (expected > 0 && observed > 0)
+        line += csv_number(static_cast<double>(observed) / expected);
+    return line + ',' + csv_number(p_value) + ',' + csv_number(p_adjusted) + "\r\n";
+}
+
+} // namespace
+
+QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets, const BacktestSummary& s)
+{
+    const auto& rows = kCsvRows;
+    QByteArray out = "# summary: targets " + QByteArray::number(s.targets) + ", tickets " +
+                     QByteArray::number(static_cast<qint64>(s.tickets)) + ", simulated draws per target " +
+                     QByteArray::number(s.simulations) + "\r\n";
+    out += "# figure,observed,expected,sd,ratio,p_value,p_adjusted\r\n";
+    for (int f = 1; f < kTicketFigures; ++f) {
+        const TierSummary& t = s.tiers[static_cast<size_t>(f)];
+        out += summary_line(ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value, t.p_adjusted);
+    }
+    for (int row : rows)
+        for (const HitSummary& h : s.hits[static_cast<size_t>(row)])
+            if (h.targets > 0)
+                out += summary_line(QByteArray(kRankingNames[row]) + "_top" + QByteArray::number(h.k), h.total_hits,
+                                    h.expected_mean * h.targets, h.sd_mean * h.targets, h.p_value, h.p_adjusted);
+    if (s.has_baseline)
+        for (int f = 1; f < kTicketFigures; ++f) {
+            const TierSummary& t = s.baseline[static_cast<size_t>(f)];
+            out += summary_line("random_" + ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value,
+                                t.p_adjusted);
+        }
+    out += "# verdict," + backtest_verdict(s.verdict).toUtf8() + "\r\n";
+    if (s.has_baseline)
+        out += "# random_verdict," + backtest_verdict(s.baseline_verdict).toUtf8() + "\r\n";
+
+    out += "draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5";
     for (int row : rows)
         for (int k : kTopSizes)
             out += ',' + QByteArray(kRankingNames[row]) + "_top" + QByteArray::number(k);
+    if (s.has_baseline)
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            out += ",random_tier" + QByteArray::number(tier);
     out += "\r\n";
     for (const BacktestTarget& t : targets) {
         out += QByteArray::number(t.draw);
@@ -242,6 +329,9 @@ QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets)
                 if (t.score.rankings.ranked[row])
                     out += QByteArray::number(t.score.rankings.hits[row][ki]);
             }
+        if (s.has_baseline)
+            for (int tier = 1; tier <= kPrizeTiers; ++tier)
+                out += ',' + QByteArray::number(t.score.baseline.tier_counts[static_cast<size_t>(tier)]);
         out += "\r\n";
     }
     return out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QString>
 
 #include "engine/draw_history.h"
 #include "engine/engine.h"
@@ -44,6 +45,11 @@ struct BacktestRequest {
     // (the next draw after the history) and the rows filled from the history as the window fills
     // them; what they hold here is not used.
     PredictionSettings settings;
+    // Simulated draws per target for the tickets' tier p-values (see NullSimulation).
+    int simulations = kDefaultSimulations;
+    // Also score 120 uniformly random tickets per target (random_tickets with baseline_seed of the
+    // target) against the same draws, beside the prediction's.
+    bool baseline = false;
 };
 
 enum class BacktestInputError {
@@ -56,6 +62,7 @@ enum class BacktestInputError {
     WindowOutside,    // W is not within 1..kMaxBacktestWindow
     InvalidSettings,  // an index outside its list's items
     NoAlgorithm,      // no analysis switched on
+    SimulationsOutside, // simulations not within kMinSimulations..kMaxSimulations
 };
 
 struct BacktestInputCheck {
@@ -120,10 +127,22 @@ struct BacktestResult {
 BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestRequest& request,
                             const BacktestControl& control = {});
 
+// One line in plain Japanese on the summary's verdict: whether any figure is unusual for tickets
+// and rankings that know nothing about the draw, after Holm's adjustment, and how many were tested.
+QString backtest_verdict(const Verdict& verdict);
+
 // The rankings of rank_table rows 1..5 as the outputs name them.
 constexpr std::array<const char*, 6> kRankingNames{"", "2d", "2dw", "cycle", "branch", "total"};
 
-// The per-target table as CSV (UTF-8, CR LF line ends), header first:
+// The ticket figures 1..6 as the outputs name them: tier1..tier5, tier3_or_better.
+QByteArray ticket_figure_name(int figure);
+
+// The summary and the per-target table as CSV (UTF-8, CR LF line ends). First the summary as
+// lines that start with "# ": the run (targets, tickets, simulated draws per target), a header
+// "# figure,observed,expected,sd,ratio,p_value,p_adjusted" and one line per figure (tier1..tier5,
+// tier3_or_better, <ranking>_top<k> of the rankings present, then random_<tier figure> for the
+// baseline), and "# verdict," with backtest_verdict (and "# random_verdict," for the baseline).
+// Then the per-target table, header first:
 //   draw,n1..n6,bonus      the target draw
 //   history                the draws its prediction saw (the ones just before it)
 //   tickets                complete combinations scored (120)
@@ -131,6 +150,7 @@ constexpr std::array<const char*, 6> kRankingNames{"", "2d", "2dw", "cycle", "br
 //   <ranking>_top<k>       for ranking total, 2d, 2dw, cycle, branch and k 6, 10, 15: how many of
 //                          the six main numbers are among the ranking's top k numbers; empty
 //                          when the analysis was switched off
-QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets);
+//   random_tier1..5        with the baseline: the random tickets reaching each tier
+QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets, const BacktestSummary& summary);
 
 } // namespace nemu

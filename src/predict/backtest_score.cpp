@@ -69,6 +69,7 @@ ComboScore score_combinations(const ComboTable& table, const DrawOutcome& draw)
 {
     ComboScore score;
     score.combos.reserve(kCombosPerTarget);
+    score.masks.reserve(kCombosPerTarget);
     for (int page = 1; page <= kComboPages; ++page) {
         for (int c = 1; c <= kCombosPerPage; ++c) {
             std::array<int, 6> combination{};
@@ -83,6 +84,7 @@ ComboScore score_combinations(const ComboTable& table, const DrawOutcome& draw)
             ++score.tickets;
             ++score.tier_counts[static_cast<int>(tier)];
             score.combos.push_back({page, c, tier});
+            score.masks.push_back(number_mask(combination));
         }
     }
     return score;
@@ -109,7 +111,10 @@ RankingHits score_rankings(const RankTable& table, const DrawOutcome& draw)
 
 TargetScore score_target(const RankTable& ranks, const ComboTable& combos, const DrawOutcome& draw)
 {
-    return {score_combinations(combos, draw), score_rankings(ranks, draw)};
+    TargetScore score;
+    score.combos = score_combinations(combos, draw);
+    score.rankings = score_rankings(ranks, draw);
+    return score;
 }
 
 // ---- Chance ----
@@ -155,18 +160,6 @@ int64_t tier_ticket_count(PrizeTier tier)
 double tier_probability(PrizeTier tier)
 {
     return static_cast<double>(tier_ticket_count(tier)) / static_cast<double>(binomial_coefficient(kNumbers, 6));
-}
-
-ChanceBand tier_chance(int64_t tickets, PrizeTier tier)
-{
-    const double p = tier_probability(tier);
-    const double n = static_cast<double>(std::max<int64_t>(tickets, 0));
-    return {n * p, std::sqrt(n * p * (1 - p))};
-}
-
-ChanceBand tier_chance_after(int targets, PrizeTier tier, int tickets_per_target)
-{
-    return tier_chance(int64_t{targets} * tickets_per_target, tier);
 }
 
 namespace {
@@ -380,33 +373,369 @@ double hit_sum_upper_tail(int targets, int k, int64_t total)
     return result;
 }
 
+// ---- The null of the tickets, simulated ----
+
+int64_t ticket_figure(const std::array<int, 6>& tier_counts, int figure)
+{
+    switch (figure) {
+    case kAnyPrize:
+        return int64_t{tier_counts[1]} + tier_counts[2] + tier_counts[3] + tier_counts[4] + tier_counts[5];
+    case kThirdOrBetter:
+        return int64_t{tier_counts[1]} + tier_counts[2] + tier_counts[3];
+    default:
+        return figure >= 1 && figure <= kPrizeTiers ? tier_counts[static_cast<size_t>(figure)] : 0;
+    }
+}
+
+double figure_probability(int figure)
+{
+    const auto count = [](int from, int to) {
+        int64_t n = 0;
+        for (int t = from; t <= to; ++t)
+            n += tier_ticket_count(static_cast<PrizeTier>(t));
+        return n;
+    };
+    int64_t n = 0;
+    if (figure == kAnyPrize)
+        n = count(1, 5);
+    else if (figure == kThirdOrBetter)
+        n = count(1, 3);
+    else if (figure >= 1 && figure <= kPrizeTiers)
+        n = count(figure, figure);
+    return static_cast<double>(n) / static_cast<double>(kAllTickets);
+}
+
+namespace {
+
+// splitmix64: a small generator whose stream is fixed by its seed on every platform.
+struct SplitMix {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// Uniformly random draws: six different main numbers and another bonus. A 64-bit word below the
+// largest multiple of 43^11 (else it is drawn again, 4 times in 100) holds 11 independent uniform
+// digits 0..42; they are taken in turn as numbers, a number already taken skipped, until seven
+// are found.
+class DrawSampler {
+public:
+    explicit DrawSampler(uint64_t seed)
+        : g_{seed}
+    {
+    }
+
+    void next(std::array<int, 6>& main, int& bonus)
+    {
+        constexpr int kDigits = 11;
+        constexpr uint64_t kPower = [] {
+            uint64_t p = 1;
+            for (int i = 0; i < kDigits; ++i)
+                p *= kNumbers;
+            return p;
+        }();
+        constexpr uint64_t kLimit = (~uint64_t{0} / kPower) * kPower;
+        uint64_t used = 0;
+        size_t got = 0;
+        for (;;) {
+            uint64_t v = g_.next();
+            if (v >= kLimit)
+                continue;
+            for (int d = 0; d < kDigits; ++d) {
+                const int n = static_cast<int>(v % kNumbers) + 1;
+                v /= kNumbers;
+                const uint64_t bit = uint64_t{1} << n;
+                if (used & bit)
+                    continue;
+                used |= bit;
+                if (got == main.size()) {
+                    bonus = n;
+                    return;
+                }
+                main[got++] = n;
+            }
+        }
+    }
+
+private:
+    SplitMix g_;
+};
+
+uint64_t mix(uint64_t a, uint64_t b)
+{
+    SplitMix g{a * 0x9E3779B97F4A7C15ULL ^ b};
+    return g.next();
+}
+
+// Set bits of a word, without branches (the build targets processors without a popcount
+// instruction).
+int bit_count(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// 128 tickets as two words: bit i of the pair is ticket i.
+struct Bits {
+    uint64_t lo = 0, hi = 0;
+    Bits operator&(Bits o) const { return {lo & o.lo, hi & o.hi}; }
+    Bits operator|(Bits o) const { return {lo | o.lo, hi | o.hi}; }
+    Bits operator^(Bits o) const { return {lo ^ o.lo, hi ^ o.hi}; }
+    Bits operator~() const { return {~lo, ~hi}; }
+    int count() const { return bit_count(lo) + bit_count(hi); }
+};
+
+} // namespace
+
+uint64_t target_seed(int draw) { return mix(0x6E656D75, static_cast<uint64_t>(draw)); }
+uint64_t baseline_seed(int draw) { return mix(0x72616E64, static_cast<uint64_t>(draw)); }
+
+std::vector<uint64_t> random_tickets(int count, uint64_t seed)
+{
+    DrawSampler sampler(seed);
+    std::vector<uint64_t> tickets;
+    tickets.reserve(static_cast<size_t>(std::max(count, 0)));
+    std::array<int, 6> main{};
+    int bonus = 0;
+    for (int i = 0; i < count; ++i) {
+        sampler.next(main, bonus);
+        tickets.push_back(number_mask(main));
+    }
+    return tickets;
+}
+
+ComboScore score_tickets(std::span<const uint64_t> tickets, const DrawOutcome& draw)
+{
+    ComboScore score;
+    const uint64_t main = number_mask(draw.main);
+    const uint64_t bonus = number_bit(draw.bonus);
+    for (const uint64_t t : tickets) {
+        const int hits = std::popcount(t & main);
+        const PrizeTier tier = hits == 6   ? PrizeTier::First
+                               : hits == 5 ? ((t & bonus) ? PrizeTier::Second : PrizeTier::Third)
+                               : hits == 4 ? PrizeTier::Fourth
+                               : hits == 3 ? PrizeTier::Fifth
+                                           : PrizeTier::None;
+        ++score.tickets;
+        ++score.tier_counts[static_cast<size_t>(tier)];
+        score.masks.push_back(t);
+    }
+    return score;
+}
+
+NullSimulation::NullSimulation(int draws)
+    : draws_(std::max(draws, 1)),
+      totals_(static_cast<size_t>(draws_) * kTicketFigures, 0)
+{
+}
+
+TicketCounter::TicketCounter(std::span<const uint64_t> tickets)
+{
+    const size_t n = std::min(tickets.size(), kMaxTickets);
+    for (size_t i = 0; i < n; ++i)
+        for (int number = 1; number <= kNumbers; ++number)
+            if (tickets[i] & (uint64_t{1} << number))
+                holding_[static_cast<size_t>(number)][i / 64] |= uint64_t{1} << (i % 64);
+}
+
+namespace {
+
+// TicketCounter::count, inlined into the simulation's loop.
+using Holding = std::array<std::array<uint64_t, 2>, kNumbers + 1>;
+[[gnu::always_inline]] inline std::array<int, kTicketFigures> count_figures(const Holding& holding,
+                                                                            const std::array<int, 6>& main, int bonus)
+{
+    const auto bits = [&holding](int number) {
+        const auto& h = holding[static_cast<size_t>(number)];
+        return Bits{h[0], h[1]};
+    };
+    // The main numbers each ticket holds, counted in three bit planes (at most 6).
+    Bits b0, b1, b2;
+    for (const int number : main) {
+        const Bits x = bits(number);
+        const Bits c0 = b0 & x;
+        b0 = b0 ^ x;
+        const Bits c1 = b1 & c0;
+        b1 = b1 ^ c0;
+        b2 = b2 | c1;
+    }
+    std::array<int, kTicketFigures> c{};
+    c[5] = (~b2 & b1 & b0).count(); // three
+    if (b2.lo | b2.hi) {             // four or more: rare
+        const Bits five = b2 & ~b1 & b0;
+        const Bits in_bonus = bits(bonus);
+        c[4] = (b2 & ~b1 & ~b0).count();
+        c[3] = (five & ~in_bonus).count();
+        c[2] = (five & in_bonus).count();
+        c[1] = (b2 & b1 & ~b0).count();
+    }
+    c[kThirdOrBetter] = c[1] + c[2] + c[3];
+    c[kAnyPrize] = c[kThirdOrBetter] + c[4] + c[5];
+    return c;
+}
+
+} // namespace
+
+std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& main, int bonus) const
+{
+    return count_figures(holding_, main, bonus);
+}
+
+TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
+{
+    const Holding holding = TicketCounter(tickets).holding();
+    // Sums and sums of squares of each figure's count over the simulated draws; the 1st to 4th
+    // tiers are rare, so they are counted only when a ticket holds four numbers or more.
+    std::array<int64_t, kTicketFigures> sum{}, square{};
+    DrawSampler sampler(seed);
+    std::array<int, 6> main{};
+    int bonus = 0;
+    int32_t* total = totals_.data();
+    for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
+        sampler.next(main, bonus);
+        const std::array<int, kTicketFigures> c = count_figures(holding, main, bonus);
+        total[5] += c[5];
+        sum[5] += c[5];
+        square[5] += c[5] * c[5];
+        if (c[kAnyPrize] != c[5]) {
+            for (int f = 1; f < kTicketFigures; ++f) {
+                if (f == 5)
+                    continue;
+                total[f] += c[static_cast<size_t>(f)];
+                sum[static_cast<size_t>(f)] += c[static_cast<size_t>(f)];
+                square[static_cast<size_t>(f)] += c[static_cast<size_t>(f)] * c[static_cast<size_t>(f)];
+            }
+        }
+        sum[kAnyPrize] += c[kAnyPrize];
+        square[kAnyPrize] += c[kAnyPrize] * c[kAnyPrize];
+    }
+    // The variance about the exact mean m: (sum of squares - 2 m sum) / N + m^2.
+    const double n = static_cast<double>(std::min(tickets.size(), TicketCounter::kMaxTickets));
+    TicketFigures variance{};
+    for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f) {
+        const double m = n * figure_probability(static_cast<int>(f));
+        variance[f] = std::max(
+            0.0, (static_cast<double>(square[f]) - 2 * m * static_cast<double>(sum[f])) / draws_ + m * m);
+    }
+    return variance;
+}
+
+void NullSimulation::merge(const NullSimulation& other)
+{
+    const size_t n = std::min(totals_.size(), other.totals_.size());
+    for (size_t i = 0; i < n; ++i)
+        totals_[i] += other.totals_[i];
+}
+
+double NullSimulation::p_value(int figure, int64_t observed) const
+{
+    int64_t at_least = 0;
+    for (size_t i = static_cast<size_t>(figure); i < totals_.size(); i += kTicketFigures)
+        at_least += totals_[i] >= observed;
+    return static_cast<double>(1 + at_least) / static_cast<double>(draws_ + 1);
+}
+
+std::vector<double> holm_adjust(std::span<const double> p_values)
+{
+    const size_t m = p_values.size();
+    std::vector<size_t> order(m);
+    for (size_t i = 0; i < m; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p_values[a] < p_values[b]; });
+    std::vector<double> adjusted(m);
+    double running = 0;
+    for (size_t i = 0; i < m; ++i) {
+        running = std::max(running, std::min(1.0, static_cast<double>(m - i) * p_values[order[i]]));
+        adjusted[order[i]] = running;
+    }
+    return adjusted;
+}
+
 // ---- Summary ----
 
-TierSummary summarize_tier(PrizeTier tier, int64_t observed, int64_t tickets)
+TierSummary summarize_tier(int figure, int64_t observed, int64_t tickets, double variance,
+                           const NullSimulation& simulation)
 {
     TierSummary s;
-    const ChanceBand band = tier_chance(tickets, tier);
     s.observed = observed;
-    s.probability = tier_probability(tier);
-    s.expected = band.expected;
-    s.sd = band.sd;
-    s.ratio = band.expected > 0 ? static_cast<double>(observed) / band.expected : 0;
-    s.p_value = binomial_upper_tail(tickets, s.probability, observed);
+    s.probability = figure_probability(figure);
+    s.expected = static_cast<double>(tickets) * s.probability;
+    s.sd = std::sqrt(std::max(variance, 0.0));
+    s.ratio = s.expected > 0 ? static_cast<double>(observed) / s.expected : 0;
+    s.p_value = observed <= 0 ? 1 : simulation.p_value(figure, observed);
     return s;
 }
 
-BacktestSummary summarize_backtest(std::span<const TargetScore> targets)
+namespace {
+
+// The tier figures of the targets' tickets (or of their baseline tickets).
+std::array<TierSummary, 7> summarize_tiers(std::span<const TargetScore> targets, const NullSimulation& simulation,
+                                           bool baseline)
+{
+    int64_t tickets = 0;
+    std::array<int64_t, 6> counts{};
+    TicketFigures variance{};
+    for (const TargetScore& t : targets) {
+        const ComboScore& c = baseline ? t.baseline : t.combos;
+        tickets += c.tickets;
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            counts[static_cast<size_t>(tier)] += c.tier_counts[static_cast<size_t>(tier)];
+        for (int f = 0; f < kTicketFigures; ++f)
+            variance[static_cast<size_t>(f)] += (baseline ? t.baseline_variance : t.variance)[static_cast<size_t>(f)];
+    }
+    std::array<int, 6> narrow{};
+    for (size_t i = 0; i < 6; ++i)
+        narrow[i] = static_cast<int>(std::min<int64_t>(counts[i], INT32_MAX));
+    std::array<TierSummary, 7> tiers{};
+    for (int f = 1; f < kTicketFigures; ++f)
+        tiers[static_cast<size_t>(f)] = summarize_tier(f, ticket_figure(narrow, f), tickets,
+                                                       variance[static_cast<size_t>(f)], simulation);
+    return tiers;
+}
+
+// The p-values of a family of figures, adjusted together and written back beside each one.
+class Family {
+public:
+    void add(const double& p_value, double& p_adjusted)
+    {
+        p_.push_back(p_value);
+        out_.push_back(&p_adjusted);
+    }
+    Verdict adjust()
+    {
+        const std::vector<double> adjusted = holm_adjust(p_);
+        Verdict v;
+        v.figures = static_cast<int>(p_.size());
+        for (size_t i = 0; i < p_.size(); ++i) {
+            *out_[i] = adjusted[i];
+            v.unusual += adjusted[i] < kUnusualLevel;
+        }
+        return v;
+    }
+
+private:
+    std::vector<double> p_;
+    std::vector<double*> out_;
+};
+
+} // namespace
+
+BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const NullSimulation& simulation,
+                                   const NullSimulation* baseline)
 {
     BacktestSummary summary;
     summary.targets = static_cast<int>(targets.size());
-    std::array<int64_t, 6> tier_counts{};
-    for (const TargetScore& t : targets) {
+    summary.simulations = simulation.draws();
+    for (const TargetScore& t : targets)
         summary.tickets += t.combos.tickets;
-        for (int tier = 1; tier <= kPrizeTiers; ++tier)
-            tier_counts[tier] += t.combos.tier_counts[tier];
-    }
-    for (int tier = 1; tier <= kPrizeTiers; ++tier)
-        summary.tiers[tier] = summarize_tier(static_cast<PrizeTier>(tier), tier_counts[tier], summary.tickets);
+    summary.tiers = summarize_tiers(targets, simulation, false);
 
     for (size_t ki = 0; ki < kTopSizes.size(); ++ki) {
         const int k = kTopSizes[ki];
@@ -429,7 +758,43 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets)
         }
         answer_hit_tails(k, queries);
     }
+
+    // The family: every figure the summary shows, the tiers and the top-k hits together.
+    Family family;
+    for (int f = 1; f < kTicketFigures; ++f)
+        family.add(summary.tiers[static_cast<size_t>(f)].p_value, summary.tiers[static_cast<size_t>(f)].p_adjusted);
+    for (int row = 1; row <= kRankRows; ++row)
+        for (HitSummary& h : summary.hits[static_cast<size_t>(row)])
+            if (h.targets > 0)
+                family.add(h.p_value, h.p_adjusted);
+    summary.verdict = family.adjust();
+
+    if (baseline) {
+        summary.has_baseline = true;
+        summary.baseline = summarize_tiers(targets, *baseline, true);
+        Family own;
+        for (int f = 1; f < kTicketFigures; ++f)
+            own.add(summary.baseline[static_cast<size_t>(f)].p_value, summary.baseline[static_cast<size_t>(f)].p_adjusted);
+        summary.baseline_verdict = own.adjust();
+    }
     return summary;
+}
+
+BacktestSummary summarize_backtest(std::span<TargetScore> targets, int first_draw, int draws)
+{
+    NullSimulation simulation(draws);
+    std::optional<NullSimulation> baseline;
+    const bool with_baseline =
+        std::any_of(targets.begin(), targets.end(), [](const TargetScore& t) { return t.baseline.tickets > 0; });
+    if (with_baseline)
+        baseline.emplace(draws);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint64_t seed = target_seed(first_draw + static_cast<int>(i));
+        targets[i].variance = simulation.add_target(targets[i].combos.masks, seed);
+        if (baseline)
+            targets[i].baseline_variance = baseline->add_target(targets[i].baseline.masks, seed);
+    }
+    return summarize_backtest(targets, simulation, baseline ? &*baseline : nullptr);
 }
 
 } // namespace nemu

@@ -3,10 +3,13 @@
 // against that draw, and the scores of many targets are summarised against chance.
 // Plain C++; no windows, no Qt types.
 //
-// Chance means a ticket of six different numbers drawn uniformly out of the C(43,6) possible
-// ones, and for a ranking the six drawn main numbers being a uniformly random six-number subset
-// of 1..43. Every probability below is derived from binomial coefficients; sums and tails are
-// exact up to the rounding of double arithmetic (no normal or Poisson approximations).
+// Chance means that each target draw is uniformly random (six main numbers out of 43 and the
+// bonus out of the 37 others), independent of the tickets and rankings, which stay as the program
+// made them. For a ranking this makes the six drawn main numbers a uniformly random six-number
+// subset of 1..43, and its top-k hits follow from binomial coefficients exactly. For the tickets
+// it does not make the 120 tickets of a target independent: they are built from a few dozen
+// numbers of the ranking and share many of them, so when one reaches a tier its neighbours tend
+// to as well. Their tier totals are therefore tested by simulating that null (NullSimulation).
 
 #include <array>
 #include <cstdint>
@@ -51,6 +54,7 @@ struct ComboScore {
     int tickets = 0;                 // complete combinations scored (120 unless some were empty)
     std::array<int, 6> tier_counts{}; // [0] no prize, [1..5] 1st..5th
     std::vector<ComboTier> combos;   // every scored combination, page 1..4, position 1..30
+    std::vector<uint64_t> masks;     // the same combinations as sets: bit n for number n
 };
 
 // The combinations of combo_table against a draw. A combination with a slot outside 1..43
@@ -76,10 +80,25 @@ struct RankingHits {
 
 RankingHits score_rankings(const RankTable& table, const DrawOutcome& draw);
 
+// The ticket figures tested against chance: [1..5] the tickets reaching the 1st..5th tier,
+// [kThirdOrBetter] those reaching the 3rd tier or better, and [kAnyPrize] those reaching any
+// tier (the chart's cumulative line; not tested on its own).
+constexpr int kAnyPrize = 0;
+constexpr int kThirdOrBetter = 6;
+constexpr int kTicketFigures = 7;
+using TicketFigures = std::array<double, kTicketFigures>;
+
 // Everything scored for one target draw.
 struct TargetScore {
     ComboScore combos;
     RankingHits rankings;
+    // The variance of each ticket figure of this target under chance (the draw uniformly random,
+    // the tickets fixed), as NullSimulation::add_target estimates it.
+    TicketFigures variance{};
+    // 120 uniformly random tickets scored against the same draw, with their variances; empty
+    // (no tickets) unless the run asked for the random baseline.
+    ComboScore baseline;
+    TicketFigures baseline_variance{};
 };
 
 TargetScore score_target(const RankTable& ranks, const ComboTable& combos, const DrawOutcome& draw);
@@ -98,16 +117,14 @@ int64_t tier_ticket_count(PrizeTier tier);
 // tier_ticket_count / C(43,6).
 double tier_probability(PrizeTier tier);
 
-// Expected count and standard deviation for independent uniformly random tickets.
-struct ChanceBand {
-    double expected = 0; // n p
-    double sd = 0;       // sqrt(n p (1 - p))
-};
-ChanceBand tier_chance(int64_t tickets, PrizeTier tier);
-// The same after `targets` targets of `tickets_per_target` tickets each: the cumulative band.
-ChanceBand tier_chance_after(int targets, PrizeTier tier, int tickets_per_target = kCombosPerTarget);
+// The ticket figure `figure` (0..6, see kAnyPrize) of tier counts [0..5].
+int64_t ticket_figure(const std::array<int, 6>& tier_counts, int figure);
+// The chance that one uniformly random ticket counts towards `figure`.
+double figure_probability(int figure);
 
-// P(X >= m) for X ~ Binomial(n, p): 1 for m <= 0, 0 for m > n. The terms are summed outward
+// P(X >= m) for X ~ Binomial(n, p). This is the tail for independent tickets: it is not the test
+// of a target's tickets, which are not independent (see NullSimulation), and serves as a
+// reference only. 1 for m <= 0, 0 for m > n. The terms are summed outward
 // from max(m, mode), each from the one before by the exact ratio of successive terms, and scaled
 // by the probability of the first, computed in log space with the saddle-point form of the
 // binomial term (Stirling remainders and a deviance computed without cancellation), so neither
@@ -121,7 +138,10 @@ std::array<double, 7> top_k_hit_probabilities(int k);
 double expected_top_k_hits(int k);
 double top_k_hits_variance(int k);
 
-// Test of a ranking's top-k hits over `targets` targets: under the null hypothesis the hits of
+// Test of a ranking's top-k hits over `targets` targets. Unlike the tickets' tiers this needs no
+// simulation: one ranking per target is one set of k numbers, its hits against a uniformly random
+// draw are exactly hypergeometric, and the draws of different targets are independent, so the
+// exact distribution of the sum is a convolution. Under the null hypothesis the hits of
 // the targets are independent, each Hypergeometric(N = 43, K = 6, n = k) as above (the ranking
 // carries no information about the draw). Returns P(S >= total) for S the sum of the targets'
 // hits, from the exact distribution of S built by convolving the per-target distribution once per
@@ -129,15 +149,88 @@ double top_k_hits_variance(int k);
 // fast and changes a tail by less than 1e-290. 1 for total <= 0; 0 for a total above 6 per target.
 double hit_sum_upper_tail(int targets, int k, int64_t total);
 
+// ---- The null of the tickets, simulated ----
+
+// Why a simulation: the exact mean and variance of a target's tier counts follow from the overlaps
+// of its ticket pairs, but the tail of their sum would still need an approximation, and the rare
+// tiers (expected a few tickets in 2,000 targets, in clusters of neighbouring tickets) are far from
+// normal. The simulation needs none: it draws `draws()` uniformly random draws (six main numbers
+// and a bonus from the rest) for every target and counts the target's real tickets in each tier,
+// 120 tickets at once with bit-sliced counters. Simulated draw r of every target together make
+// replicate r of the whole run, and a total's p-value is (1 + replicates with a total at least
+// the observed one) / (draws() + 1): a valid p-value whatever the tickets, never below
+// 1 / (draws() + 1). The draws of a target come from its own seed, so the result does not depend
+// on the order in which the targets are simulated.
+constexpr int kDefaultSimulations = 4999;
+constexpr int kMinSimulations = 99;
+constexpr int kMaxSimulations = 999999;
+
+// The ticket figures of up to 128 number sets (bit n for number n) against draws, as the
+// simulation counts them: the main numbers that each set holds are added up in three bit planes,
+// all sets at once.
+class TicketCounter {
+public:
+    static constexpr size_t kMaxTickets = 128;
+    explicit TicketCounter(std::span<const uint64_t> tickets); // sets after the 128th are left out
+
+    // [kAnyPrize .. kThirdOrBetter] for a draw of six different main numbers and another bonus.
+    std::array<int, kTicketFigures> count(const std::array<int, 6>& main, int bonus) const;
+
+    // [number]: bit i of the pair set when ticket i holds the number.
+    const std::array<std::array<uint64_t, 2>, kNumbers + 1>& holding() const { return holding_; }
+
+private:
+    std::array<std::array<uint64_t, 2>, kNumbers + 1> holding_{}; // [number]: the sets holding it
+};
+
+class NullSimulation {
+public:
+    explicit NullSimulation(int draws = kDefaultSimulations);
+
+    int draws() const { return draws_; }
+
+    // Simulates the draws of one target against its tickets (at most 128 number sets, bit n for
+    // number n) and adds the target's counts to every replicate's totals. Returns the variance of
+    // each ticket figure of this target, about its exact mean (tickets x figure_probability).
+    TicketFigures add_target(std::span<const uint64_t> tickets, uint64_t seed);
+
+    // Adds the totals of another simulation with the same number of draws (another worker's targets).
+    void merge(const NullSimulation& other);
+
+    // The p-value of an observed total of ticket figure 1..6.
+    double p_value(int figure, int64_t observed) const;
+
+private:
+    int draws_;
+    std::vector<int32_t> totals_; // [replicate * kTicketFigures + figure]
+};
+
+// The seed of a target's simulated draws, and of its random baseline tickets.
+uint64_t target_seed(int draw);
+uint64_t baseline_seed(int draw);
+
+// `count` uniformly random tickets (each one of the C(43,6) with equal chance, independently) as
+// number sets, from `seed`.
+std::vector<uint64_t> random_tickets(int count, uint64_t seed);
+
+// The tier counts of number sets against a draw, as score_combinations counts them.
+ComboScore score_tickets(std::span<const uint64_t> tickets, const DrawOutcome& draw);
+
+// Holm's step-down adjustment of p-values for testing them all at once: sorted ascending, the
+// i-th smallest (from 0) is multiplied by (m - i), the results are made non-decreasing in that
+// order and capped at 1. Returned in the order given.
+std::vector<double> holm_adjust(std::span<const double> p_values);
+
 // ---- Summary ----
 
 struct TierSummary {
     int64_t observed = 0;
     double probability = 0; // per ticket, by chance
     double expected = 0;    // tickets x probability
-    double sd = 0;          // sqrt(tickets p (1 - p)), for a band of +-2 SD
+    double sd = 0;          // by chance: the square root of the targets' summed variances
     double ratio = 0;       // observed / expected; 0 when nothing is expected (no tickets)
-    double p_value = 1;     // P(X >= observed), X ~ Binomial(tickets, p); 1 when observed is 0
+    double p_value = 1;     // NullSimulation::p_value; 1 when observed is 0
+    double p_adjusted = 1;  // p_value after Holm's adjustment over every figure of the summary
 };
 
 struct HitSummary {
@@ -148,20 +241,43 @@ struct HitSummary {
     double expected_mean = 0; // 6k/43
     double sd_mean = 0;       // standard deviation of the mean by chance
     double p_value = 1;       // hit_sum_upper_tail(targets, k, total_hits)
+    double p_adjusted = 1;    // after Holm's adjustment (see TierSummary)
+};
+
+// The figures tested and the verdict on them: how many figures, and how many of them are below
+// kUnusualLevel after Holm's adjustment.
+constexpr double kUnusualLevel = 0.05;
+struct Verdict {
+    int figures = 0;
+    int unusual = 0;
 };
 
 struct BacktestSummary {
     int targets = 0;
     int64_t tickets = 0;
-    std::array<TierSummary, 6> tiers{};              // [1..5]; [0] unused
+    int simulations = 0;                             // simulated draws per target
+    std::array<TierSummary, 7> tiers{};              // [1..5] the tiers, [6] 3rd or better; [0] unused
     std::array<std::array<HitSummary, 3>, 6> hits{}; // [row 1..5][k index 0..2]; [0] unused
+    // Every tier figure and every top-k figure of a present ranking, adjusted together.
+    Verdict verdict;
+    // The random baseline, when asked for: its tier figures, adjusted among themselves.
+    bool has_baseline = false;
+    std::array<TierSummary, 7> baseline{};
+    Verdict baseline_verdict;
 };
 
-// Observed counts against chance for `tickets` random tickets.
-TierSummary summarize_tier(PrizeTier tier, int64_t observed, int64_t tickets);
+// One ticket figure of the targets against chance: observed, expected, sd and the simulated p.
+TierSummary summarize_tier(int figure, int64_t observed, int64_t tickets, double variance,
+                           const NullSimulation& simulation);
 
-// The summary of all scored targets. All rankings share one convolution per k, so 2,000 targets
+// The summary of all scored targets, with the simulation of their tickets (and of the baseline
+// tickets when `baseline` is given). All rankings share one convolution per k, so 2,000 targets
 // with five rankings take about 12 ms.
-BacktestSummary summarize_backtest(std::span<const TargetScore> targets);
+BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const NullSimulation& simulation,
+                                   const NullSimulation* baseline = nullptr);
+
+// The same, simulating the tickets here with `draws` draws per target, target i (from 0) with
+// target_seed(first_draw + i).
+BacktestSummary summarize_backtest(std::span<TargetScore> targets, int first_draw, int draws = kDefaultSimulations);
 
 } // namespace nemu

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,13 +93,19 @@ private Q_SLOTS:
         QCOMPARE(targets[29][QStringLiteral("history")].toInt(), 129);
 
         const QJsonObject summary = o[QStringLiteral("summary")].toObject();
-        QCOMPARE(summary.keys(), (QStringList{"hits", "targets", "tickets", "tiers"}));
+        QCOMPARE(summary.keys(),
+                 (QStringList{"baseline", "hits", "simulations", "targets", "tickets", "tiers", "verdict"}));
+        QVERIFY(summary[QStringLiteral("baseline")].isNull());
+        QCOMPARE(summary[QStringLiteral("simulations")].toInt(), 4999);
         QCOMPARE(summary[QStringLiteral("targets")].toInt(), 30);
         QCOMPARE(summary[QStringLiteral("tickets")].toInt(), 3600);
         const QJsonArray tiers = summary[QStringLiteral("tiers")].toArray();
-        QCOMPARE(tiers.size(), 5);
+        QCOMPARE(tiers.size(), 6);
+        QCOMPARE(tiers[5][QStringLiteral("tier")].toString(), QStringLiteral("3+"));
         const QJsonObject fifth = tiers[4].toObject();
-        QCOMPARE(fifth.keys(), (QStringList{"expected", "observed", "p_value", "probability", "ratio", "sd", "tier"}));
+        QCOMPARE(fifth.keys(), (QStringList{"expected", "observed", "p_adjusted", "p_value", "probability", "ratio",
+                                            "sd", "tier"}));
+        QVERIFY(fifth[QStringLiteral("p_adjusted")].toDouble() >= fifth[QStringLiteral("p_value")].toDouble());
         QCOMPARE(fifth[QStringLiteral("tier")].toInt(), 5);
         QCOMPARE(fifth[QStringLiteral("expected")].toDouble(), 3600 * 155400.0 / 6096454.0);
         int fifth_observed = 0;
@@ -107,7 +114,9 @@ private Q_SLOTS:
         QCOMPARE(fifth[QStringLiteral("observed")].toInt(), fifth_observed);
         const QJsonArray total_hits = summary[QStringLiteral("hits")][QStringLiteral("total")].toArray();
         QCOMPARE(total_hits.size(), 3);
-        QCOMPARE(keys(total_hits[2]), (QStringList{"expected", "k", "mean", "p_value", "sd", "targets", "total"}));
+        QCOMPARE(keys(total_hits[2]),
+                 (QStringList{"expected", "k", "mean", "p_adjusted", "p_value", "sd", "targets", "total"}));
+        QVERIFY(summary[QStringLiteral("verdict")].toString().contains(QStringLiteral("（21個の数値を調べました）")));
         QCOMPARE(total_hits[2][QStringLiteral("k")].toInt(), 15);
         QCOMPARE(total_hits[2][QStringLiteral("expected")].toDouble(), 6 * 15 / 43.0);
 
@@ -118,24 +127,31 @@ private Q_SLOTS:
         BacktestRequest request;
         request.targets = {101, 130};
         const BacktestResult lib = run_backtest(draws, request);
-        QCOMPARE(csv.out, encode_backtest_csv(lib.targets));
-        QCOMPARE(csv.out.count("\r\n"), 31);
+        QCOMPARE(csv.out, encode_backtest_csv(lib.targets, lib.summary));
+        QCOMPARE(csv.out.count("\r\n"), 2 + 6 + 15 + 1 + 31); // the summary's lines, then the table
     }
 
-    // Workers change nothing in the output.
+    // Workers change nothing in the output, the random baseline and the simulated p-values included.
     void same_bytes_for_one_and_three_jobs()
     {
         QByteArray outputs[2];
         const char* jobs[] = {"1", "3"};
         for (int i = 0; i < 2; ++i) {
             const CliRun r = run_cli({QStringLiteral("--csv"), csv_130_, QStringLiteral("--from"), QStringLiteral("115"),
-                                      QStringLiteral("--window"), QStringLiteral("50"), QStringLiteral("--jobs"),
-                                      QString::fromLatin1(jobs[i])});
+                                      QStringLiteral("--window"), QStringLiteral("50"), QStringLiteral("--baseline"),
+                                      QStringLiteral("random"), QStringLiteral("--simulations"), QStringLiteral("999"),
+                                      QStringLiteral("--jobs"), QString::fromLatin1(jobs[i])});
             QCOMPARE(r.code, 0);
             outputs[i] = r.out;
         }
         QVERIFY(!outputs[0].isEmpty());
         QCOMPARE(outputs[0], outputs[1]);
+        const QJsonObject summary = QJsonDocument::fromJson(outputs[0])[QStringLiteral("summary")].toObject();
+        QCOMPARE(summary[QStringLiteral("simulations")].toInt(), 999);
+        const QJsonArray random = summary[QStringLiteral("baseline")][QStringLiteral("tiers")].toArray();
+        QCOMPARE(random.size(), 6);
+        QVERIFY(random[4][QStringLiteral("p_adjusted")].isDouble());
+        QVERIFY(summary[QStringLiteral("baseline")][QStringLiteral("verdict")].toString().contains(QStringLiteral("（6個の数値を調べました）")));
     }
 
     // The data file's draws under their real numbers give what a CSV of the same draws gives.
@@ -197,7 +213,16 @@ private Q_SLOTS:
         QTest::newRow("--data and --csv") << QStringList{"--csv", "@csv", "--data", "x"} << 2
                                           << "--data and --csv cannot be used together";
         QTest::newRow("W 0") << QStringList{"--csv", "@csv", "--window", "0"} << 2 << "bad value '0' for --window";
-        QTest::newRow("W 999") << QStringList{"--csv", "@csv", "--window=999"} << 2 << "bad value '999' for --window";
+        QTest::newRow("W 999") << QStringList{"--csv", "@csv", "--window=999"} << 2
+                               << "bad value '999' for --window: it must lie from 1 to 998";
+        QTest::newRow("baseline") << QStringList{"--csv", "@csv", "--baseline", "uniform"} << 2
+                                  << "bad value 'uniform' for --baseline: the only baseline is 'random'";
+        QTest::newRow("simulations 98") << QStringList{"--csv", "@csv", "--simulations", "98"} << 2
+                                        << "bad value '98' for --simulations: it must lie from 99 to 999999";
+        QTest::newRow("simulations 1000000") << QStringList{"--csv", "@csv", "--simulations=1000000"} << 2
+                                             << "bad value '1000000' for --simulations: it must lie from 99 to 999999";
+        QTest::newRow("simulations not a number") << QStringList{"--csv", "@csv", "--simulations", "1e4"} << 2
+                                                  << "bad value '1e4' for --simulations";
         QTest::newRow("jobs 0") << QStringList{"--csv", "@csv", "--jobs", "0"} << 2 << "bad value '0' for --jobs";
         QTest::newRow("from not a number") << QStringList{"--csv", "@csv", "--from", "x"} << 2
                                            << "bad value 'x' for --from";
@@ -257,6 +282,7 @@ private Q_SLOTS:
         for (const char* phrase :
              {"usage: nemuralto-cli backtest [--data FILE] [--csv FILE] [--settings FILE] [--from N] [--to N]",
               "--window W", "--jobs N", "--format json|csv", "p_value", "6k/43", "\"rows\" are ignored",
+              "--simulations N", "--baseline random", "p_adjusted", "Holm", "verdict", "Monte", 
               "exit status: 0 done; 1 damaged"})
             QVERIFY2(out.contains(QString::fromUtf8(phrase)), phrase);
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include <QtTest>
@@ -229,6 +230,8 @@ private Q_SLOTS:
         req.settings.com_kumi = 1;         // affinity mode
         req.settings.chk_sw[2] = false;    // without the two-dimensional W analysis
         req.settings.rows[0][0] = QStringLiteral("junk"); // the rows given are not used
+        req.baseline = true;
+        req.simulations = 999;
 
         std::vector<QByteArray> tables;
         BacktestResult r;
@@ -249,14 +252,101 @@ private Q_SLOTS:
             std::vector<int> one_by_one(51);
             std::iota(one_by_one.begin(), one_by_one.end(), 1);
             QCOMPARE(seen, one_by_one);
-            tables.push_back(encode_backtest_csv(r.targets));
+            QVERIFY(r.summary.has_baseline);
+            QCOMPARE(r.targets.front().score.baseline.tickets, 120);
+            tables.push_back(encode_backtest_csv(r.targets, r.summary));
         }
-        QCOMPARE(tables[0], tables[1]);
-        // A target of the run is what a run of that target alone gives.
+        QCOMPARE(tables[0], tables[1]); // the summary with its p-values and the baseline included
+        QCOMPARE(r.summary.simulations, 999);
+        // A target of the run is what a run of that target alone gives, its random tickets too.
         BacktestRequest one = req;
         one.targets = {137, 137};
         const BacktestResult alone = run_backtest(draws, one);
-        QCOMPARE(encode_backtest_csv(alone.targets), encode_backtest_csv(std::span(&r.targets[137 - 110], 1)));
+        QCOMPARE(encode_backtest_csv(alone.targets, alone.summary),
+                 encode_backtest_csv(std::span(&r.targets[137 - 110], 1), alone.summary));
+        QCOMPARE(alone.targets[0].score.variance, r.targets[137 - 110].score.variance);
+    }
+
+    // On uniformly random draws the predictions know nothing about the draws, so the tier p-values
+    // must be close to uniform. The tickets the program makes for 24 targets of three random
+    // histories (W 100) stay as made; 2,000 runs then draw the 24 targets afresh at random and
+    // test the tickets' totals, each run with simulated draws of its own. The share of runs with
+    // p <= 0.05 and p <= 0.01 must lie within 4 binomial standard deviations of 0.05 and 0.01;
+    // for the rarer figures, whose totals take few values, a test may only be conservative.
+    void tier_p_values_are_calibrated()
+    {
+        std::mt19937_64 random(20260101);
+        const auto number = [&random] { return static_cast<int>(random() % kNumbers) + 1; }; // 2^64 % 43: bias < 1e-17
+        const auto random_draw = [&](int draw) {
+            RealDraw d;
+            d.draw = draw;
+            uint64_t used = 0;
+            for (int i = 0; i < 7; ++i) {
+                int n = number();
+                while (used & (uint64_t{1} << n))
+                    n = number();
+                used |= uint64_t{1} << n;
+                (i < 6 ? d.main[i] : d.bonus) = n;
+            }
+            return d;
+        };
+        std::vector<std::vector<uint64_t>> tickets;
+        for (int h = 0; h < 3; ++h) {
+            std::vector<RealDraw> draws;
+            for (int d = 1; d <= 108; ++d)
+                draws.push_back(random_draw(d));
+            BacktestControl control;
+            control.jobs = 2;
+            BacktestRequest req = request(101, 108, 100);
+            req.simulations = kMinSimulations;
+            const BacktestResult r = run_backtest(draws, req, control);
+            QVERIFY(r.ok());
+            for (const BacktestTarget& t : r.targets)
+                tickets.push_back(t.score.combos.masks);
+        }
+
+        constexpr int runs = 2000;
+        constexpr std::array<int, 3> figures{5, 4, kThirdOrBetter};
+        std::array<std::array<int, 2>, 3> below{};        // [figure][0.05, 0.01]
+        std::array<std::array<int, 2>, 3> binomial_below{}; // the same for independent tickets
+        for (int run = 0; run < runs; ++run) {
+            NullSimulation simulation(499);
+            std::array<int64_t, 6> counts{};
+            int64_t scored = 0;
+            for (size_t t = 0; t < tickets.size(); ++t) {
+                const RealDraw d = random_draw(0);
+                const ComboScore score = score_tickets(tickets[t], DrawOutcome{d.main, d.bonus});
+                scored += score.tickets;
+                for (int tier = 1; tier <= kPrizeTiers; ++tier)
+                    counts[tier] += score.tier_counts[tier];
+                simulation.add_target(tickets[t], (uint64_t(run) << 8) + t);
+            }
+            std::array<int, 6> narrow{};
+            std::copy(counts.begin(), counts.end(), narrow.begin());
+            for (size_t f = 0; f < figures.size(); ++f) {
+                const int64_t observed = ticket_figure(narrow, figures[f]);
+                const double p = observed > 0 ? simulation.p_value(figures[f], observed) : 1.0;
+                const double binomial = binomial_upper_tail(scored, figure_probability(figures[f]), observed);
+                for (int a = 0; a < 2; ++a) {
+                    const double level = a == 0 ? 0.05 : 0.01;
+                    below[f][a] += p <= level;
+                    binomial_below[f][a] += binomial <= level;
+                }
+            }
+        }
+        for (size_t f = 0; f < figures.size(); ++f) {
+            qInfo("figure %d: share with p <= 0.05 / 0.01: simulated %.4f / %.4f, binomial %.4f / %.4f", figures[f],
+                  below[f][0] / double(runs), below[f][1] / double(runs), binomial_below[f][0] / double(runs),
+                  binomial_below[f][1] / double(runs));
+            for (int a = 0; a < 2; ++a) {
+                const double level = a == 0 ? 0.05 : 0.01;
+                const double share = below[f][a] / double(runs);
+                const double tolerance = 4 * std::sqrt(level * (1 - level) / runs);
+                QVERIFY2(share <= level + tolerance, qPrintable(QStringLiteral("figure %1 at %2: %3").arg(figures[f]).arg(level).arg(share)));
+                if (figures[f] == 5)
+                    QVERIFY2(share >= level - tolerance, qPrintable(QStringLiteral("at %1: %2").arg(level).arg(share)));
+            }
+        }
     }
 
     void cancel()
@@ -366,7 +456,18 @@ private Q_SLOTS:
         t.score.rankings.hits[3] = {0, 0, 1};
         t.score.rankings.hits[4] = {2, 2, 2};
         t.score.rankings.hits[5] = {3, 4, 5};
-        QCOMPARE(encode_backtest_csv(std::span(&t, 1)),
+        BacktestSummary s;
+        s.targets = 1;
+        s.tickets = 120;
+        s.simulations = 9999;
+        s.tiers[5] = {15, 0.025, 3.0, 1.5, 5.0, 0.0001, 0.0006};
+        s.verdict = {6, 1};
+        QCOMPARE(encode_backtest_csv(std::span(&t, 1), s),
+                 "# summary: targets 1, tickets 120, simulated draws per target 9999\r\n"
+                 "# figure,observed,expected,sd,ratio,p_value,p_adjusted\r\n"
+                 "# tier1,0,0,0,,1,1\r\n# tier2,0,0,0,,1,1\r\n# tier3,0,0,0,,1,1\r\n# tier4,0,0,0,,1,1\r\n"
+                 "# tier5,15,3,1.5,5,0.0001,0.0006\r\n# tier3_or_better,0,0,0,,1,1\r\n"
+                 "# verdict," + backtest_verdict(s.verdict).toUtf8() + "\r\n" +
                  QByteArray("draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5,"
                             "total_top6,total_top10,total_top15,2d_top6,2d_top10,2d_top15,2dw_top6,2dw_top10,"
                             "2dw_top15,cycle_top6,cycle_top10,cycle_top15,branch_top6,branch_top10,branch_top15\r\n"

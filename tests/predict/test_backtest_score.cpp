@@ -1,6 +1,7 @@
 // Backtest scoring: prize tiers of combinations, top-k hits of rankings, and the chance figures
 // and tails of the summary, checked against hand-worked values and against independent sums.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -243,26 +244,135 @@ private Q_SLOTS:
         }
     }
 
-    void tier_summary_against_chance()
+    // The counting of the simulation against every possible draw. One ticket: each tier is
+    // reached by its share of all draws. Two tickets sharing s = 0..5 numbers: both reach a figure
+    // in as many draws as the classes of numbers allow (s shared, 6 - s of each alone, 31 + s of
+    // neither), worked out here from binomial coefficients. The bonus matters only for the 2nd
+    // tier, so it is varied only where a ticket holds five main numbers.
+    void counting_against_every_draw()
     {
-        const double p5 = 155400.0 / 6096454;
-        const TierSummary s = summarize_tier(PrizeTier::Fifth, 80, 2400);
-        QCOMPARE(s.observed, int64_t(80));
-        QCOMPARE(s.probability, p5);
-        QVERIFY(close(s.expected, 2400 * p5, 1e-15));
-        QVERIFY(close(s.sd, std::sqrt(2400 * p5 * (1 - p5)), 1e-15));
-        QVERIFY(close(s.ratio, 80 / (2400 * p5), 1e-15));
-        QCOMPARE(s.p_value, binomial_upper_tail(2400, p5, 80));
+        const uint64_t ticket = (uint64_t{1} << 7) - 2; // 1..6
+        std::vector<TicketCounter> pairs;
+        for (int s = 0; s <= 5; ++s) {
+            uint64_t other = 0;
+            for (int n = 1; n <= s; ++n)
+                other |= uint64_t{1} << n;
+            for (int n = 0; n < 6 - s; ++n)
+                other |= uint64_t{1} << (20 + n);
+            const std::array<uint64_t, 2> both{ticket, other};
+            pairs.emplace_back(both);
+        }
+        const std::array<uint64_t, 1> one{ticket};
+        const TicketCounter single(one);
 
-        const TierSummary nothing = summarize_tier(PrizeTier::First, 0, 240000);
-        QCOMPARE(nothing.p_value, 1.0);
-        QCOMPARE(nothing.ratio, 0.0);
-        QCOMPARE(summarize_tier(PrizeTier::Third, 0, 0).ratio, 0.0);
+        std::array<int64_t, 7> tiers{};                  // [figure] over (main, bonus) pairs
+        std::array<std::array<int64_t, 7>, 6> joint{};   // [s][figure]: draws where both count
+        std::array<int, 6> m{};
+        for (m[0] = 1; m[0] <= 38; ++m[0])
+            for (m[1] = m[0] + 1; m[1] <= 39; ++m[1])
+                for (m[2] = m[1] + 1; m[2] <= 40; ++m[2])
+                    for (m[3] = m[2] + 1; m[3] <= 41; ++m[3])
+                        for (m[4] = m[3] + 1; m[4] <= 42; ++m[4])
+                            for (m[5] = m[4] + 1; m[5] <= 43; ++m[5]) {
+                                int hits = 0;
+                                for (int n : m)
+                                    hits += n <= 6;
+                                if (hits == 5) {
+                                    for (int b = 1; b <= kNumbers; ++b)
+                                        if (std::find(m.begin(), m.end(), b) == m.end()) {
+                                            const auto c = single.count(m, b);
+                                            for (int f = 0; f < 7; ++f)
+                                                tiers[f] += c[f];
+                                        }
+                                } else {
+                                    const auto c = single.count(m, 43 - (m[5] == 43));
+                                    for (int f = 0; f < 7; ++f)
+                                        tiers[f] += int64_t{37} * c[f];
+                                }
+                                for (int s = 0; s <= 5; ++s) {
+                                    const auto c = pairs[s].count(m, 0);
+                                    for (int f : {kAnyPrize, 4, 5, kThirdOrBetter})
+                                        joint[s][f] += c[f] == 2;
+                                }
+                            }
+        for (int tier = 1; tier <= kPrizeTiers; ++tier)
+            QCOMPARE(tiers[tier], 37 * tier_ticket_count(static_cast<PrizeTier>(tier)));
+        QCOMPARE(tiers[kThirdOrBetter], 37 * (1 + 6 + 216));
+        QCOMPARE(tiers[kAnyPrize], 37 * (1 + 6 + 216 + 9990 + 155400));
 
-        const ChanceBand after = tier_chance_after(20, PrizeTier::Fifth);
-        QVERIFY(close(after.expected, s.expected, 1e-15));
-        QVERIFY(close(after.sd, s.sd, 1e-15));
-        QCOMPARE(tier_chance_after(0, PrizeTier::Fifth).expected, 0.0);
+        // Both tickets hold a main-number count in [lo, hi]: i shared, j of the first alone,
+        // k of the second alone, the rest of neither.
+        const auto both = [](int s, int lo, int hi) {
+            int64_t ways = 0;
+            for (int i = 0; i <= s; ++i)
+                for (int j = 0; j <= 6 - s; ++j)
+                    for (int k = 0; k <= 6 - s; ++k) {
+                        if (i + j < lo || i + j > hi || i + k < lo || i + k > hi || i + j + k > 6)
+                            continue;
+                        ways += binomial_coefficient(s, i) * binomial_coefficient(6 - s, j) *
+                                binomial_coefficient(6 - s, k) * binomial_coefficient(31 + s, 6 - i - j - k);
+                    }
+            return ways;
+        };
+        for (int s = 0; s <= 5; ++s) {
+            QCOMPARE(joint[s][5], both(s, 3, 3));
+            QCOMPARE(joint[s][4], both(s, 4, 4));
+            QCOMPARE(joint[s][kThirdOrBetter], both(s, 5, 6));
+            QCOMPARE(joint[s][kAnyPrize], both(s, 3, 6));
+        }
+        // Hand-worked: sharing nothing, both hold three only when the draw takes three from each.
+        QCOMPARE(joint[0][5], int64_t{20 * 20});
+        // Sharing five: both reach the 3rd tier or better with those five and any sixth number
+        // (38 draws), or with four of them and the number of each ticket alone (5 draws).
+        QCOMPARE(joint[5][kThirdOrBetter], int64_t{43});
+        // Sharing five, both hold exactly three: three shared and three of the 36 others, or two
+        // shared, the number of each alone and two others.
+        QCOMPARE(joint[5][5], int64_t{10 * 7140 + 10 * 630});
+    }
+
+    // The simulation: exact mean, the variance of a pair of tickets near its exact value, the
+    // p-value (1 + c) / (N + 1), and results independent of the order of the targets.
+    void simulation_of_the_null()
+    {
+        const int n = 99999;
+        NullSimulation sim(n);
+        // Two tickets sharing five numbers: the variance of their 5th tier count is
+        // 2 p (1 - p) + 2 (P(both) - p^2), with P(both) worked out above; the binomial one leaves
+        // out the second term, a third of the whole.
+        const std::array<uint64_t, 2> pair{(uint64_t{1} << 7) - 2, ((uint64_t{1} << 6) - 2) | (uint64_t{1} << 30)};
+        const TicketFigures v = sim.add_target(pair, 1);
+        const double p = figure_probability(5);
+        const double exact = 2 * p * (1 - p) + 2 * (77700.0 / kAllTickets - p * p);
+        QVERIFY2(std::fabs(v[5] - exact) < 0.05 * exact, qPrintable(QString::number(v[5] / exact)));
+        QCOMPARE(sim.p_value(5, 0), 1.0);
+        QCOMPARE(sim.p_value(1, 3), 1.0 / (n + 1)); // two tickets never reach the 1st tier three times
+
+        // Merging per-target simulations in any order gives the same totals.
+        const std::vector<uint64_t> a = random_tickets(120, 5), b = random_tickets(120, 6);
+        NullSimulation one(999), two(999), left(999), right(999);
+        one.add_target(a, 11);
+        one.add_target(b, 12);
+        right.add_target(b, 12);
+        left.add_target(a, 11);
+        two.merge(right);
+        two.merge(left);
+        for (int f = 1; f <= kThirdOrBetter; ++f)
+            for (int64_t x : {0, 3, 6, 9, 12})
+                QCOMPARE(two.p_value(f, x), one.p_value(f, x));
+    }
+
+    void holm_adjustment_by_hand()
+    {
+        // Sorted 0.005, 0.01, 0.03, 0.04 times 4, 3, 2, 1: 0.02, 0.03, 0.06, 0.04 -> kept rising: 0.06.
+        const std::vector<double> p{0.01, 0.04, 0.03, 0.005};
+        const std::vector<double> adjusted = holm_adjust(p);
+        const std::vector<double> expected{0.03, 0.06, 0.06, 0.02};
+        QCOMPARE(adjusted.size(), expected.size());
+        for (size_t i = 0; i < p.size(); ++i)
+            QVERIFY2(std::fabs(adjusted[i] - expected[i]) < 1e-15, qPrintable(QString::number(i)));
+        QCOMPARE(holm_adjust(std::vector<double>{0.5, 0.5, 1.0}), (std::vector<double>{1.0, 1.0, 1.0}));
+        QCOMPARE(holm_adjust(std::vector<double>{0.04}), (std::vector<double>{0.04}));
+        QVERIFY(holm_adjust(std::vector<double>{}).empty());
     }
 
     void top_k_hit_distribution()
@@ -355,16 +465,39 @@ private Q_SLOTS:
             targets[i].rankings.hits[3] = {6, 6, 6};
         }
 
-        const BacktestSummary s = summarize_backtest(targets);
+        for (TargetScore& t : targets) // tickets 1..6 and others sharing five with them
+            for (int i = 0; i < t.combos.tickets; ++i)
+                t.combos.masks.push_back(((uint64_t{1} << 7) - 2) ^ (uint64_t{1} << (1 + i % 6)) ^ (uint64_t{1} << (7 + i % 37)));
+        const BacktestSummary s = summarize_backtest(targets, 1, 999);
         QCOMPARE(s.targets, 3);
         QCOMPARE(s.tickets, int64_t(358));
-        const std::array<int64_t, 6> observed{0, 0, 0, 1, 1, 2};
-        for (int tier = 1; tier <= kPrizeTiers; ++tier) {
-            const TierSummary expected = summarize_tier(static_cast<PrizeTier>(tier), observed[tier], 358);
-            QCOMPARE(s.tiers[tier].observed, observed[tier]);
-            QCOMPARE(s.tiers[tier].expected, expected.expected);
-            QCOMPARE(s.tiers[tier].p_value, expected.p_value);
+        QCOMPARE(s.simulations, 999);
+        const std::array<int64_t, 7> observed{0, 0, 0, 1, 1, 2, 1};
+        for (int f = 1; f <= kThirdOrBetter; ++f) {
+            QCOMPARE(s.tiers[f].observed, observed[f]);
+            QVERIFY(close(s.tiers[f].expected, 358 * figure_probability(f), 1e-15));
+            double variance = 0;
+            for (const TargetScore& t : targets)
+                variance += t.variance[f];
+            QCOMPARE(s.tiers[f].sd, std::sqrt(variance));
+            QVERIFY(s.tiers[f].p_value >= 1.0 / 1000 && s.tiers[f].p_value <= 1);
         }
+        QCOMPARE(s.tiers[1].p_value, 1.0); // nothing observed
+
+        // 6 tier figures and 3 k of two present rankings: 12 figures, adjusted together.
+        QCOMPARE(s.verdict.figures, 12);
+        std::vector<double> p;
+        for (int f = 1; f <= kThirdOrBetter; ++f)
+            p.push_back(s.tiers[f].p_value);
+        for (int row : {3, 5})
+            for (const HitSummary& h : s.hits[row])
+                p.push_back(h.p_value);
+        const std::vector<double> adjusted = holm_adjust(p);
+        QCOMPARE(s.tiers[5].p_adjusted, adjusted[4]);
+        QCOMPARE(s.hits[5][2].p_adjusted, adjusted[11]);
+        QCOMPARE(s.hits[1][0].p_adjusted, 1.0); // absent: not a figure
+        QCOMPARE(s.verdict.unusual, 3); // six of six hits in both targets of analysis 3, for every k
+        QVERIFY(!s.has_baseline);
 
         const std::array<int64_t, 3> sums{3, 5, 8};
         for (int i = 0; i < 3; ++i) {

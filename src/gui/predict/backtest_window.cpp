@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -45,6 +47,25 @@ const std::array<QString, 6> kRankingCaptions{QString(), QStringLiteral("二次�
 constexpr std::array<int, 5> kRankingOrder{5, 1, 2, 3, 4};
 
 QString tier_caption(int tier) { return QStringLiteral("%1等").arg(tier); }
+QString figure_caption(int figure) { return figure == kThirdOrBetter ? QStringLiteral("3等以上") : tier_caption(figure); }
+
+// 比: observed / expected, or a dash when nothing is expected or nothing was observed.
+QString ratio_text(double observed, double expected)
+{
+    if (expected <= 0 || observed <= 0)
+        return QStringLiteral("–");
+    return QString::number(observed / expected, 'f', 2);
+}
+
+// What the figures of the summary mean, and what they do not claim.
+const char* const kExplanation =
+    "観測: 予想した組み合せが実際に当たった口数（上の表）、当選数字が順位の上位k個に入った数の平均（下の表）。\n"
+    "期待値: 抽選と無関係な組み合せ・順位で平均して起こる値。比 = 観測 ÷ 期待値（どちらかが0のときは「–」）。\n"
+    "±2標準偏差: 抽選と無関係な組み合せなら、観測はたいていこの範囲に入ります。同じ回の120口は数字を共有するので、"
+    "独立な120口よりばらつきが大きく、その分も含めています。\n"
+    "p値: 抽選と無関係な組み合せで、観測以上になる確率（当選口数は各回の抽選を模擬して求めます）。"
+    "補正後p値: 多くの数値を同時に調べたことを考えに入れたp値（Holm法）。0.05未満なら珍しい結果です。\n"
+    "抽選は無作為です。ここに示すのは過去の回での数値だけで、次の抽選が予想できることを示すものではありません。";
 
 QString decimal(double v, int digits) { return QString::number(v, 'f', digits); }
 
@@ -78,6 +99,8 @@ QString input_message(const BacktestInputCheck& c, const BacktestRequest& r)
         return QStringLiteral("予想の設定が正しくありません。");
     case BacktestInputError::NoAlgorithm:
         return run_error_message(RunError::NoAlgorithm);
+    case BacktestInputError::SimulationsOutside:
+        return QStringLiteral("模擬抽選の回数は%1から%2までで指定してください。").arg(kMinSimulations).arg(kMaxSimulations);
     case BacktestInputError::None:
         break;
     }
@@ -166,6 +189,11 @@ void BacktestWindow::build()
     range->addSpacing(24);
     range->addWidget(new QLabel(QStringLiteral("参照する回数"), conditions));
     range->addWidget(window_);
+    range->addSpacing(24);
+    baseline_ = new QCheckBox(QStringLiteral("ランダムな組み合せと比べる"), conditions);
+    baseline_->setObjectName(QStringLiteral("chk_baseline"));
+    baseline_->setToolTip(QStringLiteral("各回120口の無作為な組み合せも同じ回で採点し、予想と並べて表示します。"));
+    range->addWidget(baseline_);
     range->addStretch(1);
     grid->addLayout(range, 0, 0, 1, 2);
 
@@ -200,25 +228,45 @@ void BacktestWindow::build()
     totals_ = new QLabel(this);
     totals_->setObjectName(QStringLiteral("lab_totals"));
 
-    tiers_ = make_table(QStringLiteral("table_tiers"), {QStringLiteral("等級"), QStringLiteral("当選口数"),
-                                                        QStringLiteral("期待値(ランダム)"), QStringLiteral("±2標準偏差"),
-                                                        QStringLiteral("比"), QStringLiteral("p値")});
+    tiers_ = make_table(QStringLiteral("table_tiers"),
+                        {QStringLiteral("等級"), QStringLiteral("観測"), QStringLiteral("期待値"),
+                         QStringLiteral("±2標準偏差"), QStringLiteral("比"), QStringLiteral("p値"),
+                         QStringLiteral("補正後p値"), QStringLiteral("ランダムの観測"), QStringLiteral("ランダムのp値"),
+                         QStringLiteral("ランダムの補正後p値")});
     hits_ = make_table(QStringLiteral("table_hits"),
-                       {QStringLiteral("順位"), QStringLiteral("上位"), QStringLiteral("平均的中数"),
-                        QStringLiteral("期待値(ランダム)"), QStringLiteral("比"), QStringLiteral("p値"),
+                       {QStringLiteral("順位"), QStringLiteral("上位"), QStringLiteral("観測(平均的中数)"),
+                        QStringLiteral("期待値"), QStringLiteral("比"), QStringLiteral("p値"), QStringLiteral("補正後p値"),
                         QStringLiteral("回数")});
-    // The five tiers are shown whole.
-    tiers_->setRowCount(kPrizeTiers);
+    // The tier figures are shown whole.
+    constexpr int tier_rows = kTicketFigures - 1;
+    tiers_->setRowCount(tier_rows);
     tiers_->setFixedHeight(tiers_->horizontalHeader()->sizeHint().height() +
-                           kPrizeTiers * tiers_->verticalHeader()->defaultSectionSize() + 2 * tiers_->frameWidth() + 2);
+                           tier_rows * tiers_->verticalHeader()->defaultSectionSize() + 2 * tiers_->frameWidth() + 2);
     tiers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int c = 7; c < tiers_->columnCount(); ++c)
+        tiers_->setColumnHidden(c, true);
+    verdict_ = new QLabel(this);
+    verdict_->setObjectName(QStringLiteral("lab_verdict"));
+    verdict_->setWordWrap(true);
+    QFont bold = verdict_->font();
+    bold.setBold(true);
+    verdict_->setFont(bold);
+    auto* explanation = new QLabel(QString::fromUtf8(kExplanation), this);
+    explanation->setObjectName(QStringLiteral("lab_explanation"));
+    explanation->setWordWrap(true);
+    explanation->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* summary_page = new QWidget;
     auto* summary_layout = new QVBoxLayout(summary_page);
     summary_layout->addWidget(totals_);
-    summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (120口ずつ)"), summary_page));
+    summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (各回120口)"), summary_page));
     summary_layout->addWidget(tiers_);
     summary_layout->addWidget(new QLabel(QStringLiteral("当選数字が順位の上位に入った数"), summary_page));
+    // At least a few rows of the hits, however small the window: the page scrolls instead.
+    hits_->setMinimumHeight(hits_->horizontalHeader()->sizeHint().height() +
+                            6 * hits_->verticalHeader()->defaultSectionSize() + 2 * hits_->frameWidth() + 2);
     summary_layout->addWidget(hits_, 1);
+    summary_layout->addWidget(verdict_);
+    summary_layout->addWidget(explanation);
 
     QStringList headers{QStringLiteral("回"), QStringLiteral("当選数字"), QStringLiteral("ボーナス")};
     for (int tier = 1; tier <= kPrizeTiers; ++tier)
@@ -241,7 +289,12 @@ void BacktestWindow::build()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(summary_page, QStringLiteral("集計"));
+    auto* summary_scroll = new QScrollArea;
+    summary_scroll->setObjectName(QStringLiteral("scroll_summary"));
+    summary_scroll->setWidgetResizable(true);
+    summary_scroll->setFrameShape(QFrame::NoFrame);
+    summary_scroll->setWidget(summary_page);
+    tabs_->addTab(summary_scroll, QStringLiteral("集計"));
     tabs_->addTab(per_target_, QStringLiteral("回ごと"));
     tabs_->addTab(chart_page, QStringLiteral("グラフ"));
 
@@ -292,6 +345,7 @@ void BacktestWindow::set_running(bool running)
     from_->setEnabled(!running);
     to_->setEnabled(!running);
     window_->setEnabled(!running);
+    baseline_->setEnabled(!running);
     open_settings_->setEnabled(!running);
 }
 
@@ -306,12 +360,18 @@ void BacktestWindow::start()
     request.targets = {from_->value(), to_->value()};
     request.window = window_->value();
     request.settings = settings_;
+    request.baseline = baseline_->isChecked();
     const BacktestInputCheck check = check_backtest_input(*draws, request);
     if (!check.ok()) {
         show_warning(this, input_message(check, request));
         return;
     }
-    result_ = {};
+    // The figures of an earlier run go: what the window shows is the run it is doing.
+    clear_result();
+    totals_->setText(QStringLiteral("検証中: 第%1回〜第%2回 (%3回)")
+                         .arg(request.targets.first)
+                         .arg(request.targets.last)
+                         .arg(request.targets.size()));
     bar_->setRange(0, request.targets.size());
     bar_->setValue(0);
     cancel_ = false;
@@ -351,6 +411,8 @@ void BacktestWindow::cancel()
     stop_worker();
     ++run_; // what the stopped run still posts is dropped
     bar_->setValue(0);
+    clear_result();
+    totals_->setText(QStringLiteral("検証を中止しました。結果はありません。"));
     set_running(false);
 }
 
@@ -363,6 +425,9 @@ void BacktestWindow::finished(quint64 run, BacktestResult result)
     if (result.ok()) {
         result_ = std::move(result);
         show_result();
+    } else {
+        clear_result();
+        totals_->setText(QStringLiteral("検証を中止しました。結果はありません。"));
     }
     set_running(false);
 }
@@ -372,6 +437,23 @@ void BacktestWindow::closeEvent(QCloseEvent* e)
     stop_worker();
     ++run_;
     QWidget::closeEvent(e);
+}
+
+void BacktestWindow::clear_result()
+{
+    result_ = {};
+    totals_->clear();
+    verdict_->clear();
+    for (int r = 0; r < tiers_->rowCount(); ++r)
+        for (int c = 0; c < tiers_->columnCount(); ++c)
+            delete tiers_->takeItem(r, c);
+    hits_->setRowCount(0);
+    per_target_->setRowCount(0);
+    for (QChartView* view : {tickets_chart_, hits_chart_}) {
+        QChart* old = view->chart();
+        view->setChart(new QChart);
+        delete old;
+    }
 }
 
 void BacktestWindow::show_result()
@@ -384,20 +466,32 @@ void BacktestWindow::show_result()
 void BacktestWindow::fill_summary()
 {
     const BacktestSummary& s = result_.summary;
-    totals_->setText(QStringLiteral("検証した回: %1回   予想した口数: %2口").arg(s.targets).arg(s.tickets));
-    tiers_->setRowCount(kPrizeTiers);
-    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
-        const TierSummary& t = s.tiers[size_t(tier)];
-        const int r = tier - 1;
-        set_cell(tiers_, r, 0, tier_caption(tier), false);
+    totals_->setText(QStringLiteral("検証した回: %1回   予想した口数: %2口   模擬抽選: 各回%3回")
+                         .arg(s.targets)
+                         .arg(s.tickets)
+                         .arg(s.simulations));
+    tiers_->setRowCount(kTicketFigures - 1);
+    for (int f = 1; f < kTicketFigures; ++f) {
+        const TierSummary& t = s.tiers[size_t(f)];
+        const int r = f - 1;
+        set_cell(tiers_, r, 0, figure_caption(f), false);
         set_cell(tiers_, r, 1, QString::number(t.observed));
         set_cell(tiers_, r, 2, decimal(t.expected, t.expected < 10 ? 3 : 1));
         set_cell(tiers_, r, 3,
                  QStringLiteral("%1 〜 %2")
                      .arg(decimal(std::max(0.0, t.expected - 2 * t.sd), 1), decimal(t.expected + 2 * t.sd, 1)));
-        set_cell(tiers_, r, 4, t.expected > 0 ? decimal(t.ratio, 2) : QString());
+        set_cell(tiers_, r, 4, ratio_text(double(t.observed), t.expected));
         set_cell(tiers_, r, 5, p_text(t.p_value));
+        set_cell(tiers_, r, 6, p_text(t.p_adjusted));
+        if (s.has_baseline) {
+            const TierSummary& b = s.baseline[size_t(f)];
+            set_cell(tiers_, r, 7, QString::number(b.observed));
+            set_cell(tiers_, r, 8, p_text(b.p_value));
+            set_cell(tiers_, r, 9, p_text(b.p_adjusted));
+        }
     }
+    for (int c = 7; c < tiers_->columnCount(); ++c)
+        tiers_->setColumnHidden(c, !s.has_baseline);
     int rows = 0;
     hits_->setRowCount(0);
     for (const int row : kRankingOrder) {
@@ -410,12 +504,17 @@ void BacktestWindow::fill_summary()
             set_cell(hits_, rows, 1, QStringLiteral("%1個").arg(h.k));
             set_cell(hits_, rows, 2, decimal(h.mean, 3));
             set_cell(hits_, rows, 3, decimal(h.expected_mean, 3));
-            set_cell(hits_, rows, 4, decimal(h.expected_mean > 0 ? h.mean / h.expected_mean : 0, 2));
+            set_cell(hits_, rows, 4, ratio_text(h.mean, h.expected_mean));
             set_cell(hits_, rows, 5, p_text(h.p_value));
-            set_cell(hits_, rows, 6, QString::number(h.targets));
+            set_cell(hits_, rows, 6, p_text(h.p_adjusted));
+            set_cell(hits_, rows, 7, QString::number(h.targets));
             ++rows;
         }
     }
+    QString verdict = backtest_verdict(s.verdict);
+    if (s.has_baseline)
+        verdict += QStringLiteral("\nランダムな組み合せ: ") + backtest_verdict(s.baseline_verdict);
+    verdict_->setText(verdict);
     tiers_->resizeColumnsToContents();
     hits_->resizeColumnsToContents();
 }
@@ -449,28 +548,28 @@ void BacktestWindow::fill_charts()
     const std::vector<BacktestTarget>& targets = result_.targets;
     const QFont font = pgothic_font(9);
 
-    // Cumulative 3rd to 5th tier tickets against the random expectation and its band of +-2 SD.
+    // Cumulative prize tickets (any tier) against their expectation by chance and its band of
+    // +-2 SD, from the variance of each target's tickets under chance (they share numbers, so it
+    // is wider than for independent tickets).
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("当選口数の累計 (3等〜5等)"));
+    chart->setTitle(QStringLiteral("当選口数の累計 (1等〜5等)"));
     chart->setTitleFont(font);
     auto* observed = new QLineSeries;
     observed->setName(QStringLiteral("予想の当選口数"));
     auto* expected = new QLineSeries;
-    expected->setName(QStringLiteral("期待値(ランダム)"));
+    expected->setName(QStringLiteral("期待値"));
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     int64_t sum = 0;
+    double mean = 0, variance = 0;
     double top = 1;
+    const double p = figure_probability(kAnyPrize);
     for (int i = 0; i < int(targets.size()); ++i) {
-        const auto& counts = targets[size_t(i)].score.combos.tier_counts;
-        sum += counts[3] + counts[4] + counts[5];
-        // The three tiers exclude one another, so their chances add up as one tier's would.
-        double mean = 0, p = 0;
-        for (const PrizeTier tier : {PrizeTier::Third, PrizeTier::Fourth, PrizeTier::Fifth}) {
-            mean += tier_chance_after(i + 1, tier).expected;
-            p += tier_probability(tier);
-        }
-        const double sd = std::sqrt(double(i + 1) * kCombosPerTarget * p * (1 - p));
+        const TargetScore& score = targets[size_t(i)].score;
+        sum += ticket_figure(score.combos.tier_counts, kAnyPrize);
+        mean += score.combos.tickets * p;
+        variance += score.variance[kAnyPrize];
+        const double sd = std::sqrt(variance);
         const double x = targets[size_t(i)].draw;
         observed->append(x, double(sum));
         expected->append(x, mean);
@@ -525,7 +624,7 @@ void BacktestWindow::fill_charts()
     }
     hits->addSeries(bars);
     auto* chance = new QLineSeries;
-    chance->setName(QStringLiteral("期待値(ランダム) 6k/43"));
+    chance->setName(QStringLiteral("期待値 6k/43"));
     chance->setPen(QPen(Qt::black, 2, Qt::DashLine));
     for (size_t ki = 0; ki < kTopSizes.size(); ++ki)
         chance->append(double(ki), expected_top_k_hits(kTopSizes[ki]));
@@ -563,7 +662,7 @@ void BacktestWindow::save_csv()
     if (name.isEmpty())
         return;
     QSaveFile file(name);
-    const QByteArray bytes = encode_backtest_csv(result_.targets);
+    const QByteArray bytes = encode_backtest_csv(result_.targets, result_.summary);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         show_warning(this, message::write_error());
 }

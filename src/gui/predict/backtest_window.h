@@ -1,6 +1,6 @@
 #pragma once
 // The backtest window (kensho): how the settings window's prediction would have done on the draws
-// of the history, against the odds of random tickets. The run works on a thread of its own; the
+// of the history, against chance (each draw uniformly random, the tickets as they were made). The run works on a thread of its own; the
 // window stays responsive, and cancelling or closing it stops the run before anything is shown.
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "history/draw_csv.h"
 #include "predict/backtest.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -53,6 +54,7 @@ private:
     void fill_summary();
     void fill_targets();
     void fill_charts();
+    void clear_result();
     void save_csv();
     void set_running(bool running);
 
@@ -62,6 +64,7 @@ private:
     QSpinBox* from_ = nullptr;
     QSpinBox* to_ = nullptr;
     QSpinBox* window_ = nullptr;
+    QCheckBox* baseline_ = nullptr;
     QLabel* settings_text_ = nullptr;
     QPushButton* open_settings_ = nullptr;
     QPushButton* start_ = nullptr;
@@ -69,6 +72,7 @@ private:
     QPushButton* save_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* totals_ = nullptr;
+    QLabel* verdict_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QTableWidget* tiers_ = nullptr;
     QTableWidget* hits_ = nullptr;

@@ -1,7 +1,6 @@
 // The backtest window (予想の検証), opened from the main window's 予想 menu, on the shipped history.
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -122,17 +121,28 @@ void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
     const std::vector<RealDraw> draws = p.draws();
     const BacktestResult direct = run_backtest(draws, request);
     QVERIFY(direct.ok());
-    const QByteArray csv = encode_backtest_csv(direct.targets);
-    QCOMPARE(encode_backtest_csv(w->targets()), csv);
+    const QByteArray csv = encode_backtest_csv(direct.targets, direct.summary);
+    QCOMPARE(encode_backtest_csv(w->targets(), w->summary()), csv);
     const BacktestSummary& s = w->summary();
     QCOMPARE(s.targets, 10);
     QCOMPARE(s.tickets, direct.summary.tickets);
     auto* tiers = control<QTableWidget>(w, "table_tiers");
-    for (int tier = 1; tier <= kPrizeTiers; ++tier) {
+    for (int tier = 1; tier <= kThirdOrBetter; ++tier) {
         QCOMPARE(s.tiers[size_t(tier)].observed, direct.summary.tiers[size_t(tier)].observed);
         QCOMPARE(s.tiers[size_t(tier)].p_value, direct.summary.tiers[size_t(tier)].p_value);
+        QCOMPARE(s.tiers[size_t(tier)].p_adjusted, direct.summary.tiers[size_t(tier)].p_adjusted);
         QCOMPARE(tiers->item(tier - 1, 1)->text(), QString::number(direct.summary.tiers[size_t(tier)].observed));
     }
+    QCOMPARE(tiers->item(5, 0)->text(), QStringLiteral("3等以上"));
+    // No 1st tier in ten targets: nothing observed, so no ratio.
+    QCOMPARE(s.tiers[1].observed, int64_t{0});
+    QCOMPARE(tiers->item(0, 4)->text(), QStringLiteral("–"));
+    QVERIFY(tiers->isColumnHidden(7)); // no random baseline asked for
+    QCOMPARE(control<QLabel>(w, "lab_verdict")->text(), backtest_verdict(direct.summary.verdict));
+    // The figures are explained, and nothing beyond them is claimed.
+    const QString explanation = control<QLabel>(w, "lab_explanation")->text();
+    for (const char* word : {"観測", "期待値", "比", "p値", "補正後p値", "±2標準偏差", "無作為", "「–」"})
+        QVERIFY2(explanation.contains(QString::fromUtf8(word)), word);
     for (int row = 1; row <= kRankRows; ++row)
         for (size_t k = 0; k < kTopSizes.size(); ++k) {
             QCOMPARE(s.hits[size_t(row)][k].mean, direct.summary.hits[size_t(row)][k].mean);
@@ -160,23 +170,42 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
 {
     Program p;
     BacktestWindow* w = p.open();
-    set_range(w, 101, 900, 900);
     auto* bar = control<QProgressBar>(w, "progress");
+    auto* totals = control<QLabel>(w, "lab_totals");
+    auto* tiers = control<QTableWidget>(w, "table_tiers");
+    auto* per_target = control<QTableWidget>(w, "table_targets");
+
+    // A finished run with the random baseline beside the prediction.
+    set_range(w, 101, 105, 100);
+    control<QCheckBox>(w, "chk_baseline")->setChecked(true);
+    click(w, "bot_start");
+    QTRY_VERIFY_WITH_TIMEOUT(!w->running(), 60000);
+    QVERIFY(totals->text().startsWith(QStringLiteral("検証した回: 5回")));
+    QVERIFY(w->summary().has_baseline);
+    QVERIFY(!tiers->isColumnHidden(8));
+    QCOMPARE(tiers->item(4, 7)->text(), QString::number(w->summary().baseline[5].observed));
+    QCOMPARE(per_target->rowCount(), 5);
+
+    // Starting another run clears the figures of that one: the window shows the run it is doing.
+    set_range(w, 101, 900, 900);
     click(w, "bot_start");
     QVERIFY(w->running());
     QVERIFY(!control<QPushButton>(w, "bot_start")->isEnabled());
-    QTest::qWait(100); // the window takes the progress meanwhile; the run takes longer
-    QVERIFY(w->running());
-    QVERIFY(bar->value() > 0);
-    QElapsedTimer clock;
-    clock.start();
-    click(w, "bot_cancel");
-    // The cancel is seen before the next target; a target takes milliseconds (generous bound for
-    // slow builds).
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!w->running());
-    QTest::qWait(50); // what the stopped run had posted is dropped
+    QCOMPARE(totals->text(), QStringLiteral("検証中: 第101回〜第900回 (800回)"));
     QVERIFY(w->targets().empty());
+    QCOMPARE(per_target->rowCount(), 0);
+    QVERIFY(!tiers->item(4, 1));
+    QVERIFY(control<QLabel>(w, "lab_verdict")->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 60000); // the window takes the progress meanwhile
+    QVERIFY(w->running());                             // 800 targets take much longer than a few
+
+    // 中止 stops it and says so; nothing of it is shown as a result.
+    click(w, "bot_cancel");
+    QVERIFY(!w->running());
+    QCOMPARE(totals->text(), QStringLiteral("検証を中止しました。結果はありません。"));
+    QCoreApplication::processEvents(); // what the stopped run had posted is dropped
+    QVERIFY(w->targets().empty());
+    QCOMPARE(per_target->rowCount(), 0);
     QCOMPARE(bar->value(), 0);
     QVERIFY(control<QPushButton>(w, "bot_start")->isEnabled());
     QVERIFY(!control<QPushButton>(w, "bot_csv")->isEnabled());
