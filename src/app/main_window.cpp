@@ -357,10 +357,7 @@ void MainWindow::recombine()
 {
     if (!prediction_made())
         return;
-    // The mode of the last generation, again.
-    const int16_t mode = session_.prediction().mode;
-    generate_combinations(session_.engine(), mode);
-    session_.announce_generation(mode);
+    session_.recombine(); // the mode of the last generation, again
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -12,6 +12,37 @@ Session::~Session()
     progress_.close();
 }
 
+PredictionResult Session::run_prediction(const PredictionSettings& settings, const std::function<void()>& started)
+{
+    // The run's waits let events through: a second start meanwhile is ignored.
+    if (prediction_running_)
+        return {};
+    PredictionHooks hooks;
+    hooks.started = [&] {
+        if (started)
+            started();
+        progress_.show();
+        announce_prediction_started();
+    };
+    hooks.generated = [this](int16_t mode) { announce_generation(mode); };
+
+    prediction_running_ = true;
+    const PredictionResult r = nemu::run_prediction(*engine_, history_, settings, progress_, hooks);
+    prediction_running_ = false;
+    if (r.error != RunError::None)
+        return r;
+    progress_.close();
+    announce_prediction_finished(r.switches);
+    return r;
+}
+
+void Session::recombine()
+{
+    const int16_t mode = prediction_.mode;
+    generate_combinations(*engine_, mode);
+    announce_generation(mode);
+}
+
 void Session::announce_history_changed(int first_draw, int last_draw)
 {
     Q_EMIT historyChanged(first_draw, last_draw);

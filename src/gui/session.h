@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "gui/progress_window.h"
+#include "predict/prediction_run.h"
 #include "update/downloaded_draws.h"
 
 namespace nemu {
@@ -64,7 +66,17 @@ public:
     // Draws first_draw..last_draw of the history have changed (and the data file with them).
     void announce_history_changed(int first_draw, int last_draw);
 
-    // The steps of a prediction run, in order.
+    // Runs a prediction with these settings on the history, as the settings window's start does:
+    // refused at once while another run is in progress (RunError::None, nothing done). Once its
+    // checks pass, `started` is called (the caller hides itself), the progress window shows and
+    // predictionStarted, combinationsGenerated and predictionFinished follow in that order; the
+    // progress window is closed before the last. A refused run changes nothing and announces
+    // nothing.
+    PredictionResult run_prediction(const PredictionSettings& settings, const std::function<void()>& started = {});
+    // Draws the combinations of the last prediction again in its mode and announces them.
+    void recombine();
+
+    // The steps of a prediction run, in order; tests stand in for a run with them.
     void set_prediction_running(bool running) { prediction_running_ = running; }
     void announce_prediction_started();
     // Combinations were generated for engine().target_draw (a run or a re-combination). A run

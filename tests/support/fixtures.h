@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QFile>
-#include <QTest>
 #include <QString>
 #include <QStringList>
 
@@ -58,14 +57,6 @@ inline DrawHistory real_history(int last)
     h.draw_count = find_draw_count(h);
     rebuild_draw_numbers(h);
     return h;
-}
-
-// The rows of a test run once for every length of kHistoryLengths: the column "draws".
-inline void add_history_length_rows()
-{
-    QTest::addColumn<int>("draws");
-    for (int draws : kHistoryLengths)
-        QTest::addRow("%d draws", draws) << draws;
 }
 
 // The real history of `draws` draws; the empty history for 0.

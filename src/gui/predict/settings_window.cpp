@@ -416,28 +416,9 @@ PredictionSettings SettingsWindow::settings() const
 void SettingsWindow::start()
 {
     // The run's waits let events through; the window is hidden then, and a second start is ignored.
-    if (session_.prediction_running())
-        return;
-    Session& session = session_;
-    GuiProgress& progress = session.progress();
-
-    PredictionHooks hooks;
-    hooks.started = [&] {
-        hide();
-        progress.show();
-        session.announce_prediction_started();
-    };
-    hooks.generated = [&](int16_t mode) { session.announce_generation(mode); };
-
-    session.set_prediction_running(true);
-    const PredictionResult r = run_prediction(session.engine(), session.history(), settings(), progress, hooks);
-    session.set_prediction_running(false);
-    if (r.error != RunError::None) {
+    const PredictionResult r = session_.run_prediction(settings(), [this] { hide(); });
+    if (r.error != RunError::None)
         show_warning(this, run_error_message(r.error));
-        return;
-    }
-    progress.close();
-    session.announce_prediction_finished(r.switches);
 }
 
 } // namespace
