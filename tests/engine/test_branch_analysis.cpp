@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "support/fixtures.h"
+#include "support/history_rows.h"
 #include "support/recording_progress.h"
 
 using nemu::DrawHistory;
