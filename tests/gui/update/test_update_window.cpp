@@ -335,8 +335,13 @@ private Q_SLOTS:
         QSignalSpy finished(w->session(), &UpdateSession::finished);
         QSignalSpy changed(&p.session, &Session::historyChanged);
         const QByteArray other = encode_draw_file(history_of_draws(1, 950));
-        QObject::connect(w->session(), &UpdateSession::page_requested, w,
-                         [&] { write_bytes(p.session.data_path(), other); }, Qt::SingleShotConnection);
+        // Written when the second page is requested: the main window's own check on being shown
+        // has run by then.
+        int pages = 0;
+        QObject::connect(w->session(), &UpdateSession::page_requested, w, [&] {
+            if (++pages == 2)
+                write_bytes(p.session.data_path(), other);
+        });
 
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QVERIFY(finished.wait(30000));
