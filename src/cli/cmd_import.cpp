@@ -43,9 +43,9 @@ const char* const kDetails =
     "exit status: 0 imported; 1 damaged or missing data file, or the data file could not be\n"
     "             written (the previous file is kept; also when another program kept it locked\n"
     "             for 5 seconds); 2 wrong usage, a refused CSV file (the line and what is wrong\n"
-    "             on stderr; also the draw data file itself given as the CSV file), conflicts\n"
-    "             without --overwrite (each listed on stderr) or missing draws among the kept\n"
-    "             ones. Nothing is written unless 0.\n";
+    "             on stderr; also the draw data file itself given as the CSV file),\n"
+    "             conflicts without --overwrite (each listed on stderr) or missing draws among\n"
+    "             the kept ones. Nothing is written unless 0.\n";
 
 } // namespace
 

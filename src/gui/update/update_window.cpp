@@ -14,8 +14,8 @@
 #include "gui/painting.h"
 #include "gui/session.h"
 #include "gui/wait.h"
-#include "history/file_guard.h"
 #include "gui/window_setup.h"
+#include "history/file_guard.h"
 #include "update/update_session.h"
 
 namespace nemu {
