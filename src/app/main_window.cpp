@@ -360,6 +360,15 @@ void MainWindow::recombine()
     session_.recombine(); // the mode of the last generation, again
 }
 
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        // After the activation has been handled, so that the message opens over an active window.
+        QMetaObject::invokeMethod(this, [this] { session_.reload_changed_history(this); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(e);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     // Closing the main window ends the program with all its windows; nothing is asked.

@@ -67,6 +67,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Activated again: a data file that another program has changed meanwhile is read again.
+    bool event(QEvent* e) override;
 
 private:
     // True once a prediction has been made; otherwise says so ("予想されていません。").

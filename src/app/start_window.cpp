@@ -48,7 +48,7 @@ void StartWindow::run_startup()
     started_ = true;
 
     // The session starts with no prediction made.
-    const int result = load_draw_file(session_.history(), session_.data_path(), wait_with_events);
+    const int result = session_.load_history(wait_with_events);
     if (result == kDamaged) {
         hide();
         // The path tells a user whose file is simply missing where it is expected.

@@ -17,7 +17,8 @@ const char* const kAbout =
     "書き出し... does: the header draw,date,n1,n2,n3,n4,n5,n6,bonus, then one row per draw with\n"
     "its real draw number, the main numbers ascending and the bonus, and an empty date column\n"
     "(the data file holds no dates); UTF-8 without byte-order mark, CR LF line ends. A file\n"
-    "already there is replaced. Importing the file again gives the same history.\n"
+    "already there is replaced, but never the draw data file itself. Importing the file again\n"
+    "gives the same history.\n"
     "\n"
     "Prints, when the file was written:\n"
     "  exported draws: N    the rows written (the entered draws)\n"
@@ -26,7 +27,8 @@ const char* const kAbout =
 
 const char* const kDetails =
     "exit status: 0 written; 1 damaged or missing data file, or the CSV file could not be\n"
-    "             written (a file already there is kept); 2 wrong usage\n";
+    "             written (a file already there is kept); 2 wrong usage, or the CSV file is the\n"
+    "             draw data file (nothing is written)\n";
 
 } // namespace
 
@@ -43,6 +45,10 @@ int run_export(const QStringList& args)
 
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);
+    if (is_data_file(csv_path, data_path)) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(export_onto_data_file_error(), csv_path));
+        return kUsageError;
+    }
     DrawHistory history;
     if (!load_history(history, data_path))
         return 1;

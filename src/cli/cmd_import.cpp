@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/messages.h"
 #include "cli/command_line.h"
@@ -18,26 +19,33 @@ const char* const kAbout =
     "file (開催回, 日付, 第1数字 ... 第6数字, BONUS数字; further columns are ignored; the draw\n"
     "number as 2099 or 第2099回), in UTF-8 or Shift-JIS (code page 932). Every row is checked: six\n"
     "different main numbers 1..43, a bonus 1..43 not among them, a draw number of 1 or more, no\n"
-    "draw twice with different numbers. A bad row refuses the whole file.\n"
+    "draw twice with different numbers, as many fields as the header (empty ones may follow),\n"
+    "and a line end after the last row (a file without one may have been cut off). A bad row\n"
+    "refuses the whole file.\n"
     "\n"
     "The stored draws and the file's draws are joined and the newest N of them are kept as\n"
-    "records 1..N; the data file then starts at the first of them (its first_draw). A draw that\n"
-    "both hold with different numbers is a conflict: without --overwrite nothing is written.\n"
-    "Kept draws that are not consecutive are refused, naming the missing draws.\n"
+    "records 1..N; the data file then starts at the first of them (its first_draw). Without\n"
+    "--keep, all of them are kept when they are consecutive and fit in the 999 records (so an\n"
+    "export imported again gives the same history), otherwise the newest 900. A draw that both\n"
+    "hold with different numbers is a conflict: without --overwrite nothing is written. Kept\n"
+    "draws that are not consecutive are refused, naming the missing draws.\n"
     "\n"
     "Prints, when the file was written:\n"
     "  added draws: N       kept draws that only the CSV file held\n"
     "  replaced draws: N    kept draws whose stored numbers the file's replaced (--overwrite)\n"
     "  dropped draws: N     stored draws older than the kept ones, no longer in the history\n"
+    "  left out draws: N    draws of the CSV file older than the kept ones, not imported\n"
     "  first_draw: N        the real number of the draw in record 1\n"
     "  last_draw: N         the real number of the last entered draw\n"
     "  draw_count: N        the number of entered records\n";
 
 const char* const kDetails =
     "exit status: 0 imported; 1 damaged or missing data file, or the data file could not be\n"
-    "             written (the previous file is kept); 2 wrong usage, a refused CSV file (the line\n"
-    "             and what is wrong on stderr), conflicts without --overwrite (each listed on\n"
-    "             stderr) or missing draws among the kept ones. Nothing is written unless 0.\n";
+    "             written (the previous file is kept; also when another program kept it locked\n"
+    "             for 5 seconds); 2 wrong usage, a refused CSV file (the line and what is wrong\n"
+    "             on stderr; also the draw data file itself given as the CSV file),\n"
+    "             conflicts without --overwrite (each listed on stderr) or missing draws among\n"
+    "             the kept ones. Nothing is written unless 0.\n";
 
 } // namespace
 
@@ -48,7 +56,10 @@ int run_import(const QStringList& args)
                                         QStringLiteral("FILE"));
     const QCommandLineOption keep_option(
         QStringLiteral("keep"),
-        QStringLiteral("how many of the newest draws to keep, 1..%1 (default %2)").arg(kMaxDraws).arg(kDefaultKeepDraws),
+        QStringLiteral("how many of the newest draws to keep, 1..%1 (default: all when they fit,\n"
+                       "otherwise %2)")
+            .arg(kMaxDraws)
+            .arg(kDefaultKeepDraws),
         QStringLiteral("N"));
     const QCommandLineOption overwrite_option(
         QStringLiteral("overwrite"), QStringLiteral("let the file's numbers replace stored ones that differ"));
@@ -59,21 +70,31 @@ int run_import(const QStringList& args)
         return *done;
     if (!cl.is_set(csv_option))
         return cl.usage_error(QStringLiteral("--csv FILE is required"));
-    const std::optional<int> keep = cl.int_value(keep_option, kDefaultKeepDraws, 1, kMaxDraws);
+    const std::optional<int> keep = cl.int_value(keep_option, kKeepWhatFits, 1, kMaxDraws);
     if (!keep)
         return kUsageError;
 
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);
+    if (is_data_file(csv_path, data_path)) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(import_from_data_file_error(), csv_path));
+        return 2;
+    }
+    CsvReadResult csv = read_draw_csv_file(csv_path);
+    if (!csv.ok) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(csv.error, csv_path));
+        return 2;
+    }
+    // The data file stays locked from the read to the write, so that no other writer's draws
+    // are lost in between.
+    DataFileLock lock(data_path);
+    if (!lock_data_file(lock))
+        return 1;
     DrawHistory history;
     if (!load_history(history, data_path))
         return 1;
 
-    const ImportPreview preview = preview_csv_file_import(history, csv_path, *keep);
-    if (!preview.csv.ok) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(preview.csv.error, csv_path));
-        return 2;
-    }
+    const ImportPreview preview = preview_import(history, std::move(csv), *keep);
     if (!preview.plan.ok) {
         write_line(stderr, preview.plan.error);
         return 2;
@@ -96,6 +117,7 @@ int run_import(const QStringList& args)
     write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
     write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
     write_line(stdout, QStringLiteral("dropped draws: %1").arg(preview.dropped));
+    write_line(stdout, QStringLiteral("left out draws: %1").arg(preview.left_out));
     write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
     write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
     write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));

@@ -26,7 +26,8 @@ const char* const kAbout =
 
 const char* const kDetails =
     "exit status: 0 done; 1 damaged or missing data file, or the data file could not be written\n"
-    "             (the previous file is kept); 2 wrong usage, or K more than the entered draws\n";
+    "             (the previous file is kept; also when another program kept it locked for 5\n"
+    "             seconds); 2 wrong usage, or K more than the entered draws\n";
 
 } // namespace
 
@@ -47,6 +48,9 @@ int run_shift(const QStringList& args)
         return kUsageError;
 
     const QString data_path = cl.data_path();
+    DataFileLock lock(data_path);
+    if (!lock_data_file(lock))
+        return 1;
     DrawHistory history;
     if (!load_history(history, data_path))
         return 1;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <QDate>
 #include <QEventLoop>
 
+#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/draw_file.h"
@@ -25,7 +27,8 @@ const char* const kAbout =
     "keep what the file held. Each draw goes to its record (draw number - first_draw + 1): draws\n"
     "before the history's first draw are left out, and so are draws past record 999 unless\n"
     "--make-room is given, which first drops the oldest draws (as many as the new draws need,\n"
-    "rounded up to a multiple of 100) and raises first_draw by as many.\n"
+    "rounded up to a multiple of 100) and raises first_draw by as many. When another program\n"
+    "has written the data file during the download, the draws are merged into what it wrote.\n"
     "\n"
     "Prints each requested page path and each status text as the update goes, then\n"
     "  dropped draws: K   the oldest draws dropped to make room (only with --make-room, when some were)\n"
@@ -37,7 +40,8 @@ const char* const kAbout =
 const char* const kDetails =
     "exit status: 0 update completed, 1 network error, 2 wrong usage,\n"
     "             3 damaged or missing data file, 4 the data file could not be written (the\n"
-    "             previous file is kept), 5 update completed, but draws read past record 999\n"
+    "             previous file is kept; also when another program kept it locked for 5\n"
+    "             seconds), 5 update completed, but draws read past record 999\n"
     "             were not written (a line on standard error names them; --make-room makes room)\n";
 
 // The update completed, but draws read past record 999 were not written.
@@ -88,7 +92,8 @@ int run_update(const QStringList& args)
         return kUsageError;
 
     DrawHistory history;
-    if (!load_history(history, data_path))
+    DataFileStamp read;
+    if (!load_history(history, data_path, &read))
         return 3;
 
     DownloadedDraws downloaded;
@@ -100,6 +105,17 @@ int run_update(const QStringList& args)
     session.set_data_path(data_path);
     const bool make_room = cl.is_set(make_room_option);
     session.set_make_room([make_room](const RoomNeeded&) { return make_room; });
+    // A file that another program has written during the download is read again, and the
+    // draws downloaded go into what it holds now.
+    session.set_file_check([&](DrawHistory& h) {
+        if (file_still_as_read(data_path, read))
+            return UpdateSession::FileCheck::Unchanged;
+        auto fresh = std::make_unique<DrawHistory>();
+        if (load_draw_file(*fresh, data_path, {}, &read) != kLoaded)
+            return UpdateSession::FileCheck::Changed;
+        h = *fresh;
+        return UpdateSession::FileCheck::Reloaded;
+    });
 
     QObject::connect(&session, &UpdateSession::page_requested,
                      [](const QString& path) { write_line(stdout, QStringLiteral("GET /") + path); });
@@ -143,6 +159,15 @@ int run_update(const QStringList& args)
             break;
         case UpdateSession::Outcome::WriteFailed:
             write_line(stderr, update_text::kWriteError + QStringLiteral(" (%1)").arg(data_path));
+            status = 4;
+            break;
+        case UpdateSession::Outcome::FileChanged:
+            // Only when the file that another program wrote no longer reads.
+            write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+            status = 3;
+            break;
+        case UpdateSession::Outcome::Busy:
+            write_line(stderr, QStringLiteral("%1 (%2)").arg(message::data_file_busy(), data_lock_path(data_path)));
             status = 4;
             break;
         case UpdateSession::Outcome::NetworkError:

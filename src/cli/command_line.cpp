@@ -62,11 +62,19 @@ void write_line(FILE* out, const QString& text)
     print(out, t + QLatin1Char('\n'));
 }
 
-bool load_history(DrawHistory& history, const QString& path)
+bool load_history(DrawHistory& history, const QString& path, DataFileStamp* read)
 {
-    if (load_draw_file(history, path) == kLoaded)
+    if (load_draw_file(history, path, {}, read) == kLoaded)
         return true;
     write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), path));
+    return false;
+}
+
+bool lock_data_file(DataFileLock& lock)
+{
+    if (lock.acquire() != DataFileLock::Result::kBusy)
+        return true;
+    write_line(stderr, QStringLiteral("%1 (%2)").arg(message::data_file_busy(), lock.lock_path()));
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include "engine/draw_history.h"
+#include "history/file_guard.h"
 
 namespace nemu::cli {
 
@@ -25,8 +26,13 @@ inline constexpr int kUsageError = 2;
 void write_line(FILE* out, const QString& text);
 
 // Loads the draw data file at `path`; when it is damaged or missing, says so on standard error
-// with the file's path and returns false.
-bool load_history(DrawHistory& history, const QString& path);
+// with the file's path and returns false. `read`, when given, receives the stamp of the file read.
+bool load_history(DrawHistory& history, const QString& path, DataFileStamp* read = nullptr);
+
+// Takes the data file's lock before a command reads what it will write; when another writer
+// keeps it, says so on standard error with the lock file's path and returns false. A folder
+// that cannot be written is left to the write, which then fails as it always did.
+bool lock_data_file(DataFileLock& lock);
 
 // "nemuralto-cli 1.10": what --version prints.
 QString version_line();

@@ -1,5 +1,11 @@
 #include "gui/session.h"
 
+#include <QDir>
+
+#include "base/messages.h"
+#include "gui/dialogs.h"
+#include "history/draw_file.h"
+
 namespace nemu {
 
 Session::Session(QString data_path, QObject* parent)
@@ -46,6 +52,71 @@ void Session::recombine()
 void Session::announce_history_changed(int first_draw, int last_draw)
 {
     Q_EMIT historyChanged(first_draw, last_draw);
+}
+
+int Session::load_history(const std::function<void(int)>& wait)
+{
+    auto fresh = std::make_unique<DrawHistory>(history_);
+    DataFileStamp read;
+    const int result = load_draw_file(*fresh, data_path_, wait, &read);
+    if (result != kLoaded)
+        return result;
+    history_ = *fresh;
+    data_stamp_ = read;
+    return result;
+}
+
+void Session::history_written()
+{
+    data_stamp_ = stamp_of_bytes(encode_draw_file(history_));
+}
+
+bool Session::history_file_unchanged() const
+{
+    return file_still_as_read(data_path_, data_stamp_);
+}
+
+bool Session::begin_history_write(DataFileLock& lock, QWidget* parent)
+{
+    // A folder that cannot be written is left to the write, which then fails as it always did.
+    if (lock.acquire() == DataFileLock::Result::kBusy) {
+        show_warning(parent, message::data_file_busy());
+        return false;
+    }
+    if (history_file_unchanged())
+        return true;
+    lock.release();
+    if (!reload_changed_history(parent))
+        show_warning(parent, message::data_file_changed()); // read again once the prediction has ended
+    return false;
+}
+
+bool Session::reload_changed_history(QWidget* parent)
+{
+    if (reloading_ || prediction_running_ || !data_stamp_.known)
+        return false;
+    const DataFileStamp now = stamp_of_file(data_path_);
+    if (now == data_stamp_ || now == damaged_seen_)
+        return false;
+    reloading_ = true;
+    const int result = load_history();
+    if (result == kLoaded) {
+        rebuild_draw_numbers(history_); // as an import leaves them
+        if (QWidget* entry = window(QStringLiteral("nyu_data")); entry && entry->isVisible())
+            entry->close();
+        announce_history_changed(1, kMaxDraws);
+    } else {
+        // The tables stay as they were and nothing is written over the file; this file is not
+        // reported again.
+        damaged_seen_ = now;
+    }
+    // Said after the reload, so that the window activated again when the message closes finds
+    // nothing more to read.
+    show_warning(parent, message::data_file_changed());
+    if (result != kLoaded)
+        show_warning(parent, message::damaged_file(), QDir::toNativeSeparators(data_path_));
+    reloading_ = false;
+    return true;
 }
 
 void Session::announce_prediction_started()

@@ -17,6 +17,7 @@
 #include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "gui/progress_window.h"
+#include "history/file_guard.h"
 #include "predict/prediction_run.h"
 #include "update/downloaded_draws.h"
 
@@ -66,6 +67,25 @@ public:
     // Draws first_draw..last_draw of the history have changed (and the data file with them).
     void announce_history_changed(int first_draw, int last_draw);
 
+    // ---- The data file as this run read or last wrote it ----
+    // Loads data_path() into history(), which changes only when the file reads, and remembers
+    // the file as read. kLoaded or kDamaged, as load_draw_file.
+    int load_history(const std::function<void(int)>& wait = {});
+    // A window has written history() to the data file: remembers the file as written.
+    void history_written();
+    // The data file is still as this run read or last wrote it (or this run never read it).
+    bool history_file_unchanged() const;
+    // Before a window writes the data file: takes `lock`, which the caller holds until the new
+    // file has replaced the old one, and checks the file. False when nothing may be written,
+    // the reason shown: another writer keeps the file locked, or another program has changed
+    // the file (which is then read again, reload_changed_history).
+    bool begin_history_write(DataFileLock& lock, QWidget* parent);
+    // When another program has changed the data file since this run read or wrote it: loads it
+    // again, tells every window (historyChanged over every record; an open entry dialog closes,
+    // as its record may hold another draw now) and says so. Nothing is loaded while a
+    // prediction runs. True when the file had changed.
+    bool reload_changed_history(QWidget* parent);
+
     // Runs a prediction with these settings on the history, as the settings window's start does:
     // refused at once while another run is in progress (RunError::None, nothing done). Once its
     // checks pass, `started` is called (the caller hides itself), the progress window shows and
@@ -102,6 +122,9 @@ private:
     DownloadedDraws downloaded_draws_{};
     GuiProgress progress_;
     QString data_path_;
+    DataFileStamp data_stamp_; // the data file as this run read or last wrote it
+    DataFileStamp damaged_seen_; // a changed file that did not read, already reported
+    bool reloading_ = false;
     PredictionState prediction_state_ = PredictionState::NotYet;
     Prediction prediction_;
     bool prediction_running_ = false;

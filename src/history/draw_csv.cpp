@@ -89,7 +89,8 @@ bool decode_csv(const QByteArray& bytes, QString& text)
 // ---- CSV rows ----
 
 struct CsvRow {
-    int line = 0; // first line of the row
+    int line = 0;      // first line of the row
+    bool ended = true; // false: the text ended inside the row, without a line end
     // Trimmed fields: views into the text, or into `unquoted` for quoted fields (a deque, so
     // that the strings stay where they are while it grows).
     std::vector<QStringView> fields;
@@ -113,14 +114,17 @@ public:
         row.fields.clear();
         row.unquoted.clear();
         row.line = line_;
+        row.ended = true;
         if (pos_ >= text_.size())
             return kEnd;
         for (;;) {
             const Status s = read_field(row);
             if (s != kRow)
                 return s;
-            if (pos_ >= text_.size())
+            if (pos_ >= text_.size()) {
+                row.ended = false;
                 return kRow;
+            }
             const QChar c = text_[pos_];
             if (c == u',') {
                 ++pos_;
@@ -280,7 +284,9 @@ bool read_number(QStringView field, const QString& what, int low, int high, int&
 
 struct Columns {
     std::array<int, kRoleCount> index{}; // field index of each role
-    int needed = 0;                      // fields a row must have
+    // The fields of the header up to its last named one: every row must have them all, and
+    // nothing but empty fields after them, so that no row is read shifted.
+    int width = 0;
 };
 
 QString header_key(QStringView field)
@@ -326,7 +332,10 @@ bool read_header(const CsvRow& row, Columns& cols, QString& error)
             return false;
         }
     }
-    cols.needed = *std::max_element(cols.index.begin(), cols.index.end()) + 1;
+    cols.width = 0;
+    for (int i = 0; i < int(row.fields.size()); ++i)
+        if (!row.fields[i].isEmpty())
+            cols.width = i + 1;
     return true;
 }
 
@@ -334,8 +343,17 @@ bool read_header(const CsvRow& row, Columns& cols, QString& error)
 
 bool read_draw(const CsvRow& row, const Columns& cols, RealDraw& d, QString& error)
 {
-    if (int(row.fields.size()) < cols.needed) {
-        error = QStringLiteral("列が足りません（%1列必要ですが%2列です）。").arg(cols.needed).arg(row.fields.size());
+    if (int(row.fields.size()) < cols.width) {
+        error = QStringLiteral("列が足りません（見出しは%1列ですが%2列です）。").arg(cols.width).arg(row.fields.size());
+        return false;
+    }
+    // Empty fields after the header's last column are allowed (a trailing comma); anything else
+    // there means a field too many before it, such as an unquoted comma.
+    int used = int(row.fields.size());
+    while (used > cols.width && row.fields[used - 1].isEmpty())
+        --used;
+    if (used > cols.width) {
+        error = QStringLiteral("列が多すぎます（見出しは%1列ですが%2列です）。").arg(cols.width).arg(used);
         return false;
     }
     const auto field = [&](int role) { return row.fields[cols.index[role]]; };
@@ -415,6 +433,10 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
             return refuse(scanner.error_line(), QStringLiteral("引用符（\"）の位置が正しくありません。"));
         if (row.blank())
             continue;
+        // A file cut inside its last field (a bonus 14 cut to 1) cannot be told from a whole
+        // one, so the last row must end with its line end as every row written does.
+        if (!row.ended)
+            return refuse(row.line, QStringLiteral("行が途中で終わっています。"));
 
         QString error;
         if (!have_header) {
@@ -503,7 +525,7 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
                        bool overwrite)
 {
     ImportPlan plan;
-    if (keep < 1 || keep > kMaxDraws) {
+    if (keep != kKeepWhatFits && (keep < 1 || keep > kMaxDraws)) {
         plan.error = QStringLiteral("残す回数は1から%1の範囲で指定してください。").arg(kMaxDraws);
         return plan;
     }
@@ -545,6 +567,14 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
         plan.error = QStringLiteral("ファイルと履歴とで数字が異なる回があります（%1）。")
                          .arg(listing(items, int(items.size()), 5));
         return plan;
+    }
+
+    if (keep == kKeepWhatFits) {
+        // All of them when they are consecutive and fit in the records; the newest
+        // kDefaultKeepDraws otherwise, leaving room for more.
+        const bool fit = !merged.empty() && merged.size() <= size_t(kMaxDraws) &&
+            size_t(merged.rbegin()->first - merged.begin()->first + 1) == merged.size();
+        keep = fit ? int(merged.size()) : kDefaultKeepDraws;
     }
 
     // The newest `keep` draws.

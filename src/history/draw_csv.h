@@ -50,7 +50,9 @@ struct CsvReadResult {
 // CSV: RFC 4180 quoting (quoted fields, doubled quotes, separators and line ends inside quotes);
 // fields are trimmed; CR LF, LF and CR line ends in any mix. Rows that are empty or hold only
 // empty fields are skipped wherever they are. Line numbers count physical lines from 1; a row
-// that spans lines is named by its first line.
+// that spans lines is named by its first line. Every row has as many fields as the header up to
+// its last named column, followed by nothing but empty fields; a row with fewer or more is
+// refused. The last row must end with a line end: without one the file may have been cut off.
 //
 // Every row must give a draw number of 1 or more ("2099" or "第2099回"), six different main
 // numbers 1..43 and a bonus 1..43 that is not among them. A draw given twice with the same
@@ -78,6 +80,9 @@ struct DrawConflict {
 };
 
 constexpr int kDefaultKeepDraws = 900;
+// The import's default: every draw when the joined draws are consecutive and fit in the 999
+// records, otherwise the newest kDefaultKeepDraws.
+constexpr int kKeepWhatFits = -1;
 
 struct ImportPlan {
     bool ok = false;
@@ -101,11 +106,11 @@ struct ImportPlan {
 };
 
 // Plans an import: the stored draws together with the file's draws, of which the newest `keep`
-// (1..999) are kept. A draw held by both with different numbers is a conflict: the plan is
+// (1..999, or kKeepWhatFits) are kept. A draw held by both with different numbers is a conflict: the plan is
 // refused unless `overwrite`, which lets the file's numbers win. Kept draws that are not
 // consecutive refuse the plan, naming the missing draws. Fewer draws than `keep` are all kept.
 ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file,
-                       int keep = kDefaultKeepDraws, bool overwrite = false);
+                       int keep = kKeepWhatFits, bool overwrite = false);
 
 // The draws of records 1..draw_count, record r as draw first_draw + r - 1, without dates.
 // A damaged record that has not exactly six main flags gives its lowest six numbers, 0 for the

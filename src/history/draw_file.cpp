@@ -64,20 +64,37 @@ std::optional<int> read_first_draw(const QByteArray& rest)
 
 } // namespace
 
-int load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait)
+int load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait, DataFileStamp* read)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (read)
+            *read = stamp_of_file(path);
         return kDamaged;
-    // The records and, after them, at most a short line that names the first draw.
-    const QByteArray data = file.read(qint64(kRecordSize) * kMaxDraws + kTrailerLimit);
+    }
+    // As much as the stamp covers; only the start is read as records.
+    const QByteArray data = file.read(kStampedBytes);
     const bool read_ok = file.error() == QFileDevice::NoError;
+    const qint64 size = file.size();
     file.close();
+    if (read)
+        *read = read_ok ? stamp_of_bytes(data, size) : stamp_of_file(path);
+    if (!read_ok)
+        return kDamaged;
+    const int result = load_draw_bytes(h, data);
+    if (result == kLoaded && wait)
+        wait(1500);
+    return result;
+}
 
+int load_draw_bytes(DrawHistory& h, const QByteArray& bytes)
+{
+    // The records and, after them, at most a short line that names the first draw.
+    const QByteArray data = bytes.left(qsizetype(kRecordSize) * kMaxDraws + kTrailerLimit);
     for (int r = 1; r <= kMaxDraws; ++r) {
         const qsizetype at = qsizetype(kRecordSize) * (r - 1);
-        if (!read_ok || data.size() < at + kRecordSize - 2)
-            return kDamaged; // short file or read error
+        if (data.size() < at + kRecordSize - 2)
+            return kDamaged; // short file
         if (!load_record(h, r, data.constData() + at))
             return kDamaged;
     }
@@ -90,8 +107,6 @@ int load_draw_file(DrawHistory& h, const QString& path, const std::function<void
 
     h.first_draw = *first;
     h.draw_count = find_draw_count(h);
-    if (wait)
-        wait(1500);
     return kLoaded;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "engine/draw_history.h"
+#include "history/file_guard.h"
 
 namespace nemu {
 
@@ -18,8 +19,12 @@ enum LoadResult : int { kLoaded = 0, kDamaged = 1 };
 // line after them (1 without it) and finds draw_count.
 // Returns kDamaged (1) at the first damaged record, leaving the records before it loaded and
 // draw_count unchanged. On success calls `wait`(1500) before returning kLoaded (0).
+// When `read` is given, it receives the stamp of the bytes read (whatever the result).
 int load_draw_file(DrawHistory& history, const QString& path,
-                   const std::function<void(int)>& wait = {});
+                   const std::function<void(int)>& wait = {}, DataFileStamp* read = nullptr);
+
+// The same for the bytes of a data file, without the wait.
+int load_draw_bytes(DrawHistory& history, const QByteArray& bytes);
 
 // The 999 records of draw_flags in the file format (999 x 48 bytes), followed by the line
 // "FIRST_DRAW n" + CR LF when the history does not start at draw 1.

@@ -3,6 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "base/format.h"
 
 namespace nemu {
@@ -36,9 +42,17 @@ ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int 
     // The file's numbers win here; whether they may is asked (window) or given (--overwrite) by
     // the caller, which sees the conflicts. Gaps do not depend on it: the draws held are the same.
     p.plan = plan_import(stored, p.csv.draws, keep, true);
-    if (p.plan.ok)
-        for (const RealDraw& d : stored)
-            p.dropped += d.draw < p.plan.first_draw;
+    if (!p.plan.ok)
+        return p;
+    for (const RealDraw& d : stored)
+        p.dropped += d.draw < p.plan.first_draw;
+    for (const RealDraw& d : p.csv.draws) { // ascending
+        if (d.draw >= p.plan.first_draw)
+            break;
+        if (p.left_out++ == 0)
+            p.left_out_first = d.draw;
+        p.left_out_last = d.draw;
+    }
     return p;
 }
 
@@ -76,6 +90,33 @@ QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown
 QString conflict_legend()
 {
     return QStringLiteral("（保存されている数字 → ファイルの数字、括弧内はボーナス数字）");
+}
+
+bool is_data_file(const QString& path, const QString& data_path)
+{
+    const QFileInfo file(path);
+    const QFileInfo data(data_path);
+    if (!file.exists() || !data.exists())
+        return false;
+    if (file.canonicalFilePath() == data.canonicalFilePath())
+        return true;
+#ifdef Q_OS_UNIX
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(data_path).constData(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+#endif
+    return false;
+}
+
+QString export_onto_data_file_error()
+{
+    return QStringLiteral("抽選データのファイルには書き出せません。別のファイル名を指定してください。");
+}
+
+QString import_from_data_file_error()
+{
+    return QStringLiteral("抽選データのファイルはCSVファイルとして読み込めません。");
 }
 
 bool export_history_csv(const DrawHistory& history, const QString& csv_path)

@@ -23,6 +23,11 @@ struct ImportPreview {
     // !plan.ok: refused (the kept draws have gaps, or keep is out of range).
     ImportPlan plan;
     int dropped = 0; // stored draws that the kept draws leave out (older than plan.first_draw)
+    // The file's draws that the kept draws leave out (older than plan.first_draw), and the first
+    // and last of them.
+    int left_out = 0;
+    int left_out_first = 0;
+    int left_out_last = 0;
 
     bool ok() const { return csv.ok && plan.ok; }
     // The reason for a refusal, Japanese and ready to show; empty when ok().
@@ -30,11 +35,11 @@ struct ImportPreview {
 };
 
 // Joins the draws of a read CSV with the stored draws of `history` (records 1..draw_count) and
-// keeps the newest `keep` (1..999) of them.
-ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kDefaultKeepDraws);
+// keeps the newest `keep` (1..999) of them; by default all when they fit, see kKeepWhatFits.
+ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kKeepWhatFits);
 // The same for the CSV file at `csv_path`.
 ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path,
-                                      int keep = kDefaultKeepDraws);
+                                      int keep = kKeepWhatFits);
 
 // Makes the planned draws the history: records 1..N, first_draw the first of them, every later
 // record empty, draw_numbers rebuilt, and writes it to `data_path`. The plan must be ok. False
@@ -47,6 +52,15 @@ bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& d
 QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown);
 // What conflict_lines shows, as a line to put above them.
 QString conflict_legend();
+
+// ---- The data file is no CSV file ----
+
+// True when `path` names the data file at `data_path`: the same file after links are resolved,
+// or the same device and inode (a hard link).
+bool is_data_file(const QString& path, const QString& data_path);
+// Why a CSV file is refused when it is the data file (Japanese, ready to show).
+QString export_onto_data_file_error();
+QString import_from_data_file_error();
 
 // ---- CSV export ----
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "base/config.h"
+#include "history/file_guard.h"
 
 namespace nemu {
 
@@ -234,25 +235,54 @@ void UpdateSession::end_of_page()
         timer_->start(pause_ms_);
 }
 
+bool UpdateSession::decide_room()
+{
+    room_ = room_needed(downloaded_, history_);
+    return room_.drop > 0 && make_room_ && make_room_(room_);
+}
+
 void UpdateSession::finish()
 {
     running_ = false;
     const quint64 stops = stops_;
     // Draws past record 999 are written only when room is made for them: the oldest draws go
-    // first, and the merge follows on the shifted history. The question may run the event loop.
-    room_ = room_needed(downloaded_, history_);
-    bool shift = false;
-    if (room_.drop > 0 && make_room_) {
-        shift = make_room_(room_);
-        if (stops != stops_)
-            return; // stopped while asked: nothing is written
+    // first, and the merge follows on the shifted history. The question may run the event loop,
+    // so it comes before the lock is taken.
+    bool shift = decide_room();
+    if (stops != stops_)
+        return; // stopped while asked: nothing is written
+
+    // One writer at a time, from the check of the file to its replacement.
+    // A folder that cannot be written is left to the write, which then fails as it always did.
+    DataFileLock lock(data_path_);
+    if (lock.acquire() == DataFileLock::Result::kBusy) {
+        Q_EMIT finished(Outcome::Busy);
+        return;
     }
+    if (file_check_) {
+        switch (file_check_(history_)) {
+        case FileCheck::Unchanged:
+            break;
+        case FileCheck::Changed:
+            lock.release();
+            Q_EMIT finished(Outcome::FileChanged);
+            return;
+        case FileCheck::Reloaded:
+            shift = decide_room();
+            if (stops != stops_)
+                return;
+            break;
+        }
+    }
+
     // The merge goes into a copy, so that a failed write leaves the tables as they were.
     auto merged = std::make_unique<DrawHistory>(history_);
     if (shift && !make_room(*merged, room_.drop))
         shift = false;
     const int count = merge_downloaded_draws(downloaded_, *merged);
-    if (!save_draw_file(*merged, data_path_)) {
+    const bool written = save_draw_file(*merged, data_path_);
+    lock.release();
+    if (!written) {
         Q_EMIT finished(Outcome::WriteFailed);
         return;
     }

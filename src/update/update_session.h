@@ -47,6 +47,14 @@ inline QString make_room_question(const RoomNeeded& room)
            draw_range(room.first_draw, room.first_draw + room.drop - 1) +
            QStringLiteral("）を削除して空きを作りますか？");
 }
+// What the end of an update says when the user chose not to make room: the draws not saved.
+inline QString not_saved_text(const RoomNeeded& room)
+{
+    return draw_range(room.first, room.last) +
+           QStringLiteral("の抽選データは、999回分の記録に入りきらないため保存していません。") +
+           QStringLiteral("\r\n") +
+           QStringLiteral("古い抽選データを削除してから、もう一度アップデートしてください。");
+}
 } // namespace update_text
 
 // The results site as the program is built (NEMU_RESULTS_HOST and NEMU_RESULTS_PORT).
@@ -61,8 +69,17 @@ public:
         ReloadDamaged, // written, but the reload found the file damaged
         WriteFailed,   // loto6.dat could not be written; file and tables as before
         NetworkError,  // stopped by a socket error; nothing written
+        Busy,          // another writer kept loto6.dat locked; nothing written
+        FileChanged,   // another program has changed loto6.dat since it was read; nothing written
     };
     Q_ENUM(Outcome)
+
+    // What the file check found; see set_file_check().
+    enum class FileCheck {
+        Unchanged, // the file is still the one the history was read from
+        Reloaded,  // it was not, and the check has loaded it into the history again
+        Changed,   // it was not: nothing may be written
+    };
 
     // `history` and `downloaded` must outlive the session.
     UpdateSession(DrawHistory& history, DownloadedDraws& downloaded, QObject* parent = nullptr);
@@ -83,6 +100,12 @@ public:
     // function, the default) writes what fits. It may wait with the event loop running (a
     // question); when the update is stopped meanwhile, nothing is written.
     void set_make_room(std::function<bool(const RoomNeeded&)> ask) { make_room_ = std::move(ask); }
+    // Called at the end of an update with the data file locked, before anything is written: is
+    // the file still the one the history was read from? On Reloaded the merge goes into the
+    // history as the check loaded it (the room is found, and make_room asked, again: only for
+    // an answer that does not wait); on Changed nothing is written and the update ends with
+    // Outcome::FileChanged. None by default: no check.
+    void set_file_check(std::function<FileCheck(DrawHistory&)> check) { file_check_ = std::move(check); }
 
     QString host() const { return host_; }
     quint16 port() const { return port_; }
@@ -147,6 +170,8 @@ private:
     void end_of_page();
     void network_error();
     void finish();
+    // Finds the room the draws read need and asks whether to make it.
+    bool decide_room();
     void collect(const QByteArray& bytes);
 
     DrawHistory& history_;
@@ -158,6 +183,7 @@ private:
     QString data_path_;
     std::function<void(int)> reload_wait_;
     std::function<bool(const RoomNeeded&)> make_room_;
+    std::function<FileCheck(DrawHistory&)> file_check_;
 
     QTcpSocket* socket_ = nullptr;
     QTimer* timer_ = nullptr;

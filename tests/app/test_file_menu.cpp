@@ -130,25 +130,25 @@ private Q_SLOTS:
         QCOMPARE(r.session.history().first_draw, 1);
         QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
 
-        // Yes: the newest 900 of draws 1..905, the file's numbers for draw 900.
+        // Yes: draws 1..905, which fit, the file's numbers for draw 900.
         r.fake.messages.clear();
         r.fake.answers = {true};
         r.import(file);
-        std::vector<RealDraw> expected = real_span(6, 905);
-        expected[894] = file[1];
+        std::vector<RealDraw> expected = real_span(1, 905);
+        expected[899] = file[1];
         QVERIFY(same_numbers(r.stored(), expected));
         QVERIFY(same_numbers(r.on_disk(), expected));
-        QCOMPARE(r.session.history().first_draw, 6);
+        QCOMPARE(r.session.history().first_draw, 1);
         QCOMPARE(r.fake.messages.size(), size_t(2));
         QCOMPARE(r.fake.messages[1].title, QStringLiteral("情報"));
         QCOMPARE(r.fake.messages[1].text, QStringLiteral("CSVファイルを読み込みました。\n"
                                                          "新しく加えた抽選データ: 5回分\n"
                                                          "数字を置き換えた抽選データ: 1回分\n"
-                                                         "削除した古い抽選データ: 5回分\n"
-                                                         "保存されている抽選データ: 第6回～第905回（900回分）"));
+                                                         "保存されている抽選データ: 第1回～第905回（905回分）"));
         // The open browser shows the new records at once.
-        QCOMPARE(r.row(0), shown(real_draws()[5]));
-        QCOMPARE(r.row(9), shown(real_draws()[14]));
+        r.browser()->findChild<QScrollBar*>(QStringLiteral("Scro1"))->setValue(896);
+        QCOMPARE(r.row(4), shown(file[1])); // draw 900
+        QCOMPARE(r.row(9), shown(real_draws()[904]));
     }
 
     void long_conflict_lists_are_shortened()
@@ -174,7 +174,10 @@ private Q_SLOTS:
         r.fake.open_names = {QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv")};
         r.menu("file_csv_import");
         QCOMPARE(r.fake.messages.size(), size_t(1));
-        QVERIFY2(r.fake.last_text().endsWith(QStringLiteral("第1200回～第2099回（900回分）")), qPrintable(r.fake.last_text()));
+        // 2,099 draws do not fit: the newest 900, and the file's older rows are named.
+        QVERIFY2(r.fake.last_text().endsWith(QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"
+                                                            "保存されている抽選データ: 第1200回～第2099回（900回分）")),
+                 qPrintable(r.fake.last_text()));
         QCOMPARE(r.session.history().first_draw, 1200);
         QVERIFY(same_numbers(r.on_disk(), real_span(1200, 2099)));
     }
@@ -238,6 +241,21 @@ private Q_SLOTS:
         QCOMPARE(r.fake.messages.size(), size_t(1));
         QCOMPARE(r.fake.messages[0].text, QStringLiteral("out.csvに上書きしてもよろしいですか？"));
         QCOMPARE(bytes_of(out), QByteArray("old"));
+
+        // Never over the history itself: refused before any question, and so is its import.
+        r.fake.messages.clear();
+        const QByteArray history = r.file_bytes();
+        r.fake.save_names = {r.session.data_path()};
+        r.menu("file_csv_export");
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QCOMPARE(r.fake.messages[0].title, QStringLiteral("警告"));
+        QCOMPARE(r.fake.messages[0].text, QStringLiteral("抽選データのファイルには書き出せません。別のファイル名を指定してください。"));
+        QCOMPARE(r.file_bytes(), history);
+        r.fake.open_names = {r.session.data_path()};
+        r.menu("file_csv_import");
+        QCOMPARE(r.fake.messages.size(), size_t(2));
+        QCOMPARE(r.fake.messages[1].informative, QStringLiteral("loto6.dat\n抽選データのファイルはCSVファイルとして読み込めません。"));
+        QCOMPARE(r.file_bytes(), history);
     }
 
     void drop_asks_naming_the_draws_data()

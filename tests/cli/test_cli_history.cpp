@@ -7,8 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
+#include "history/file_guard.h"
 #include "support/cli.h"
 #include "support/files.h"
 #include "support/later_history.h"
@@ -85,8 +88,10 @@ private Q_SLOTS:
         const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
+        // 2,099 draws do not fit: the newest 900, and the file's rows left out are counted.
         QCOMPARE(lines_of(r.out), (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900",
-                                               "first_draw: 1200", "last_draw: 2099", "draw_count: 900"}));
+                                               "left out draws: 1199", "first_draw: 1200", "last_draw: 2099",
+                                               "draw_count: 900"}));
 
         const DrawHistory h = s.loaded();
         QCOMPARE(int(h.draw_count), 900);
@@ -130,12 +135,14 @@ private Q_SLOTS:
 
         r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--overwrite"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 1",
-                                               "first_draw: 2", "last_draw: 901", "draw_count: 900"}));
+        // 901 draws fit: all are kept.
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0",
+                                               "left out draws: 0", "first_draw: 1", "last_draw: 901",
+                                               "draw_count: 901"}));
         const DrawHistory h = s.loaded();
         const std::vector<RealDraw> now = draws_from_history(h, h.first_draw);
-        QVERIFY(now[898].same_numbers(file[1])); // draw 900, the file's numbers
-        QVERIFY(now[899].same_numbers(file[2])); // draw 901
+        QVERIFY(now[899].same_numbers(file[1])); // draw 900, the file's numbers
+        QVERIFY(now[900].same_numbers(file[2])); // draw 901
     }
 
     void refusals_write_nothing_data()
@@ -152,8 +159,18 @@ private Q_SLOTS:
         QTest::newRow("number out of range, named by its line")
             << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,7\r\n902,,1,2,3,4,5,44,7\r\n")
             << QStringList{} << QString() << 2 << QStringLiteral("3行目: 本数字が1から43の範囲にありません");
-        QTest::newRow("cut-off last line") << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3")
-                                           << QStringList{} << QString() << 2 << QStringLiteral("2行目: 列が足りません");
+        QTest::newRow("cut-off last line") << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,1")
+                                           << QStringList{} << QString() << 2
+                                           << QStringLiteral("2行目: 行が途中で終わっています。");
+        QTest::newRow("a field more than the header")
+            << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,7,8\r\n") << QStringList{} << QString()
+            << 2 << QStringLiteral("2行目: 列が多すぎます（見出しは9列ですが10列です）。");
+        QTest::newRow("the data file itself as the CSV file")
+            << good << QStringList{} << QStringLiteral("self") << 2
+            << QStringLiteral("抽選データのファイルはCSVファイルとして読み込めません。");
+        QTest::newRow("another writer keeps the data file locked")
+            << good << QStringList{} << QStringLiteral("locked") << 1
+            << QStringLiteral("抽選データを他のプログラムが書き込み中です。");
         QTest::newRow("not text") << QByteArray("\x00\x01\x02", 3) << QStringList{} << QString() << 2
                                   << QStringLiteral("テキストファイルではありません。");
         QTest::newRow("missing CSV file") << good << QStringList{"--csv", "/nonexistent/x.csv"} << QString() << 2
@@ -177,8 +194,11 @@ private Q_SLOTS:
         if (setup == "damaged")
             QVERIFY(write_bytes(s.data, s.data_bytes().left(1000)));
         const QByteArray before = s.data_bytes();
+        DataFileLock other_writer(s.data);
+        if (setup == "locked")
+            QCOMPARE(other_writer.acquire(), DataFileLock::Result::kLocked);
 
-        const QStringList args = QStringList{"--csv", s.csv, "--data", s.data} + extra;
+        const QStringList args = QStringList{"--csv", setup == "self" ? s.data : s.csv, "--data", s.data} + extra;
         const CliRun r = setup == "limit"
             ? run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 20"), QStringList{"import"} + args)
             : run_cli_command(QStringLiteral("import"), args);
@@ -186,26 +206,43 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(s.data_bytes(), before);
+        other_writer.release();
         QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), (QStringList{"in.csv", "loto6.dat"}));
     }
 
     void export_then_import_gives_the_same_history()
     {
+        // A full history of 999 draws.
         Scratch s;
-        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data}).code, 0);
+        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"}).code,
+                 0);
+        const QByteArray history = s.data_bytes();
         const QString out_csv = s.dir.filePath(QStringLiteral("out.csv"));
-        const CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", out_csv, "--data", s.data});
+        CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", out_csv, "--data", s.data});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out), (QStringList{"exported draws: 900", "first_draw: 1200", "last_draw: 2099"}));
+        QCOMPARE(lines_of(r.out), (QStringList{"exported draws: 999", "first_draw: 1101", "last_draw: 2099"}));
         const QByteArray csv = bytes_of(out_csv);
-        QVERIFY(csv.startsWith("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n1200,,"));
+        QVERIFY(csv.startsWith("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n1101,,"));
         QVERIFY(csv.endsWith("\r\n2099,,19,21,34,36,39,42,43\r\n"));
 
-        // Into an empty history: the same file, byte for byte.
+        // Into an empty history, and into the history itself: the same file, byte for byte.
         const QString empty = s.dir.filePath(QStringLiteral("empty.dat"));
         QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
-        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty}).code, 0);
-        QCOMPARE(bytes_of(empty), s.data_bytes());
+        r = run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0",
+                                               "left out draws: 0", "first_draw: 1101", "last_draw: 2099",
+                                               "draw_count: 999"}));
+        QCOMPARE(bytes_of(empty), history);
+        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", s.data}).code, 0);
+        QCOMPARE(s.data_bytes(), history);
+
+        // Rows of the file that an explicit --keep leaves out are counted, also into an empty history.
+        QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
+        r = run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty, "--keep", "900"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(lines_of(r.out).contains("dropped draws: 0"), r.out.constData());
+        QVERIFY2(lines_of(r.out).contains("left out draws: 99"), r.out.constData());
     }
 
     void export_failures()
@@ -223,6 +260,21 @@ private Q_SLOTS:
         r = run_cli_command(QStringLiteral("export"), {"--data", s.data});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--csv FILE is required")), qPrintable(r.err));
+
+        // Never over the history: the data file by its name, through a link, or a hard link to it.
+        const QByteArray before = s.data_bytes();
+        QVERIFY(QFile::link(s.data, s.dir.filePath(QStringLiteral("link.csv"))));
+        QCOMPARE(::link(QFile::encodeName(s.data).constData(),
+                        QFile::encodeName(s.dir.filePath(QStringLiteral("hard.csv"))).constData()),
+                 0);
+        for (const QString& name : {QStringLiteral("loto6.dat"), QStringLiteral("link.csv"), QStringLiteral("hard.csv"),
+                                    QStringLiteral("./sub/../loto6.dat")}) {
+            QVERIFY(QDir(s.dir.path()).mkpath(QStringLiteral("sub")));
+            r = run_cli_command(QStringLiteral("export"), {"--csv", s.dir.filePath(name), "--data", s.data});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("抽選データのファイルには書き出せません。")), qPrintable(r.err));
+            QCOMPARE(s.data_bytes(), before);
+        }
     }
 
     void shift_drops_the_oldest()

@@ -187,6 +187,21 @@ private Q_SLOTS:
         QCOMPARE(QDir(program.path()).entryList(QDir::Files), QStringList{QStringLiteral("loto6.dat")});
     }
 
+    // Another program writes the data file while the tool downloads: the draws go into what it
+    // wrote, nothing of it is lost.
+    void another_writer_during_the_download()
+    {
+        ProgramDir program;
+        auto site = start_site(999, QDate(2015, 9, 5), 11);
+        const DrawHistory shifted = history_of_draws(101, 900); // the oldest 100 dropped
+        QObject::connect(site.get(), &results::ResultsServer::request_handled, site.get(),
+                         [&] { QVERIFY(program.use(shifted)); }, Qt::SingleShotConnection);
+        const CliResult r = run_update(site_args(site->serverPort(), program.data_path(), QStringLiteral("2015/10/03")));
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("first_draw: 101")), qPrintable(r.out.join(u'\n')));
+        QCOMPARE(file_bytes(program.data_path()), encode_draw_file(history_of_draws(101, 999)));
+    }
+
     void help()
     {
         const CliResult r = run_update({QStringLiteral("--help")});

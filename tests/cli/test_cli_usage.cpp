@@ -46,7 +46,7 @@ private Q_SLOTS:
                                 << common +
                 QStringList{"usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite]\n",
                             "開催回",
-                            "default 900",
+                            "otherwise 900",
                             "added draws: N",
                             "first_draw: N",
                             "conflicts without --overwrite"};

@@ -112,11 +112,17 @@ void DrawCsvTest::reads_good_files_data()
                                             "1,2000-10-05,2,8,10,13,27,30,39\n"
                                             "2,2000-10-12,1,9,16,20,21,43,5\n")
                                     << two;
-    QTest::newRow("BOM, CR LF, no line end at the end")
+    QTest::newRow("BOM, CR LF")
         << utf8("\xEF\xBB\xBF"
                 "draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
                 "1,2000-10-05,2,8,10,13,27,30,39\r\n"
-                "2,2000-10-12,1,9,16,20,21,43,5")
+                "2,2000-10-12,1,9,16,20,21,43,5\r\n")
+        << two;
+    QTest::newRow("empty fields after the header's columns, a blank last line without line end")
+        << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,\n"
+                "1,2000-10-05,2,8,10,13,27,30,39\n"
+                "2,2000-10-12,1,9,16,20,21,43,5,, \n"
+                "  ")
         << two;
     QTest::newRow("mixed line ends, blank lines, empty rows, trailing empty lines")
         << utf8("\r\n"
@@ -205,13 +211,30 @@ void DrawCsvTest::refuses_bad_files_data()
                                         << QStringLiteral("1行目: 見出しに「開催回」の列が2つあります。");
 
     // Rows.
-    QTest::newRow("cut-off last row") << own("2,x,1,9,16") << 3
-                                      << QStringLiteral("3行目: 列が足りません（9列必要ですが5列です）。");
+    QTest::newRow("row shorter than the header") << own("2,x,1,9,16\n") << 3
+                                                 << QStringLiteral("3行目: 列が足りません（見出しは9列ですが5列です）。");
     QTest::newRow("Japanese row shorter than its columns")
         << utf8("日付,開催回,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,備考,BONUS数字\n"
                 "x,1,2,8,10,13,27,30,,39\n"
                 "x,2,1,9,16,20,21,43,\n")
-        << 3 << QStringLiteral("3行目: 列が足りません（10列必要ですが9列です）。");
+        << 3 << QStringLiteral("3行目: 列が足りません（見出しは10列ですが9列です）。");
+    // Rows that would be read shifted: one field too many or too few before the last column.
+    QTest::newRow("seven numbers") << own("2,x,1,9,16,20,21,43,5,7\n") << 3
+                                   << QStringLiteral("3行目: 列が多すぎます（見出しは9列ですが10列です）。");
+    QTest::newRow("unquoted comma in the date") << own("2,2000/10,12,1,9,16,20,21,43,5\n") << 3
+                                                << QStringLiteral("3行目: 列が多すぎます（見出しは9列ですが10列です）。");
+    QTest::newRow("a field missing before further columns")
+        << utf8("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数\n"
+                "1,x,2,8,10,13,27,30,39,0\n"
+                "2,x,1,9,16,20,21,5,2\n")
+        << 3 << QStringLiteral("3行目: 列が足りません（見出しは10列ですが9列です）。");
+    // A file cut inside its last field cannot be told from a whole one.
+    QTest::newRow("no line end after the last row") << own("2,x,1,9,16,20,21,43,1") << 3
+                                                    << QStringLiteral("3行目: 行が途中で終わっています。");
+    QTest::newRow("cut inside the last row") << own("2,x,1,9,16") << 3
+                                             << QStringLiteral("3行目: 行が途中で終わっています。");
+    QTest::newRow("header without line end") << QByteArray(kHeader).chopped(1) << 1
+                                             << QStringLiteral("1行目: 行が途中で終わっています。");
     QTest::newRow("unterminated quote at the end") << own("2,\"x,1,9,16,20,21,43,5\n") << 3
                                                    << QStringLiteral("3行目: 引用符（\"）が閉じられていません。");
     QTest::newRow("quote inside a field") << own("2,a\"b,1,9,16,20,21,43,5\n") << 3
@@ -383,6 +406,19 @@ void DrawCsvTest::plans_imports_data()
     QTest::newRow("gap refused after overwriting")
         << span(1, 5) << span(5, 5, 1) + span(7, 7) << 900 << true
         << QStringLiteral("残す6回の中に抜けている回があります（第6回）。") << none << I{5} << I{6} << 1 << 0 << 0;
+
+    // The default: everything when it fits, so that an export imported again is the history.
+    QTest::newRow("what fits: 999 draws into an empty history")
+        << none << span(1, 999) << kKeepWhatFits << false << QString() << span(1, 999) << I{} << I{} << 0 << 999 << 0;
+    QTest::newRow("what fits: 999 draws onto themselves")
+        << span(1101, 2099) << span(1101, 2099) << kKeepWhatFits << false << QString() << span(1101, 2099) << I{}
+        << I{} << 0 << 0 << 0;
+    QTest::newRow("what fits: more than 999 keep the newest 900")
+        << span(1, 900) << span(901, 1000) << kKeepWhatFits << false << QString() << span(101, 1000) << I{} << I{}
+        << 0 << 100 << 0;
+    QTest::newRow("what fits: draws with a gap keep the newest 900")
+        << none << span(1, 1) + span(10, 909) << kKeepWhatFits << false << QString() << span(10, 909) << I{} << I{}
+        << 0 << 900 << 0;
 
     QTest::newRow("keep 0") << span(1, 5) << span(6, 6) << 0 << false
                             << QStringLiteral("残す回数は1から999の範囲で指定してください。") << none << I{} << I{} << 0

@@ -167,11 +167,16 @@ void EntryDialog::save()
 
     DrawHistory& h = session_.history();
     const bool correction = holds_data(h, draw_);
+    const QPointer<EntryDialog> self(this);
     if (correction) {
-        const QPointer<EntryDialog> self(this);
         if (!ask_confirm(this, QStringLiteral("データを修正しますがよろしいですか？")) || !self)
             return;
     }
+    // Only over the file the tables were read from; when another program has written it, it is
+    // read again (which closes this dialog) and nothing is saved.
+    DataFileLock lock(session_.data_path());
+    if (!session_.begin_history_write(lock, parentWidget()) || !self)
+        return;
 
     set_draw(h, draw_, {values[0], values[1], values[2], values[3], values[4], values[5]}, values[6]);
     rebuild_draw_numbers_of(h, draw_);
@@ -183,7 +188,10 @@ void EntryDialog::save()
 
     // A failed write leaves the previous file in place; the tables keep the new draw.
     const bool written = save_draw_file(h, session_.data_path());
-    if (!written)
+    lock.release();
+    if (written)
+        session_.history_written();
+    else
         show_warning(this, message::write_error());
     // The last record has just been entered: the next draw needs room, offered now.
     const bool full_now = written && !correction && draw_ == kMaxDraws;

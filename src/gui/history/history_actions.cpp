@@ -33,7 +33,12 @@ void history_replaced(Session& session)
 
 void drop_and_show(Session& session, QWidget* parent, int k)
 {
-    switch (drop_oldest_and_save(session.history(), k, session.data_path())) {
+    DataFileLock lock(session.data_path());
+    if (!session.begin_history_write(lock, parent))
+        return;
+    const DropResult result = drop_oldest_and_save(session.history(), k, session.data_path());
+    lock.release();
+    switch (result) {
     case DropResult::kRefused:
         show_warning(parent, drop_refusal(session.history(), k));
         return;
@@ -41,6 +46,7 @@ void drop_and_show(Session& session, QWidget* parent, int k)
         show_warning(parent, message::write_error());
         return;
     case DropResult::kDropped:
+        session.history_written();
         history_replaced(session);
         return;
     }
@@ -59,6 +65,12 @@ QString import_summary(const ImportPreview& p, const DrawHistory& h)
                       QStringLiteral("数字を置き換えた抽選データ: %1回分").arg(p.plan.replaced)};
     if (p.dropped > 0)
         lines << QStringLiteral("削除した古い抽選データ: %1回分").arg(p.dropped);
+    if (p.left_out > 0)
+        lines << QStringLiteral("読み込まなかったファイルの古い抽選データ: %1回分（%2）")
+                     .arg(p.left_out)
+                     .arg(p.left_out_first == p.left_out_last
+                              ? draw_label(p.left_out_first)
+                              : draw_label(p.left_out_first) + u'～' + draw_label(p.left_out_last));
     lines << QStringLiteral("保存されている抽選データ: %1～%2（%3回分）")
                  .arg(draw_label(h.first_draw), draw_label(h.real_draw(h.draw_count)))
                  .arg(h.draw_count);
@@ -75,6 +87,11 @@ void import_csv_file(Session& session, QWidget* parent)
                                                   QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
     if (path.isEmpty())
         return;
+    if (is_data_file(path, session.data_path())) {
+        show_warning(parent, QStringLiteral("CSVファイルを読み込めませんでした。"),
+                     QFileInfo(path).fileName() + u'\n' + import_from_data_file_error());
+        return;
+    }
     const ImportPreview preview = preview_csv_file_import(session.history(), path);
     if (!preview.ok()) {
         show_warning(parent, QStringLiteral("CSVファイルを読み込めませんでした。"),
@@ -89,10 +106,17 @@ void import_csv_file(Session& session, QWidget* parent)
         if (!ask_confirm(parent, text))
             return;
     }
-    if (!apply_import(session.history(), preview.plan, session.data_path())) {
+    // The plan was made from the tables; they are written only over the file they were read from.
+    DataFileLock lock(session.data_path());
+    if (!session.begin_history_write(lock, parent))
+        return;
+    const bool written = apply_import(session.history(), preview.plan, session.data_path());
+    lock.release();
+    if (!written) {
         show_warning(parent, message::write_error());
         return;
     }
+    session.history_written();
     history_replaced(session);
     show_info(parent, import_summary(preview, session.history()));
 }
@@ -103,6 +127,10 @@ void export_csv_file(Session& session, QWidget* parent)
                                                   QStringLiteral("loto6.csv"), QStringLiteral("CSVファイル (*.csv)"));
     if (path.isEmpty())
         return;
+    if (is_data_file(path, session.data_path())) {
+        show_warning(parent, export_onto_data_file_error(), QFileInfo(path).fileName());
+        return;
+    }
     const QFileInfo info(path);
     if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
         return;

@@ -10,11 +10,13 @@ namespace nemu {
 class Session;
 
 // CSVファイルの読み込み: asks for a file, shows why a file is refused, lists the draws whose
-// stored numbers the file would replace and asks before it replaces them, keeps the newest 900
-// draws, writes the data file and shows what changed.
+// stored numbers the file would replace and asks before it replaces them, keeps every draw when
+// they fit (otherwise the newest 900), writes the data file and shows what changed. The data file
+// itself is refused.
 void import_csv_file(Session& session, QWidget* parent);
 
-// CSVファイルへの書き出し: asks for a file name (loto6.csv) and writes the entered draws.
+// CSVファイルへの書き出し: asks for a file name (loto6.csv) and writes the entered draws; never
+// over the data file.
 void export_csv_file(Session& session, QWidget* parent);
 
 // 古い抽選データの削除: after a confirmation that names them, drops the oldest 100 draws (all of

@@ -15,6 +15,7 @@
 #include "gui/session.h"
 #include "gui/wait.h"
 #include "gui/window_setup.h"
+#include "history/file_guard.h"
 #include "update/update_session.h"
 
 namespace nemu {
@@ -60,21 +61,45 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     session_->set_make_room([this](const RoomNeeded& room) {
         return ask_confirm(this, update_text::make_room_question(room));
     });
+    // The update writes only over the file that the windows' tables were read from.
+    session_->set_file_check([this](DrawHistory&) {
+        return shared_.history_file_unchanged() ? UpdateSession::FileCheck::Unchanged
+                                                : UpdateSession::FileCheck::Changed;
+    });
     connect(session_, &UpdateSession::status_changed, label1_, &QLabel::setText);
     connect(session_, &UpdateSession::progress_changed, pbar_, &QProgressBar::setValue);
     connect(session_, &UpdateSession::completed, this, [this] {
         cmd_send_->setEnabled(true);
         label1_->setText(update_text::kCompleted);
+        shared_.history_written();
     });
     // The other windows hear of the new draws once the reload has counted them, even when this
     // window has been closed during the reload's wait (the session outlives it then).
     connect(session_, &UpdateSession::reloaded, &shared_,
-            [shared = &shared_] { shared->announce_history_changed(1, kMaxDraws); });
+            [shared = &shared_] {
+                // The reload reads draw_flags only; an open browser shows draw_numbers.
+                rebuild_draw_numbers(shared->history());
+                shared->announce_history_changed(1, kMaxDraws);
+            });
     connect(session_, &UpdateSession::finished, this, [this](UpdateSession::Outcome outcome) {
         // A message box waits with the event loop running; the window may be gone when it returns.
         const QPointer<UpdateWindow> alive(this);
         switch (outcome) {
         case UpdateSession::Outcome::Completed:
+            // The user chose not to make room: the draws read past record 999 were not saved.
+            if (const RoomNeeded& room = session_->room(); room.count > 0 && session_->dropped_draws() == 0)
+                show_info(this, update_text::kCompleted + QStringLiteral("\r\n") + update_text::not_saved_text(room));
+            break;
+        case UpdateSession::Outcome::Busy:
+            label1_->clear();
+            cmd_send_->setEnabled(true);
+            show_warning(this, message::data_file_busy());
+            break;
+        case UpdateSession::Outcome::FileChanged:
+            label1_->clear();
+            cmd_send_->setEnabled(true);
+            if (!shared_.reload_changed_history(this))
+                show_warning(this, message::data_file_changed());
             break;
         case UpdateSession::Outcome::ReloadDamaged:
             show_warning(this, update_text::kReloadError);

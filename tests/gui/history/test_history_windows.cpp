@@ -22,8 +22,12 @@
 #include "base/format.h"
 #include "gui/history/entry_dialog.h"
 #include "gui/history/history_browser.h"
+#include "history/draw_csv.h"
 #include "history/draw_file.h"
+#include "history/file_guard.h"
+#include "support/cli.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
@@ -160,6 +164,9 @@ private Q_SLOTS:
     void failed_save_keeps_the_old_file();
     void dialog_keeps_its_draw_data();
     void dialog_keeps_its_draw();
+
+    // The window and nemuralto-cli on the same file.
+    void another_writer_beside_the_window();
 };
 
 void HistoryWindowsTest::browser_opens_at_draw_one_with_fresh_numbers()
@@ -740,6 +747,100 @@ void HistoryWindowsTest::dialog_keeps_its_draw()
     QCOMPARE(int(s.session.history().draw_numbers[3][1]), 1); // draw 3 untouched
     QCOMPARE(int(s.session.history().draw_numbers[6][1]), 10);
     QCOMPARE(s.row(3), QStringList({"10", "20", "30", "40", "41", "42", "43"}));
+}
+
+void HistoryWindowsTest::another_writer_beside_the_window()
+{
+    using nemu::testing::bytes_of;
+    using nemu::testing::CliRun;
+    using nemu::testing::run_cli_command;
+    using nemu::testing::write_bytes;
+    const QString kChanged = QStringLiteral("抽選データが他のプログラムで変更されました。読み込み直します。");
+    const QString kBusy = QStringLiteral("抽選データを他のプログラムが書き込み中です。しばらくしてからやり直してください。");
+
+    // The program open on the shipped history, draws 1..900, read as at its start.
+    ProgramRun s;
+    const QString data = s.session.data_path();
+    QVERIFY(QFile::remove(data));
+    QVERIFY(QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), data));
+    QCOMPARE(s.session.load_history(), int(kLoaded));
+    QCOMPARE(int(s.session.history().draw_count), 900);
+    s.open_from_menu(); // the browser, from which draws are entered
+    QSignalSpy changed(&s.session, &Session::historyChanged);
+
+    // The tool imports draws 901..905 beside the open window.
+    const CsvReadResult real = read_draw_csv_file(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv"));
+    const QString csv = s.dir.filePath(QStringLiteral("new.csv"));
+    QVERIFY(write_bytes(csv, encode_draw_csv({real.draws.begin() + 900, real.draws.begin() + 905})));
+    CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", data});
+    QCOMPARE(r.code, 0);
+    const QByteArray tool_wrote = bytes_of(data);
+
+    // One draw entered in the window, into record 901 that it still takes for empty: nothing is
+    // written over the tool's draws, the window says so and reads the file again.
+    open_entry_dialog(s.session, 901, s.main.get());
+    QVERIFY(s.dialog());
+    s.type({"1", "2", "3", "4", "5", "6", "7"});
+    s.click_dialog("bot3");
+    QCOMPARE(s.fake.messages.size(), size_t(1));
+    QCOMPARE(s.fake.messages[0].text, kChanged);
+    QCOMPARE(bytes_of(data), tool_wrote);
+    QCOMPARE(int(s.session.history().draw_count), 905);
+    QCOMPARE(encode_draw_file(s.session.history()), tool_wrote);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0], (QVariantList{1, int(kMaxDraws)}));
+    QTRY_VERIFY(!s.dialog());
+
+    // The window writes again once it has read what the tool wrote.
+    open_entry_dialog(s.session, 906, s.main.get());
+    s.type({"1", "2", "3", "4", "5", "6", "7"});
+    s.click_dialog("bot3");
+    QCOMPARE(s.fake.messages.size(), size_t(1));
+    QCOMPARE(int(s.session.history().draw_count), 906);
+    QCOMPARE(bytes_of(data), encode_draw_file(s.session.history()));
+
+    // Activated again after the tool has dropped the oldest draw, the main window reads the file.
+    r = run_cli_command(QStringLiteral("shift"), {"--drop", "1", "--data", data});
+    QCOMPARE(r.code, 0);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(s.main.get(), &activate);
+    QTRY_COMPARE(s.session.history().first_draw, 2);
+    QCOMPARE(s.fake.messages.size(), size_t(2));
+    QCOMPARE(s.fake.messages[1].text, kChanged);
+    QCOMPARE(int(s.session.history().draw_count), 905);
+    QCOMPARE(changed.size(), 3);
+    // Nothing new: activated again, nothing is said.
+    QApplication::sendEvent(s.main.get(), &activate);
+    QApplication::processEvents();
+    QCOMPARE(s.fake.messages.size(), size_t(2));
+
+    // While the window writes, the tool waits a short while and stops, writing nothing.
+    const QByteArray before = bytes_of(data);
+    {
+        DataFileLock window_writes(data);
+        QCOMPARE(window_writes.acquire(), DataFileLock::Result::kLocked);
+        r = run_cli_command(QStringLiteral("shift"), {"--drop", "1", "--data", data});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(kBusy), qPrintable(r.err));
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(bytes_of(data), before);
+
+        // And while another writer holds the file, the window's save waits and stops the same way.
+        open_entry_dialog(s.session, 905, s.main.get()); // draw 906, a correction
+        s.type({"8", "9", "10", "11", "12", "13", "14"});
+        s.click_dialog("bot3");
+        QCOMPARE(s.fake.messages.back().text, kBusy);
+        QCOMPARE(bytes_of(data), before);
+        QCOMPARE(encode_draw_file(s.session.history()), before);
+    }
+    // Once the lock is gone, both write again; the dialog has kept the numbers typed.
+    QVERIFY(s.dialog());
+    s.click_dialog("bot3");
+    QCOMPARE(int(s.session.history().draw_numbers[905][1]), 8);
+    QCOMPARE(bytes_of(data), encode_draw_file(s.session.history()));
+    r = run_cli_command(QStringLiteral("shift"), {"--drop", "1", "--data", data});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!QFile::exists(data_lock_path(data)));
 }
 
 QTEST_MAIN(HistoryWindowsTest)

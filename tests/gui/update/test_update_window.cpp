@@ -15,6 +15,7 @@
 #include "gui/wait.h"
 #include "predict/backtest_score.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/program.h"
 #include "update/update_session.h"
 #include "update/update_support.h"
@@ -312,7 +313,15 @@ private Q_SLOTS:
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
-        QCOMPARE(p.dialogs.messages.size(), std::size_t(1));
+        // No: the end of the update names the draws that were not saved.
+        QCOMPARE(p.dialogs.messages.size(), std::size_t(yes ? 1 : 2));
+        if (!yes) {
+            QCOMPARE(p.dialogs.messages[1].icon, MessageIcon::Information);
+            QCOMPARE(p.dialogs.messages[1].text,
+                     QStringLiteral("アップデートが完了しました。\r\n"
+                                    "第2100回～第2105回の抽選データは、999回分の記録に入りきらないため保存していません。\r\n"
+                                    "古い抽選データを削除してから、もう一度アップデートしてください。"));
+        }
         QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Question);
         QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("確認"));
         QCOMPARE(p.dialogs.messages[0].text,
@@ -377,6 +386,36 @@ private Q_SLOTS:
         QCOMPARE(file_bytes(p.session.data_path()), encode_draw_file(full));
         QCOMPARE(p.session.history().first_draw, 1101);
         QCOMPARE(p.session.history().draw_count, 999);
+    }
+
+    // Another program writes the file while the window downloads: the window writes nothing
+    // over it, says so and reads it again.
+    void file_changed_during_the_update_is_kept()
+    {
+        Program p;
+        QCOMPARE(p.session.load_history(), int(kLoaded));
+        auto site = start_site(999, QDate(2015, 9, 5), 2);
+        UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
+        QSignalSpy finished(w->session(), &UpdateSession::finished);
+        QSignalSpy changed(&p.session, &Session::historyChanged);
+        const QByteArray other = encode_draw_file(history_of_draws(1, 950));
+        // Written when the second page is requested: the main window's own check on being shown
+        // has run by then.
+        int pages = 0;
+        QObject::connect(w->session(), &UpdateSession::page_requested, w, [&] {
+            if (++pages == 2)
+                write_bytes(p.session.data_path(), other);
+        });
+
+        QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::FileChanged);
+        QCOMPARE(p.dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs.messages[0].text, QStringLiteral("抽選データが他のプログラムで変更されました。読み込み直します。"));
+        QCOMPARE(file_bytes(p.session.data_path()), other);
+        QCOMPARE(p.session.history().draw_count, 950);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(w->cmd_send()->isEnabled());
     }
 
     void failed_write_shows_the_message()
