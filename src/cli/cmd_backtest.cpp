@@ -253,113 +253,126 @@ QJsonObject summary_json(const BacktestSummary& s)
     };
 }
 
-} // namespace
-
-int run_backtest(const QStringList& args)
-{
-    CommandLine cl(QStringLiteral("backtest"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
-    const QCommandLineOption csv_option(
-        QStringLiteral("csv"), QStringLiteral("take every draw of this results CSV instead of the draw data file"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption settings_option(
+// The command's options, in the order the help lists them.
+struct Options {
+    QCommandLineOption csv{QStringLiteral("csv"),
+                           QStringLiteral("take every draw of this results CSV instead of the draw data file"),
+                           QStringLiteral("FILE")};
+    QCommandLineOption settings{
         QStringLiteral("settings"),
         QStringLiteral("a JSON object with the settings window's choices (default: the window's defaults)"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption from_option(
+        QStringLiteral("FILE")};
+    QCommandLineOption from{
         QStringLiteral("from"),
         QStringLiteral("the first target draw (default: the first with at least %1 draws before it)")
             .arg(kMinDrawsBeforeTarget),
-        QStringLiteral("N"));
-    const QCommandLineOption to_option(QStringLiteral("to"),
-                                       QStringLiteral("the last target draw (default: the last draw)"),
-                                       QStringLiteral("N"));
-    const QCommandLineOption window_option(
+        QStringLiteral("N")};
+    QCommandLineOption to{QStringLiteral("to"), QStringLiteral("the last target draw (default: the last draw)"),
+                          QStringLiteral("N")};
+    QCommandLineOption window{
         QStringLiteral("window"),
         QStringLiteral("W: each prediction sees the W draws just before its target, 1..%1 (default %2)")
             .arg(kMaxBacktestWindow)
             .arg(kDefaultBacktestWindow),
-        QStringLiteral("W"));
-    const QCommandLineOption jobs_option(
-        QStringLiteral("jobs"), QStringLiteral("worker threads, 1..%1 (default: the number of processors)").arg(kMaxJobs),
-        QStringLiteral("N"));
-    const QCommandLineOption simulations_option(
+        QStringLiteral("W")};
+    QCommandLineOption jobs{QStringLiteral("jobs"),
+                            QStringLiteral("worker threads, 1..%1 (default: the number of processors)").arg(kMaxJobs),
+                            QStringLiteral("N")};
+    QCommandLineOption simulations{
         QStringLiteral("simulations"),
         QStringLiteral("simulated draws per target for the tiers' p-values, %1..%2 (default %3)")
             .arg(kMinSimulations)
             .arg(kMaxSimulations)
             .arg(kDefaultSimulations),
-        QStringLiteral("N"));
-    const QCommandLineOption baseline_option(
+        QStringLiteral("N")};
+    QCommandLineOption baseline{
         QStringLiteral("baseline"),
         QStringLiteral("random: also score 120 uniformly random tickets per target, beside the prediction's"),
-        QStringLiteral("random"));
-    const QCommandLineOption format_option(QStringLiteral("format"),
-                                           QStringLiteral("json (default) or csv: the per-target table"),
-                                           QStringLiteral("json|csv"));
-    cl.add(csv_option);
-    cl.add(settings_option);
-    cl.add(from_option);
-    cl.add(to_option);
-    cl.add(window_option);
-    cl.add(jobs_option);
-    cl.add(simulations_option);
-    cl.add(baseline_option);
-    cl.add(format_option);
-    if (const std::optional<int> done = cl.parse(args))
-        return *done;
+        QStringLiteral("random")};
+    QCommandLineOption format{QStringLiteral("format"), QStringLiteral("json (default) or csv: the per-target table"),
+                              QStringLiteral("json|csv")};
 
+    void add_to(CommandLine& cl) const
+    {
+        for (const QCommandLineOption* o :
+             {&csv, &settings, &from, &to, &window, &jobs, &simulations, &baseline, &format})
+            cl.add(*o);
+    }
+};
+
+// The options' values once checked; 0 for --from and --to means "not given".
+struct Choices {
+    int from = 0;
+    int to = 0;
+    int window = 0;
+    int jobs = 0;
+    int simulations = 0;
+    bool baseline = false;
+    QString format;
+};
+
+// Reads and checks the option values; returns the exit status after a usage error.
+std::optional<int> read_choices(const CommandLine& cl, const Options& o, const QStringList& args, Choices& c)
+{
     const bool data_given = std::any_of(args.begin(), args.end(), [](const QString& a) {
         return a == QLatin1String("--data") || a.startsWith(QLatin1String("--data="));
     });
-    if (cl.is_set(csv_option) && data_given)
+    if (cl.is_set(o.csv) && data_given)
         return cl.usage_error(QStringLiteral("--data and --csv cannot be used together"));
-    const std::optional<int> from = cl.int_value(from_option, 0, 1, kLargestDraw);
-    const std::optional<int> to = cl.int_value(to_option, 0, 1, kLargestDraw);
+    const std::optional<int> from = cl.int_value(o.from, 0, 1, kLargestDraw);
+    const std::optional<int> to = cl.int_value(o.to, 0, 1, kLargestDraw);
     if (!from || !to)
         return kUsageError;
-    const std::optional<int> window = cl.int_value(window_option, kDefaultBacktestWindow, 1, kMaxBacktestWindow);
+    const std::optional<int> window = cl.int_value(o.window, kDefaultBacktestWindow, 1, kMaxBacktestWindow);
     if (!window)
         return kUsageError;
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const std::optional<int> jobs = cl.int_value(jobs_option, std::min(processors, kMaxJobs), 1, kMaxJobs);
+    const std::optional<int> jobs = cl.int_value(o.jobs, std::min(processors, kMaxJobs), 1, kMaxJobs);
     if (!jobs)
         return kUsageError;
     const std::optional<int> simulations =
-        cl.int_value(simulations_option, kDefaultSimulations, kMinSimulations, kMaxSimulations);
+        cl.int_value(o.simulations, kDefaultSimulations, kMinSimulations, kMaxSimulations);
     if (!simulations)
         return kUsageError;
-    if (cl.is_set(baseline_option) && cl.value(baseline_option) != QLatin1String("random"))
+    if (cl.is_set(o.baseline) && cl.value(o.baseline) != QLatin1String("random"))
         return cl.usage_error(
-            QStringLiteral("bad value '%1' for --baseline: the only baseline is 'random'").arg(cl.value(baseline_option)));
-    const QString format = cl.is_set(format_option) ? cl.value(format_option) : QStringLiteral("json");
+            QStringLiteral("bad value '%1' for --baseline: the only baseline is 'random'").arg(cl.value(o.baseline)));
+    const QString format = cl.is_set(o.format) ? cl.value(o.format) : QStringLiteral("json");
     if (format != QLatin1String("json") && format != QLatin1String("csv"))
-        return cl.bad_value(format_option);
+        return cl.bad_value(o.format);
+    c = Choices{*from, *to, *window, *jobs, *simulations, cl.is_set(o.baseline), format};
+    return std::nullopt;
+}
 
-    BacktestRequest request;
-    if (cl.is_set(settings_option)) {
-        std::optional<QJsonObject> o = read_settings_file(QStringLiteral("backtest"), cl.value(settings_option));
-        if (!o)
-            return kUsageError;
-        QStringList ignored;
-        for (const char* key : {"com_yosou", "rows"})
-            if (o->contains(QLatin1String(key))) {
-                ignored << QStringLiteral("\"%1\"").arg(QLatin1String(key));
-                o->remove(QLatin1String(key));
-            }
-        if (!ignored.isEmpty())
-            print_error(QStringLiteral("note: settings %1 ignored: every target's prediction is for the draw after "
-                                       "its history, with the rows filled from it")
-                            .arg(ignored.join(QStringLiteral(" and "))));
-        bool rows_given = false;
-        if (!apply_settings(QStringLiteral("backtest"), *o, 1, request.settings, rows_given))
-            return kUsageError;
-    }
+// The settings file's choices, without the target item and the rows (each target has its own);
+// false after reporting a bad file.
+bool read_settings(const QString& path, PredictionSettings& settings)
+{
+    std::optional<QJsonObject> o = read_settings_file(QStringLiteral("backtest"), path);
+    if (!o)
+        return false;
+    QStringList ignored;
+    for (const char* key : {"com_yosou", "rows"})
+        if (o->contains(QLatin1String(key))) {
+            ignored << QStringLiteral("\"%1\"").arg(QLatin1String(key));
+            o->remove(QLatin1String(key));
+        }
+    if (!ignored.isEmpty())
+        print_error(QStringLiteral("note: settings %1 ignored: every target's prediction is for the draw after "
+                                   "its history, with the rows filled from it")
+                        .arg(ignored.join(QStringLiteral(" and "))));
+    bool rows_given = false;
+    return apply_settings(QStringLiteral("backtest"), *o, 1, settings, rows_given);
+}
 
-    std::vector<RealDraw> draws;
-    if (cl.is_set(csv_option)) {
-        const CsvReadResult csv = read_draw_csv_file(cl.value(csv_option));
+// The draws of the results CSV when given, else of the draw data file; returns the exit status
+// after reporting a file that cannot be read.
+std::optional<int> read_draws(const CommandLine& cl, const Options& o, std::vector<RealDraw>& draws)
+{
+    if (cl.is_set(o.csv)) {
+        const CsvReadResult csv = read_draw_csv_file(cl.value(o.csv));
         if (!csv.ok) {
-            print_error(QStringLiteral("%1: %2").arg(cl.value(csv_option), csv.error));
+            print_error(QStringLiteral("%1: %2").arg(cl.value(o.csv), csv.error));
             return kUsageError;
         }
         draws = csv.draws;
@@ -369,13 +382,48 @@ int run_backtest(const QStringList& args)
             return 1;
         draws = draws_from_history(history, history.first_draw);
     }
+    return std::nullopt;
+}
+
+QByteArray encode_json(const BacktestRequest& request, std::span<const RealDraw> draws, const BacktestResult& result)
+{
+    QJsonArray targets;
+    for (const BacktestTarget& t : result.targets)
+        targets.append(target_json(t));
+    const QJsonObject o{
+        {QStringLiteral("settings"), settings_json(request, draws)},
+        {QStringLiteral("targets"), targets},
+        {QStringLiteral("summary"), summary_json(result.summary)},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+int run_backtest(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("backtest"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const Options options;
+    options.add_to(cl);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    Choices choices;
+    if (const std::optional<int> refused = read_choices(cl, options, args, choices))
+        return *refused;
+
+    BacktestRequest request;
+    if (cl.is_set(options.settings) && !read_settings(cl.value(options.settings), request.settings))
+        return kUsageError;
+    std::vector<RealDraw> draws;
+    if (const std::optional<int> unread = read_draws(cl, options, draws))
+        return *unread;
 
     const std::optional<TargetSpan> allowed = backtest_targets(draws);
-    request.targets.first = *from != 0 ? *from : (allowed ? allowed->first : 0);
-    request.targets.last = *to != 0 ? *to : (allowed ? allowed->last : 0);
-    request.window = *window;
-    request.simulations = *simulations;
-    request.baseline = cl.is_set(baseline_option);
+    request.targets.first = choices.from != 0 ? choices.from : (allowed ? allowed->first : 0);
+    request.targets.last = choices.to != 0 ? choices.to : (allowed ? allowed->last : 0);
+    request.window = choices.window;
+    request.simulations = choices.simulations;
+    request.baseline = choices.baseline;
     const BacktestInputCheck check = check_backtest_input(draws, request);
     if (!check.ok()) {
         print_error(input_error(check, request, draws));
@@ -383,23 +431,10 @@ int run_backtest(const QStringList& args)
     }
 
     BacktestControl control;
-    control.jobs = *jobs;
+    control.jobs = choices.jobs;
     const BacktestResult result = run_backtest(draws, request, control);
-
-    QByteArray out;
-    if (format == QLatin1String("csv")) {
-        out = encode_backtest_csv(result.targets, result.summary);
-    } else {
-        QJsonArray targets;
-        for (const BacktestTarget& t : result.targets)
-            targets.append(target_json(t));
-        const QJsonObject o{
-            {QStringLiteral("settings"), settings_json(request, draws)},
-            {QStringLiteral("targets"), targets},
-            {QStringLiteral("summary"), summary_json(result.summary)},
-        };
-        out = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    }
+    const QByteArray out = choices.format == QLatin1String("csv") ? encode_backtest_csv(result.targets, result.summary)
+                                                                  : encode_json(request, draws, result);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -150,6 +150,81 @@ BacktestTarget run_backtest_target(EngineTables& t, DrawHistory& h, std::span<co
     return result;
 }
 
+namespace {
+
+// One thread's tables and its share of the simulations under chance.
+struct Worker {
+    std::unique_ptr<EngineTables> tables = make_engine_tables();
+    std::unique_ptr<DrawHistory> history = std::make_unique<DrawHistory>();
+    NullSimulation simulation;
+    std::optional<NullSimulation> baseline;
+};
+
+// Every worker's tables are made here, before any thread starts.
+std::vector<Worker> make_workers(int jobs, const BacktestRequest& request)
+{
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int w = 0; w < jobs; ++w) {
+        workers.push_back({make_engine_tables(), std::make_unique<DrawHistory>(),
+                           NullSimulation(request.simulations), std::nullopt});
+        if (request.baseline)
+            workers.back().baseline.emplace(request.simulations);
+    }
+    return workers;
+}
+
+// Predicts and scores one target on worker `w`, with its draws under chance.
+BacktestTarget run_target_on(Worker& w, std::span<const RealDraw> draws, int target, const BacktestRequest& request,
+                             const PredictionSettings& settings)
+{
+    BacktestTarget slot = run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings);
+    // The target's draws under chance, shared by the prediction's and the random tickets.
+    const uint64_t seed = target_seed(target);
+    slot.score.variance = w.simulation.add_target(slot.score.combos.masks, seed);
+    if (w.baseline) {
+        const std::vector<uint64_t> random = random_tickets(kCombosPerTarget, baseline_seed(target));
+        slot.score.baseline = score_tickets(random, DrawOutcome{slot.main, slot.bonus});
+        slot.score.baseline_variance = w.baseline->add_target(random, seed);
+    }
+    return slot;
+}
+
+// Runs `work` for every worker, the first on the calling thread, and waits for all of them.
+template <class Work>
+void run_workers(std::vector<Worker>& workers, const Work& work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(workers.size() - 1);
+    for (std::size_t w = 1; w < workers.size(); ++w) {
+        try {
+            threads.emplace_back(work, std::ref(workers[w]));
+        } catch (const std::system_error&) {
+            break; // fewer threads: the ones running take the remaining targets
+        }
+    }
+    work(workers[0]);
+    for (std::thread& th : threads)
+        th.join();
+}
+
+BacktestSummary summarize_workers(std::span<const BacktestTarget> targets, std::vector<Worker>& workers)
+{
+    std::vector<TargetScore> scores;
+    scores.reserve(targets.size());
+    for (const BacktestTarget& t : targets)
+        scores.push_back(t.score);
+    // Integer totals: the sum is the same whichever worker simulated which target.
+    for (std::size_t w = 1; w < workers.size(); ++w) {
+        workers[0].simulation.merge(workers[w].simulation);
+        if (workers[0].baseline)
+            workers[0].baseline->merge(*workers[w].baseline);
+    }
+    return summarize_backtest(scores, workers[0].simulation, workers[0].baseline ? &*workers[0].baseline : nullptr);
+}
+
+} // namespace
+
 BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestRequest& request,
                             const BacktestControl& control)
 {
@@ -165,21 +240,7 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
     PredictionSettings settings = request.settings;
     settings.rows = {}; // filled for every target
 
-    // Every worker's tables are made here, before any thread starts.
-    struct Worker {
-        std::unique_ptr<EngineTables> tables = make_engine_tables();
-        std::unique_ptr<DrawHistory> history = std::make_unique<DrawHistory>();
-        NullSimulation simulation;
-        std::optional<NullSimulation> baseline;
-    };
-    std::vector<Worker> workers;
-    workers.reserve(static_cast<std::size_t>(jobs));
-    for (int w = 0; w < jobs; ++w) {
-        workers.push_back({make_engine_tables(), std::make_unique<DrawHistory>(),
-                           NullSimulation(request.simulations), std::nullopt});
-        if (request.baseline)
-            workers.back().baseline.emplace(request.simulations);
-    }
+    std::vector<Worker> workers = make_workers(jobs, request);
     std::vector<BacktestTarget> slots(static_cast<std::size_t>(total));
 
     std::atomic<int> next{0};
@@ -187,62 +248,28 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
     std::mutex progress_mutex;
     int reported = 0; // guarded by progress_mutex
 
-    const auto work = [&](Worker& w) {
+    run_workers(workers, [&](Worker& w) {
         for (;;) {
             if (control.cancel && control.cancel->load(std::memory_order_relaxed))
                 return;
             const int i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= total)
                 return;
-            const int target = request.targets.first + i;
-            BacktestTarget& slot = slots[static_cast<std::size_t>(i)];
-            slot = run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings);
-            // The target's draws under chance, shared by the prediction's and the random tickets.
-            const uint64_t seed = target_seed(target);
-            slot.score.variance = w.simulation.add_target(slot.score.combos.masks, seed);
-            if (w.baseline) {
-                const std::vector<uint64_t> random = random_tickets(kCombosPerTarget, baseline_seed(target));
-                slot.score.baseline = score_tickets(random, DrawOutcome{slot.main, slot.bonus});
-                slot.score.baseline_variance = w.baseline->add_target(random, seed);
-            }
+            slots[static_cast<std::size_t>(i)] = run_target_on(w, draws, request.targets.first + i, request, settings);
             finished.fetch_add(1, std::memory_order_relaxed);
             if (control.progress) {
                 const std::lock_guard lock(progress_mutex);
                 control.progress(++reported, total);
             }
         }
-    };
-
-    std::vector<std::thread> threads;
-    threads.reserve(workers.size() - 1);
-    for (std::size_t w = 1; w < workers.size(); ++w) {
-        try {
-            threads.emplace_back(work, std::ref(workers[w]));
-        } catch (const std::system_error&) {
-            break; // fewer threads: the ones running take the remaining targets
-        }
-    }
-    work(workers[0]);
-    for (std::thread& th : threads)
-        th.join();
+    });
 
     if (finished.load() < total) {
         result.cancelled = true;
         return result;
     }
     result.targets = std::move(slots);
-    std::vector<TargetScore> scores;
-    scores.reserve(result.targets.size());
-    for (const BacktestTarget& t : result.targets)
-        scores.push_back(t.score);
-    // Integer totals: the sum is the same whichever worker simulated which target.
-    for (std::size_t w = 1; w < workers.size(); ++w) {
-        workers[0].simulation.merge(workers[w].simulation);
-        if (workers[0].baseline)
-            workers[0].baseline->merge(*workers[w].baseline);
-    }
-    result.summary = summarize_backtest(scores, workers[0].simulation,
-                                        workers[0].baseline ? &*workers[0].baseline : nullptr);
+    result.summary = summarize_workers(result.targets, workers);
     return result;
 }
 

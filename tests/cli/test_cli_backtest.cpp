@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 #include "history/draw_file.h"
 #include "predict/backtest.h"
 #include "support/cli.h"
+#include "support/files.h"
 
 using namespace nemu;
 using nemu::testing::CliRun;
@@ -45,13 +45,7 @@ class CliBacktestTest : public QObject {
     QTemporaryDir dir_;
     QString csv_130_; // draws 1..130
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(dir_.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return testing::write_in(dir_, name, bytes); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -15,6 +15,7 @@
 #include "history/draw_file.h"
 #include "predict/report.h"
 #include "support/cli.h"
+#include "support/files.h"
 #include "support/later_history.h"
 
 using namespace nemu;
@@ -53,13 +54,7 @@ class CliPredictTest : public QObject {
 
     QTemporaryDir dir_;
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(dir_.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return testing::write_in(dir_, name, bytes); }
 
 private Q_SLOTS:
     void default_settings_on_the_shipped_history()

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace nemu::testing {
 
@@ -18,6 +19,14 @@ inline bool write_bytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Writes `bytes` as the file `name` in a test's temporary folder and returns its path.
+inline QString write_in(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    write_bytes(path, bytes);
+    return path;
 }
 
 } // namespace nemu::testing

@@ -148,6 +148,14 @@ void set_cell(QTableWidget* t, int row, int column, const QString& text, bool ri
     t->setItem(row, column, item);
 }
 
+// Shows `chart` in `view` in place of the one it showed.
+void set_chart(QChartView* view, QChart* chart)
+{
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
 } // namespace
 
 BacktestWindow::BacktestWindow(Session& session, QWidget* parent)
@@ -167,6 +175,25 @@ BacktestWindow::BacktestWindow(Session& session, QWidget* parent)
 BacktestWindow::~BacktestWindow() { stop_worker(); }
 
 void BacktestWindow::build()
+{
+    QGroupBox* conditions = build_conditions();
+    QHBoxLayout* actions = build_actions();
+    build_tabs();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(conditions);
+    layout->addLayout(actions);
+    layout->addWidget(tabs_, 1);
+
+    connect(start_, &QPushButton::clicked, this, [this] { start(); });
+    connect(cancel_button_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(save_, &QPushButton::clicked, this, [this] { save_csv(); });
+    connect(open_settings_, &QPushButton::clicked, this, [this] { open_settings_window(session_, parentWidget()); });
+    set_running(false);
+}
+
+// The targets, the window the predictions see, the baseline and the prediction settings.
+QGroupBox* BacktestWindow::build_conditions()
 {
     auto* conditions = new QGroupBox(QStringLiteral("条件"), this);
     auto* grid = new QGridLayout(conditions);
@@ -208,7 +235,12 @@ void BacktestWindow::build()
     settings_row->addWidget(open_settings_, 0, Qt::AlignTop);
     grid->addLayout(settings_row, 1, 1);
     grid->setColumnStretch(1, 1);
+    return conditions;
+}
 
+// Start, cancel, the progress and saving the table.
+QHBoxLayout* BacktestWindow::build_actions()
+{
     start_ = new QPushButton(QStringLiteral("開始"), this);
     start_->setObjectName(QStringLiteral("bot_start"));
     cancel_button_ = new QPushButton(QStringLiteral("中止"), this);
@@ -224,7 +256,12 @@ void BacktestWindow::build()
     actions->addWidget(cancel_button_);
     actions->addWidget(bar_, 1);
     actions->addWidget(save_);
+    return actions;
+}
 
+// The totals, the tier and hit figures against chance, the verdict and what the figures mean.
+QWidget* BacktestWindow::build_summary_page()
+{
     totals_ = new QLabel(this);
     totals_->setObjectName(QStringLiteral("lab_totals"));
 
@@ -267,7 +304,12 @@ void BacktestWindow::build()
     summary_layout->addWidget(hits_, 1);
     summary_layout->addWidget(verdict_);
     summary_layout->addWidget(explanation);
+    return summary_page;
+}
 
+// One row per target: its numbers, the tiers its combinations reached, the rankings' hits.
+void BacktestWindow::build_targets_table()
+{
     QStringList headers{QStringLiteral("回"), QStringLiteral("当選数字"), QStringLiteral("ボーナス")};
     for (int tier = 1; tier <= kPrizeTiers; ++tier)
         headers << tier_caption(tier);
@@ -275,7 +317,11 @@ void BacktestWindow::build()
         for (const int k : kTopSizes)
             headers << QStringLiteral("%1 上位%2").arg(kRankingCaptions[size_t(row)]).arg(k);
     per_target_ = make_table(QStringLiteral("table_targets"), headers);
+}
 
+// The cumulative prize tickets and the mean top-k hits, filled after a run.
+QWidget* BacktestWindow::build_chart_page()
+{
     tickets_chart_ = new QChartView;
     tickets_chart_->setObjectName(QStringLiteral("chart_tickets"));
     tickets_chart_->setRenderHint(QPainter::Antialiasing);
@@ -286,6 +332,15 @@ void BacktestWindow::build()
     auto* chart_layout = new QVBoxLayout(chart_page);
     chart_layout->addWidget(tickets_chart_, 1);
     chart_layout->addWidget(hits_chart_, 1);
+    return chart_page;
+}
+
+// The summary (scrolling when the window is small), the per-target table and the charts.
+void BacktestWindow::build_tabs()
+{
+    QWidget* summary_page = build_summary_page();
+    build_targets_table();
+    QWidget* chart_page = build_chart_page();
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -297,17 +352,6 @@ void BacktestWindow::build()
     tabs_->addTab(summary_scroll, QStringLiteral("集計"));
     tabs_->addTab(per_target_, QStringLiteral("回ごと"));
     tabs_->addTab(chart_page, QStringLiteral("グラフ"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(conditions);
-    layout->addLayout(actions);
-    layout->addWidget(tabs_, 1);
-
-    connect(start_, &QPushButton::clicked, this, [this] { start(); });
-    connect(cancel_button_, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(save_, &QPushButton::clicked, this, [this] { save_csv(); });
-    connect(open_settings_, &QPushButton::clicked, this, [this] { open_settings_window(session_, parentWidget()); });
-    set_running(false);
 }
 
 // The targets of the command's defaults: every draw of the history with enough draws before it.
@@ -449,11 +493,8 @@ void BacktestWindow::clear_result()
             delete tiers_->takeItem(r, c);
     hits_->setRowCount(0);
     per_target_->setRowCount(0);
-    for (QChartView* view : {tickets_chart_, hits_chart_}) {
-        QChart* old = view->chart();
-        view->setChart(new QChart);
-        delete old;
-    }
+    for (QChartView* view : {tickets_chart_, hits_chart_})
+        set_chart(view, new QChart);
 }
 
 void BacktestWindow::show_result()
@@ -543,14 +584,13 @@ void BacktestWindow::fill_targets()
     per_target_->resizeColumnsToContents();
 }
 
-void BacktestWindow::fill_charts()
-{
-    const std::vector<BacktestTarget>& targets = result_.targets;
-    const QFont font = pgothic_font(9);
+namespace {
 
-    // Cumulative prize tickets (any tier) against their expectation by chance and its band of
-    // +-2 SD, from the variance of each target's tickets under chance (they share numbers, so it
-    // is wider than for independent tickets).
+// Cumulative prize tickets (any tier) against their expectation by chance and its band of
+// +-2 SD, from the variance of each target's tickets under chance (they share numbers, so it
+// is wider than for independent tickets).
+QChart* tickets_chart(const std::vector<BacktestTarget>& targets, const QFont& font)
+{
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("当選口数の累計 (1等〜5等)"));
     chart->setTitleFont(font);
@@ -604,16 +644,16 @@ void BacktestWindow::fill_charts()
     }
     chart->legend()->setFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    QChart* old = tickets_chart_->chart();
-    tickets_chart_->setChart(chart);
-    delete old;
+    return chart;
+}
 
-    // Mean top-k hits of each ranking against 6k/43.
+// Mean top-k hits of each ranking against 6k/43.
+QChart* hits_chart(const BacktestSummary& s, const QFont& font)
+{
     auto* hits = new QChart;
     hits->setTitle(QStringLiteral("上位k個に入った当選数字の平均的中数"));
     hits->setTitleFont(font);
     auto* bars = new QBarSeries;
-    const BacktestSummary& s = result_.summary;
     for (const int row : kRankingOrder) {
         if (s.hits[size_t(row)][0].targets == 0)
             continue;
@@ -648,9 +688,16 @@ void BacktestWindow::fill_charts()
     chance->attachAxis(hy);
     hits->legend()->setFont(font);
     hits->legend()->setAlignment(Qt::AlignBottom);
-    old = hits_chart_->chart();
-    hits_chart_->setChart(hits);
-    delete old;
+    return hits;
+}
+
+} // namespace
+
+void BacktestWindow::fill_charts()
+{
+    const QFont font = pgothic_font(9);
+    set_chart(tickets_chart_, tickets_chart(result_.targets, font));
+    set_chart(hits_chart_, hits_chart(result_.summary, font));
 }
 
 void BacktestWindow::save_csv()

@@ -14,6 +14,8 @@
 #include "predict/backtest.h"
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +46,12 @@ protected:
 
 private:
     void build();
+    QGroupBox* build_conditions();
+    QHBoxLayout* build_actions();
+    void build_tabs();
+    QWidget* build_summary_page();
+    void build_targets_table();
+    QWidget* build_chart_page();
     void set_defaults();
     void refresh_settings();
     void start();
