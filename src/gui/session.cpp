@@ -17,6 +17,11 @@ void Session::announce_history_changed(int first_draw, int last_draw)
     Q_EMIT historyChanged(first_draw, last_draw);
 }
 
+void Session::announce_draws_imported(const std::vector<RealDraw>& draws)
+{
+    Q_EMIT drawsImported(draws);
+}
+
 void Session::announce_prediction_started()
 {
     Q_EMIT predictionStarted();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "gui/progress_window.h"
+#include "history/draw_csv.h"
 #include "update/downloaded_draws.h"
 
 namespace nemu {
@@ -63,6 +65,8 @@ public:
 
     // Draws first_draw..last_draw of the history have changed (and the data file with them).
     void announce_history_changed(int first_draw, int last_draw);
+    // The draws of a results file were imported; they carry the prize amounts when the file gives them.
+    void announce_draws_imported(const std::vector<RealDraw>& draws);
 
     // The steps of a prediction run, in order.
     void set_prediction_running(bool running) { prediction_running_ = running; }
@@ -80,6 +84,7 @@ public:
 
 Q_SIGNALS:
     void historyChanged(int firstDraw, int lastDraw);
+    void drawsImported(const std::vector<RealDraw>& draws);
     void predictionStarted();
     void combinationsGenerated();
     void predictionFinished();

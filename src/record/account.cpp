@@ -158,6 +158,46 @@ PredictionOutcome prediction_outcome(const PredictionEntry& p, const GenerationE
     return out;
 }
 
+std::optional<RecordView> load_record_view(RecordDb& db)
+{
+    RecordView v;
+    // Each read clears the error of the one before.
+    std::vector<PredictionEntry> predictions = db.predictions();
+    if (!db.error().isEmpty())
+        return std::nullopt;
+    const std::vector<GenerationEntry> newest = db.newest_generations();
+    if (!db.error().isEmpty())
+        return std::nullopt;
+    const std::vector<DrawResult> results = db.results();
+    if (!db.error().isEmpty())
+        return std::nullopt;
+    v.tickets = db.tickets();
+    if (!db.error().isEmpty())
+        return std::nullopt;
+    v.prizes = db.prizes();
+    if (!db.error().isEmpty())
+        return std::nullopt;
+    std::map<int, const DrawResult*> result_of;
+    for (const DrawResult& r : results)
+        result_of[r.draw] = &r;
+    std::map<qint64, const GenerationEntry*> newest_of;
+    for (const GenerationEntry& g : newest)
+        newest_of[g.prediction_id] = &g;
+    v.predictions.reserve(predictions.size());
+    for (PredictionEntry& p : predictions) {
+        PredictionRow row;
+        row.prediction = std::move(p);
+        if (const auto r = result_of.find(row.prediction.target_draw); r != result_of.end()) {
+            row.result = *r->second;
+            if (const auto g = newest_of.find(row.prediction.id); g != newest_of.end())
+                row.outcome = prediction_outcome(row.prediction, *g->second, *r->second);
+        }
+        v.predictions.push_back(std::move(row));
+    }
+    v.account = make_account(v.tickets, v.prizes);
+    return v;
+}
+
 std::vector<DrawResult> history_results(const DrawHistory& h, int first_record, int last_record)
 {
     std::vector<DrawResult> out;

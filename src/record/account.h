@@ -67,6 +67,21 @@ struct PredictionOutcome {
 };
 PredictionOutcome prediction_outcome(const PredictionEntry& p, const GenerationEntry& newest, const DrawResult& r);
 
+// Everything the record window shows, read at once.
+struct PredictionRow {
+    PredictionEntry prediction;
+    std::optional<DrawResult> result;   // once its draw is known
+    std::optional<PredictionOutcome> outcome;
+};
+struct RecordView {
+    std::vector<PredictionRow> predictions; // newest first
+    std::vector<TicketEntry> tickets;       // by draw
+    std::vector<DrawPrizes> prizes;
+    Account account;
+};
+// Nothing when the database cannot be read (db.error() says why).
+std::optional<RecordView> load_record_view(RecordDb& db);
+
 // The results of records first_record..last_record of the history (those entered), under their
 // real draw numbers: what tickets and predictions are checked against.
 std::vector<DrawResult> history_results(const DrawHistory& h, int first_record = 1, int last_record = 999);

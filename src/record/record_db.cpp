@@ -32,23 +32,25 @@ QDateTime time_of(const QVariant& v)
     return t;
 }
 
-QString numbers_text(const std::vector<Numbers6>& combos)
+// Combinations as a blob of one byte per number, six per combination, in generation order.
+QByteArray numbers_blob(const std::vector<Numbers6>& combos)
 {
-    QStringList parts;
-    parts.reserve(qsizetype(combos.size() * 6));
+    QByteArray out;
+    out.reserve(qsizetype(combos.size() * 6));
     for (const Numbers6& c : combos)
         for (int n : c)
-            parts << QString::number(n);
-    return parts.join(QLatin1Char(' '));
+            out.append(char(n < 0 || n > 43 ? 0 : n));
+    return out;
 }
 
-std::vector<Numbers6> combos_of(const QString& text)
+std::vector<Numbers6> combos_of(const QByteArray& blob)
 {
-    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    std::vector<Numbers6> out(size_t(parts.size() / 6));
-    for (qsizetype i = 0; i + 5 < parts.size(); i += 6)
-        for (int s = 0; s < 6; ++s)
-            out[size_t(i / 6)][size_t(s)] = parts[i + s].toInt();
+    std::vector<Numbers6> out(size_t(blob.size() / 6));
+    for (size_t i = 0; i < out.size(); ++i)
+        for (size_t s = 0; s < 6; ++s) {
+            const int n = static_cast<unsigned char>(blob[qsizetype(i * 6 + s)]);
+            out[i][s] = n == 0 ? -1 : n;
+        }
     return out;
 }
 
@@ -80,7 +82,7 @@ const std::vector<std::vector<const char*>>& upgrade_steps()
          " first_draw INTEGER NOT NULL, settings TEXT NOT NULL, ranking TEXT NOT NULL)",
          "CREATE TABLE generations (id INTEGER PRIMARY KEY,"
          " prediction_id INTEGER NOT NULL REFERENCES predictions(id) ON DELETE CASCADE,"
-         " number INTEGER NOT NULL, mode INTEGER NOT NULL, created TEXT NOT NULL, combinations TEXT NOT NULL,"
+         " number INTEGER NOT NULL, mode INTEGER NOT NULL, created TEXT NOT NULL, combinations BLOB NOT NULL,"
          " UNIQUE (prediction_id, number))",
          "CREATE TABLE tickets (id INTEGER PRIMARY KEY, draw INTEGER NOT NULL,"
          " n1 INTEGER NOT NULL, n2 INTEGER NOT NULL, n3 INTEGER NOT NULL, n4 INTEGER NOT NULL,"
@@ -149,6 +151,23 @@ std::vector<RankedNumber> total_ranking(const RankTable& table)
     std::vector<RankedNumber> out;
     for (int p = 1; p <= kNumbers; ++p)
         out.push_back({table[kRankRows][2][p], table[kRankRows][1][p]});
+    return out;
+}
+
+std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws)
+{
+    std::vector<DrawPrizes> out;
+    for (const RealDraw& d : draws) {
+        DrawPrizes p;
+        p.draw = d.draw;
+        bool any = false;
+        for (int tier = 1; tier <= 4; ++tier) {
+            p.yen[size_t(tier)] = d.prize_yen[size_t(tier)];
+            any = any || p.yen[size_t(tier)].has_value();
+        }
+        if (any)
+            out.push_back(p);
+    }
     return out;
 }
 
@@ -287,8 +306,12 @@ bool RecordDb::fail(const QString& what, bool busy)
 
 bool RecordDb::open()
 {
-    if (open_)
+    if (open_) {
+        // Every operation starts here: error() tells of this operation only.
+        busy_ = false;
+        error_.clear();
         return true;
+    }
     if (path_.isEmpty())
         return fail(QStringLiteral("記録ファイルの場所がありません。"));
     QSqlDatabase db = QSqlDatabase::contains(connection_) ? QSqlDatabase::database(connection_, false)
@@ -432,7 +455,7 @@ std::optional<qint64> RecordDb::add_prediction(const PredictionEntry& p, int mod
     g.addBindValue(id);
     g.addBindValue(mode);
     g.addBindValue(created);
-    g.addBindValue(numbers_text(combos));
+    g.addBindValue(numbers_blob(combos));
     if (!g.exec()) {
         rollback();
         fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(g.lastError()));
@@ -462,7 +485,7 @@ std::optional<int> RecordDb::add_generation(qint64 prediction_id, int mode, cons
     q.addBindValue(number);
     q.addBindValue(mode);
     q.addBindValue(now_text());
-    q.addBindValue(numbers_text(combos));
+    q.addBindValue(numbers_blob(combos));
     if (!q.exec()) {
         rollback();
         fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
@@ -524,7 +547,34 @@ std::vector<GenerationEntry> RecordDb::generations(qint64 prediction_id)
         g.number = q.value(1).toInt();
         g.mode = q.value(2).toInt();
         g.created = time_of(q.value(3));
-        g.combinations = combos_of(q.value(4).toString());
+        g.combinations = combos_of(q.value(4).toByteArray());
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::vector<GenerationEntry> RecordDb::newest_generations()
+{
+    std::vector<GenerationEntry> out;
+    if (!open())
+        return out;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT g.id, g.prediction_id, g.number, g.mode, g.created, g.combinations"
+                               " FROM generations g JOIN (SELECT prediction_id, max(number) AS n FROM generations"
+                               " GROUP BY prediction_id) m ON g.prediction_id = m.prediction_id AND g.number = m.n"
+                               " ORDER BY g.prediction_id"))) {
+        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
+        return out;
+    }
+    while (q.next()) {
+        GenerationEntry g;
+        g.id = q.value(0).toLongLong();
+        g.prediction_id = q.value(1).toLongLong();
+        g.number = q.value(2).toInt();
+        g.mode = q.value(3).toInt();
+        g.created = time_of(q.value(4));
+        g.combinations = combos_of(q.value(5).toByteArray());
         out.push_back(std::move(g));
     }
     return out;

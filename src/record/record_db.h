@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "engine/engine.h"
+#include "history/draw_csv.h"
 #include "predict/backtest_score.h"
 #include "predict/prediction_run.h"
 
@@ -107,6 +108,8 @@ QString prize_tier_error(int tier);
 // order (pages 1..4, positions 1..30) and the total ranking (rank_table row 5).
 std::vector<Numbers6> table_combinations(const ComboTable& table);
 std::vector<RankedNumber> total_ranking(const RankTable& table);
+// The prize amounts that draws read from a results file carry (draws without any are left out).
+std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws);
 // The settings as the settings file of nemuralto-cli names them (com_yosou, ..., chk_sw, rows).
 QJsonObject settings_json(const PredictionSettings& s);
 
@@ -136,6 +139,8 @@ public:
     // Every prediction, newest first.
     std::vector<PredictionEntry> predictions();
     std::vector<GenerationEntry> generations(qint64 prediction_id);
+    // The newest generation of every prediction, by prediction id.
+    std::vector<GenerationEntry> newest_generations();
 
     // ---- Tickets ----
     // Adds a ticket (checked against the draw's stored result at once); its id. The ticket must be

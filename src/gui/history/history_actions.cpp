@@ -93,6 +93,7 @@ void import_csv_file(Session& session, QWidget* parent)
         show_warning(parent, message::write_error());
         return;
     }
+    session.announce_draws_imported(preview.csv.draws);
     history_replaced(session);
     show_info(parent, import_summary(preview, session.history()));
 }
