@@ -293,6 +293,8 @@ QWidget* RecordWindow::build_account_page()
 bool RecordWindow::refresh()
 {
     RecordDb* db = store_.db();
+    if (view_.predictions.empty() && view_.tickets.empty() && db)
+        db->check_tickets(history_results(session_.history())); // on opening: what came in meanwhile
     std::optional<RecordView> v = db ? load_record_view(*db) : std::nullopt;
     if (!v) {
         show_warning(this, QStringLiteral("予想と購入の記録を読み込めませんでした。"),
@@ -452,7 +454,8 @@ void RecordWindow::set_bought(int position, bool bought)
     auto* units = static_cast<QSpinBox*>(combos_->cellWidget(position - 1, kUnitsColumn));
     RecordDb* db = store_.db();
     const int draw = view_.predictions[size_t(selected_)].prediction.target_draw;
-    if (!db || !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0)) {
+    if (!db || !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0) ||
+        !db->check_tickets(history_results(session_.history()))) {
         write_failed();
         return;
     }
@@ -492,7 +495,7 @@ bool RecordWindow::add_hand_ticket()
     std::copy(numbers->begin(), numbers->end(), t.numbers.begin());
     t.units = units;
     RecordDb* db = store_.db();
-    if (!db || !db->add_ticket(t))
+    if (!db || !db->add_ticket(t) || !db->check_tickets(history_results(session_.history())))
         return write_failed();
     hand_numbers_->clear();
     store_.announce_changed();
