@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "history/data_location.h"
 #include "history/draw_file.h"
 #include "record/account.h"
 #include "record/record_db.h"
@@ -43,6 +44,8 @@ const char* const kOverview =
     "  prizes set         the prize per unit of tier 1..4 of a draw, in yen (5等 is 1,000 yen)\n"
     "\n"
     "'nemuralto-cli record SUBCOMMAND --help' describes the options and the output of a subcommand.\n"
+    "\n"
+    "%1"
     "\n"
     "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
     "             past the wait for another program); 2 wrong usage or refused input (nothing stored)\n";
@@ -377,13 +380,25 @@ int prizes_set(const QStringList& args)
     return 0;
 }
 
+// The overview with the line that every command's help has: where the data file is looked for.
+QString overview()
+{
+    const DataLocation where =
+        locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder(), MakeUserFile::No);
+    const QString line = where.in_user_folder
+        ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
+              .arg(where.data_path, where.shipped_path)
+        : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
+    return QString::fromUtf8(kOverview).arg(line);
+}
+
 } // namespace
 
 int run_record(const QStringList& args)
 {
     const auto is_help = [](const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); };
     if (args.isEmpty() || is_help(args.first())) {
-        std::fputs(kOverview, args.isEmpty() ? stderr : stdout);
+        write_line(args.isEmpty() ? stderr : stdout, overview().chopped(1));
         return args.isEmpty() ? kUsageError : 0;
     }
     if (args.first() == QLatin1String("--version")) {
@@ -404,7 +419,7 @@ int run_record(const QStringList& args)
     if (what == QLatin1String("account"))
         return account(args.mid(1));
     const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
-    std::fprintf(stderr, "nemuralto-cli record: unknown subcommand '%s'\n\n%s", qPrintable(named), kOverview);
+    write_line(stderr, QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
     return kUsageError;
 }
 
