@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
+#include <map>
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,7 +113,7 @@ bool is_busy(const QSqlError& e)
 
 TicketEntry ticket_of(const QSqlQuery& q)
 {
-    // id, draw, n1..n6, units, generation_id, position, created, tier
+    // id, draw, n1..n6, units, generation_id, position, tier (the time of purchase is kept, not read)
     TicketEntry t;
     t.id = q.value(0).toLongLong();
     t.draw = q.value(1).toInt();
@@ -122,13 +122,12 @@ TicketEntry ticket_of(const QSqlQuery& q)
     t.units = q.value(8).toInt();
     t.generation_id = q.value(9).isNull() ? 0 : q.value(9).toLongLong();
     t.position = q.value(10).isNull() ? -1 : q.value(10).toInt();
-    t.created = time_of(q.value(11));
-    if (!q.value(12).isNull())
-        t.tier = q.value(12).toInt();
+    if (!q.value(11).isNull())
+        t.tier = q.value(11).toInt();
     return t;
 }
 
-const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, created, tier";
+const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier";
 
 } // namespace
 
@@ -573,7 +572,7 @@ std::vector<GenerationEntry> RecordDb::newest_generations()
         g.prediction_id = q.value(1).toLongLong();
         g.number = q.value(2).toInt();
         g.mode = q.value(3).toInt();
-        g.created = time_of(q.value(4));
+        // (its time is not read: the list shows the prediction's)
         g.combinations = combos_of(q.value(5).toByteArray());
         out.push_back(std::move(g));
     }
@@ -728,69 +727,97 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!begin())
         return std::nullopt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The draws the record cares about.
-    std::set<int> named;
-    if (!q.exec(QStringLiteral("SELECT DISTINCT draw FROM tickets UNION SELECT DISTINCT target_draw FROM predictions"))) {
-        rollback();
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return std::nullopt;
-    }
-    while (q.next())
-        named.insert(q.value(0).toInt());
-
-    QSqlQuery keep(db);
-    keep.prepare(QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                                " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
-                                " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
-                                " bonus = excluded.bonus"));
-    QSqlQuery select(db);
-    select.setForwardOnly(true);
-    select.prepare(QStringLiteral("SELECT id, n1, n2, n3, n4, n5, n6, tier FROM tickets WHERE draw = ?"));
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE tickets SET tier = ? WHERE id = ?"));
-    int changed = 0;
     const auto failed = [&](const QSqlQuery& which) {
         const bool busy = is_busy(which.lastError());
         rollback();
         fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
         return std::nullopt;
     };
-    for (const DrawResult& r : results) {
-        if (!named.count(r.draw))
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The draws the record cares about, with the result it holds for each.
+    std::map<int, std::optional<DrawResult>> named;
+    if (!q.exec(QStringLiteral("SELECT DISTINCT draw FROM tickets UNION SELECT DISTINCT target_draw FROM predictions")))
+        return failed(q);
+    while (q.next())
+        named[q.value(0).toInt()];
+    if (!q.exec(QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results")))
+        return failed(q);
+    while (q.next()) {
+        const auto it = named.find(q.value(0).toInt());
+        if (it == named.end())
             continue;
+        DrawResult r;
+        r.draw = it->first;
+        for (int i = 0; i < 6; ++i)
+            r.main[size_t(i)] = q.value(1 + i).toInt();
+        r.bonus = q.value(7).toInt();
+        it->second = r;
+    }
+    q.finish();
+
+    QSqlQuery keep(db);
+    keep.prepare(QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                                " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
+                                " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
+                                " bonus = excluded.bonus"));
+    for (const DrawResult& r : results) {
+        const auto it = named.find(r.draw);
+        if (it == named.end())
+            continue;
+        DrawResult sorted = r;
+        std::sort(sorted.main.begin(), sorted.main.end());
+        if (it->second && it->second->main == sorted.main && it->second->bonus == sorted.bonus)
+            continue; // known already
         keep.addBindValue(r.draw);
-        for (int n : r.main)
+        for (int n : sorted.main)
             keep.addBindValue(n);
         keep.addBindValue(r.bonus);
         if (!keep.exec())
             return failed(keep);
-        select.addBindValue(r.draw);
-        if (!select.exec())
-            return failed(select);
-        std::vector<std::pair<qint64, int>> tiers;
-        const DrawOutcome outcome = r.outcome();
-        while (select.next()) {
-            Numbers6 n{};
-            for (int i = 0; i < 6; ++i)
-                n[size_t(i)] = select.value(1 + i).toInt();
-            const int tier = int(prize_tier(n, outcome));
-            if (select.value(7).isNull() || select.value(7).toInt() != tier)
-                tiers.push_back({select.value(0).toLongLong(), tier});
-        }
-        select.finish();
-        for (const auto& [id, tier] : tiers) {
-            update.addBindValue(tier);
-            update.addBindValue(id);
-            if (!update.exec())
-                return failed(update);
-            ++changed;
+    }
+
+    // Every ticket whose tier is not the one its draw's result gives: one pass over the tickets,
+    // the tier by the prize rules, and an update of those that differ.
+    std::map<int, DrawOutcome> outcome;
+    for (const DrawResult& r : results)
+        if (named.count(r.draw))
+            outcome[r.draw] = r.outcome();
+    for (const auto& [draw, kept] : named)
+        if (kept && !outcome.count(draw))
+            outcome[draw] = kept->outcome();
+    std::vector<std::pair<qint64, int>> changes;
+    if (!q.exec(QStringLiteral("SELECT id, draw, n1, n2, n3, n4, n5, n6, tier FROM tickets")))
+        return failed(q);
+    while (q.next()) {
+        const auto it = outcome.find(q.value(1).toInt());
+        if (it == outcome.end())
+            continue;
+        Numbers6 n{};
+        for (int i = 0; i < 6; ++i)
+            n[size_t(i)] = q.value(2 + i).toInt();
+        const int tier = int(prize_tier(n, it->second));
+        const QVariant stored = q.value(8);
+        if (stored.isNull() || stored.toInt() != tier)
+            changes.push_back({q.value(0).toLongLong(), tier});
+    }
+    q.finish();
+    // Set by tier: one statement per tier, the ids as a list.
+    for (int tier = 0; tier <= kPrizeTiers; ++tier) {
+        QStringList ids;
+        for (const auto& [id, t] : changes)
+            if (t == tier)
+                ids << QString::number(id);
+        for (qsizetype from = 0; from < ids.size(); from += 5000) {
+            if (!q.exec(QStringLiteral("UPDATE tickets SET tier = %1 WHERE id IN (%2)")
+                            .arg(tier)
+                            .arg(ids.mid(from, 5000).join(QLatin1Char(',')))))
+                return failed(q);
         }
     }
     if (!commit())
         return std::nullopt;
-    return changed;
+    return int(changes.size());
 }
 
 std::vector<DrawResult> RecordDb::results()

@@ -82,7 +82,6 @@ struct TicketEntry {
     int units = 1;
     qint64 generation_id = 0; // 0: entered by hand
     int position = -1;        // 0..119 in the generation; -1 by hand
-    QDateTime created;
     std::optional<int> tier;  // 0 no prize, 1..5; nothing until the draw is known
 };
 
