@@ -116,7 +116,8 @@ RecordWindow::RecordWindow(Session& session, RecordStore& store, QWidget* parent
     tabs_->addTab(build_tickets_page(), QStringLiteral("購入"));
     tabs_->addTab(build_account_page(), QStringLiteral("収支"));
     layout->addWidget(tabs_);
-    resize(820, 640);
+    resize(820, 660);
+    center_on_screen(this);
 
     // The record changes under the window: a prediction kept, a draw come in, the tool writing.
     connect(&store_, &RecordStore::changed, this, [this] { refresh(); });
@@ -130,7 +131,7 @@ QWidget* RecordWindow::build_predictions_page()
                               {QStringLiteral("予想日時"), QStringLiteral("予想回"), QStringLiteral("世代"),
                                QStringLiteral("結果（120通りの当選数と総合順位の上位の的中数）")});
     predictions_->horizontalHeader()->setStretchLastSection(true);
-    predictions_->setMaximumHeight(200);
+    predictions_->setMaximumHeight(150);
     connect(predictions_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!filling_)
             select_prediction(row);
@@ -141,6 +142,7 @@ QWidget* RecordWindow::build_predictions_page()
     bar->addWidget(new QLabel(QStringLiteral("組み合せの世代:")));
     generation_box_ = new QComboBox(page);
     generation_box_->setObjectName(QStringLiteral("kiroku_sedai"));
+    generation_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(generation_box_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!filling_)
             select_generation(i);
@@ -631,6 +633,10 @@ void RecordWindow::fill_chart()
     ax->setLabelFormat(QStringLiteral("%d"));
     ax->setTitleText(QStringLiteral("回"));
     ax->setRange(first, std::max(last, first + 1));
+    // Whole draws on the axis: one tick per draw while they are few.
+    ax->setTickCount(std::clamp(last - first + 1, 2, 11));
+    if (last - first + 1 > 11)
+        ax->applyNiceNumbers();
     auto* ay = new QValueAxis;
     ay->setLabelFormat(QStringLiteral("%d"));
     ay->setTitleText(QStringLiteral("円"));
