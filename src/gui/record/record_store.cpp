@@ -1,5 +1,7 @@
 #include "gui/record/record_store.h"
 
+#include <QFileInfo>
+
 #include "gui/dialogs.h"
 
 namespace nemu {
@@ -56,7 +58,8 @@ void RecordStore::keep_generation(int mode, const std::vector<Numbers6>& combos,
 
 void RecordStore::check_tickets(const std::vector<DrawResult>& results, QWidget* parent)
 {
-    if (path_.isEmpty())
+    // Without a record there is nothing to check: a draw entered makes no record file.
+    if (path_.isEmpty() || (!db_ && !QFileInfo::exists(path_)))
         return;
     RecordDb* d = db();
     if (!d || !d->check_tickets(results))
