@@ -115,6 +115,29 @@ private Q_SLOTS:
         QCOMPARE(total, 120);
     }
 
+    void the_import_keeps_the_prize_amounts_of_a_results_file()
+    {
+        Scratch s;
+        // Draw 901 as a Japanese results file gives it, with its prizes.
+        const QString csv = s.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                               "1等賞金,2等賞金,3等賞金,4等賞金\r\n"
+                               "第901回,2014/09/22,6,13,22,28,29,37,14,該当なし,\"12,345,600円\",\"345,600円\",\"8,800円\"\r\n")
+                    .toUtf8());
+        f.close();
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "901", "--numbers", "6,13,22,28,1,2", "--units", "2"}).code, 0);
+        const CliRun import = run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", s.data});
+        QCOMPARE(import.code, 0);
+        QVERIFY(import.out.contains("first_draw: 2")); // the records are renumbered
+        const QJsonObject d = s.run({"account"}).json().value("draws").toArray().at(0).toObject();
+        QCOMPARE(d.value("draw").toInt(), 901);
+        QCOMPARE(d.value("tier_units").toArray(), (QJsonArray{0, 0, 0, 2, 0}));
+        QCOMPARE(d.value("prize").toInt(), 17'600);
+        QCOMPARE(d.value("balance").toInt(), 17'200);
+    }
+
     void bad_input_exits_2_and_stores_nothing_data()
     {
         QTest::addColumn<QStringList>("args");

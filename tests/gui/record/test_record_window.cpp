@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "gui/record/record_store.h"
+#include "history/draw_file.h"
 #include "gui/record/record_window.h"
 #include "record/account.h"
 #include "support/fake_dialogs.h"
@@ -197,6 +198,47 @@ private Q_SLOTS:
         QFile f(dir.filePath(QStringLiteral("shushi.csv")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), account_csv(w->view().account));
+    }
+
+    void the_csv_import_keeps_prize_amounts_and_checks_tickets()
+    {
+        Program p;
+        QVERIFY(save_draw_file(p.session.history(), p.session.data_path()));
+        // A ticket for draw 201 of four of its numbers.
+        TicketEntry t;
+        t.draw = kLast + 1;
+        t.numbers = {p.all.draw_numbers[kLast + 1][1], p.all.draw_numbers[kLast + 1][2],
+                     p.all.draw_numbers[kLast + 1][3], p.all.draw_numbers[kLast + 1][4], 0, 0};
+        for (int n = 1, slot = 4; slot < 6; ++n)
+            if (!p.all.drawn(kLast + 1, n))
+                t.numbers[size_t(slot++)] = n;
+        QVERIFY(p.db().add_ticket(t));
+
+        QStringList row{QStringLiteral("第%1回").arg(kLast + 1), QStringLiteral("2002/06/01")};
+        for (int s = 1; s <= 7; ++s)
+            row << QString::number(p.all.draw_numbers[kLast + 1][s]);
+        row << QStringLiteral("該当なし") << QStringLiteral("\"11,000,000円\"") << QStringLiteral("\"500,000円\"")
+            << QStringLiteral("\"9,000円\"");
+        const QString csv = p.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                                "1等賞金,2等賞金,3等賞金,4等賞金\r\n") +
+                 row.join(QLatin1Char(',')) + QStringLiteral("\r\n"))
+                    .toUtf8());
+        f.close();
+        p.dialogs.open_names = {csv};
+        p.menu("file_csv_import");
+        QCOMPARE(p.session.history().draw_count, kLast + 1);
+
+        const std::vector<DrawPrizes> prizes = p.db().prizes();
+        QCOMPARE(prizes.size(), size_t(1));
+        QCOMPARE(prizes[0].draw, kLast + 1);
+        QVERIFY(!prizes[0].yen[1]);
+        QCOMPARE(prizes[0].yen[4], std::optional<qint64>(9'000));
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(4));
+        const std::optional<RecordView> v = load_record_view(p.db());
+        QCOMPARE(v->account.draws.at(0).prize(), std::optional<qint64>(9'000));
     }
 
     void a_damaged_record_is_reported_and_the_program_goes_on()
