@@ -11,6 +11,13 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#ifdef NEMU_RECORD_WINDOW_BENCH
+#include <QApplication>
+
+#include "gui/record/record_store.h"
+#include "gui/record/record_window.h"
+#include "gui/session.h"
+#endif
 #include "record/account.h"
 #include "record/record_db.h"
 #include "support/fixtures.h"
@@ -104,7 +111,7 @@ void BM_RecordWindowData(benchmark::State& state)
     RecordDb db(f.path);
     db.open();
     for (auto _ : state) {
-        std::optional<RecordView> v = load_record_view(db);
+        std::optional<RecordView> v = load_record_view(db, PredictionDetail::Brief);
         benchmark::DoNotOptimize(v);
         if (!v || v->predictions.size() != size_t(kPredictions) || v->tickets.size() != size_t(kTickets))
             state.SkipWithError("the record is not what was made");
@@ -132,11 +139,33 @@ void BM_CheckAfterImport(benchmark::State& state)
 }
 BENCHMARK(BM_CheckAfterImport)->Unit(benchmark::kMillisecond);
 
+#ifdef NEMU_RECORD_WINDOW_BENCH
+// The record window opened on that record: reading it and filling its pages and chart.
+void BM_RecordWindowOpen(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Session session(f.dir.filePath(QStringLiteral("loto6.dat")));
+    session.history() = f.history;
+    RecordStore store(f.path);
+    for (auto _ : state) {
+        RecordWindow w(session, store, nullptr);
+        if (!w.refresh())
+            state.SkipWithError("the record could not be read");
+    }
+}
+BENCHMARK(BM_RecordWindowOpen)->Unit(benchmark::kMillisecond);
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef NEMU_RECORD_WINDOW_BENCH
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

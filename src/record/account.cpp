@@ -158,11 +158,11 @@ PredictionOutcome prediction_outcome(const PredictionEntry& p, const GenerationE
     return out;
 }
 
-std::optional<RecordView> load_record_view(RecordDb& db)
+std::optional<RecordView> load_record_view(RecordDb& db, PredictionDetail detail)
 {
     RecordView v;
     // Each read clears the error of the one before.
-    std::vector<PredictionEntry> predictions = db.predictions();
+    std::vector<PredictionEntry> predictions = db.predictions(detail);
     if (!db.error().isEmpty())
         return std::nullopt;
     const std::vector<GenerationEntry> newest = db.newest_generations();

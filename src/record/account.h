@@ -80,7 +80,7 @@ struct RecordView {
     Account account;
 };
 // Nothing when the database cannot be read (db.error() says why).
-std::optional<RecordView> load_record_view(RecordDb& db);
+std::optional<RecordView> load_record_view(RecordDb& db, PredictionDetail detail = PredictionDetail::Full);
 
 // The results of records first_record..last_record of the history (those entered), under their
 // real draw numbers: what tickets and predictions are checked against.

@@ -495,7 +495,7 @@ std::optional<int> RecordDb::add_generation(qint64 prediction_id, int mode, cons
     return number;
 }
 
-std::vector<PredictionEntry> RecordDb::predictions()
+std::vector<PredictionEntry> RecordDb::predictions(PredictionDetail detail)
 {
     std::vector<PredictionEntry> out;
     if (!open())
@@ -516,7 +516,8 @@ std::vector<PredictionEntry> RecordDb::predictions()
         p.created = time_of(q.value(1));
         p.target_draw = q.value(2).toInt();
         p.first_draw = q.value(3).toInt();
-        p.settings = QJsonDocument::fromJson(q.value(4).toString().toUtf8()).object();
+        if (detail == PredictionDetail::Full)
+            p.settings = QJsonDocument::fromJson(q.value(4).toString().toUtf8()).object();
         p.ranking = ranking_of(q.value(5).toString());
         p.generations = q.value(6).toInt();
         p.last_mode = q.value(7).toInt();

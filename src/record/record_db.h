@@ -112,6 +112,8 @@ std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws);
 // The settings as the settings file of nemuralto-cli names them (com_yosou, ..., chk_sw, rows).
 QJsonObject settings_json(const PredictionSettings& s);
 
+enum class PredictionDetail { Full, Brief };
+
 class RecordDb {
 public:
     explicit RecordDb(QString path);
@@ -135,8 +137,8 @@ public:
     std::optional<qint64> add_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos);
     // Stores a re-combination as the next generation of prediction `prediction_id`; its number.
     std::optional<int> add_generation(qint64 prediction_id, int mode, const std::vector<Numbers6>& combos);
-    // Every prediction, newest first.
-    std::vector<PredictionEntry> predictions();
+    // Every prediction, newest first; Brief leaves out the settings (the list does not show them).
+    std::vector<PredictionEntry> predictions(PredictionDetail detail = PredictionDetail::Full);
     std::vector<GenerationEntry> generations(qint64 prediction_id);
     // The newest generation of every prediction, by prediction id.
     std::vector<GenerationEntry> newest_generations();

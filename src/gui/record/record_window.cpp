@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -95,6 +97,60 @@ QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList
     return t;
 }
 
+// The tickets, read from the window's copy of the record as the view asks for rows: thousands of
+// tickets cost nothing until they are scrolled to.
+class TicketModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void set(const std::vector<TicketEntry>* tickets)
+    {
+        beginResetModel();
+        tickets_ = tickets;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !tickets_ ? 0 : int(tickets_->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!tickets_ || index.row() < 0 || index.row() >= rowCount())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(index.column() == 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        const TicketEntry& t = (*tickets_)[size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return draw_caption(t.draw);
+        case 1:
+            return numbers_text(t.numbers);
+        case 2:
+            return QString::number(t.units);
+        case 3:
+            return yen_text(qint64(t.units) * kUnitPriceYen);
+        case 4:
+            return t.generation_id > 0 ? QStringLiteral("予想 %1番目").arg(t.position + 1) : QStringLiteral("手入力");
+        default:
+            return tier_text(t.tier);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList headers{QStringLiteral("抽選回"), QStringLiteral("数字"), QStringLiteral("口数"),
+                                         QStringLiteral("購入額"), QStringLiteral("種類"), QStringLiteral("当選")};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return headers[section];
+    }
+
+private:
+    const std::vector<TicketEntry>* tickets_ = nullptr;
+};
+
 QString percent(double share)
 {
     return QStringLiteral("%1%").arg(share * 100, 0, 'f', 1);
@@ -132,6 +188,9 @@ QWidget* RecordWindow::build_predictions_page()
                                QStringLiteral("結果（120通りの当選数と総合順位の上位の的中数）")});
     predictions_->horizontalHeader()->setStretchLastSection(true);
     predictions_->setMaximumHeight(150);
+    // Fixed widths: measuring a thousand rows would slow the opening down.
+    for (const auto& [column, width] : {std::pair{0, 120}, {1, 74}, {2, 36}})
+        predictions_->setColumnWidth(column, width);
     connect(predictions_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!filling_)
             select_prediction(row);
@@ -210,10 +269,16 @@ QWidget* RecordWindow::build_tickets_page()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    tickets_ = make_table(page, QStringLiteral("kiroku_kounyu"),
-                          {QStringLiteral("抽選回"), QStringLiteral("数字"), QStringLiteral("口数"),
-                           QStringLiteral("購入額"), QStringLiteral("種類"), QStringLiteral("当選")});
+    tickets_ = new QTableView(page);
+    tickets_->setObjectName(QStringLiteral("kiroku_kounyu"));
+    tickets_->setModel(new TicketModel(tickets_));
+    tickets_->verticalHeader()->hide();
+    tickets_->verticalHeader()->setDefaultSectionSize(20);
+    tickets_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tickets_->setSelectionMode(QAbstractItemView::SingleSelection);
     tickets_->horizontalHeader()->setStretchLastSection(true);
+    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}})
+        tickets_->setColumnWidth(column, width);
     layout->addWidget(tickets_, 1);
 
     auto* remove = new QPushButton(QStringLiteral("選んだ購入を削除"), page);
@@ -254,6 +319,8 @@ QWidget* RecordWindow::build_account_page()
                            QStringLiteral("1等"), QStringLiteral("2等"), QStringLiteral("3等"), QStringLiteral("4等"),
                            QStringLiteral("5等"), QStringLiteral("当選金"), QStringLiteral("収支")});
     account_->setMaximumHeight(190);
+    for (int column = 0; column < 10; ++column)
+        account_->setColumnWidth(column, column == 0 ? 74 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 92 : 40);
     layout->addWidget(account_);
     totals_ = new QLabel(page);
     totals_->setObjectName(QStringLiteral("kiroku_goukei"));
@@ -295,9 +362,7 @@ QWidget* RecordWindow::build_account_page()
 bool RecordWindow::refresh()
 {
     RecordDb* db = store_.db();
-    if (view_.predictions.empty() && view_.tickets.empty() && db)
-        db->check_tickets(history_results(session_.history())); // on opening: what came in meanwhile
-    std::optional<RecordView> v = db ? load_record_view(*db) : std::nullopt;
+    std::optional<RecordView> v = db ? load_record_view(*db, PredictionDetail::Brief) : std::nullopt;
     if (!v) {
         show_warning(this, QStringLiteral("予想と購入の記録を読み込めませんでした。"),
                      db ? db->error() : store_.error());
@@ -338,7 +403,6 @@ void RecordWindow::fill_predictions()
         predictions_->setItem(i, 2, cell(QString::number(p.generations)));
         predictions_->setItem(i, 3, cell(result_text(row), Qt::AlignLeft | Qt::AlignVCenter));
     }
-    predictions_->resizeColumnsToContents();
     filling_ = false;
 }
 
@@ -506,7 +570,7 @@ bool RecordWindow::add_hand_ticket()
 
 void RecordWindow::remove_selected_ticket()
 {
-    const int row = tickets_->currentRow();
+    const int row = tickets_->currentIndex().row();
     if (row < 0 || row >= int(view_.tickets.size()))
         return;
     RecordDb* db = store_.db();
@@ -561,18 +625,7 @@ bool RecordWindow::write_failed()
 
 void RecordWindow::fill_tickets()
 {
-    tickets_->setRowCount(int(view_.tickets.size()));
-    for (int i = 0; i < int(view_.tickets.size()); ++i) {
-        const TicketEntry& t = view_.tickets[size_t(i)];
-        tickets_->setItem(i, 0, cell(draw_caption(t.draw)));
-        tickets_->setItem(i, 1, cell(numbers_text(t.numbers)));
-        tickets_->setItem(i, 2, cell(QString::number(t.units)));
-        tickets_->setItem(i, 3, cell(yen_text(qint64(t.units) * kUnitPriceYen), Qt::AlignRight | Qt::AlignVCenter));
-        tickets_->setItem(i, 4, cell(t.generation_id > 0 ? QStringLiteral("予想 %1番目").arg(t.position + 1)
-                                                         : QStringLiteral("手入力")));
-        tickets_->setItem(i, 5, cell(tier_text(t.tier)));
-    }
-    tickets_->resizeColumnsToContents();
+    static_cast<TicketModel*>(tickets_->model())->set(&view_.tickets);
 }
 
 void RecordWindow::fill_account()
@@ -590,7 +643,6 @@ void RecordWindow::fill_account()
         account_->setItem(i, 8, cell(d.drawn ? yen_text(d.prize()) : QStringLiteral("未抽選"), right));
         account_->setItem(i, 9, cell(d.drawn ? yen_text(d.balance()) : QString(), right));
     }
-    account_->resizeColumnsToContents();
 
     QString text = QStringLiteral("合計: %1口  購入額 %2  当選金 %3  収支 %4（抽選済みの回）")
                        .arg(a.units)

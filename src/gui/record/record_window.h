@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -47,7 +48,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     QTableWidget* predictions_table() const { return predictions_; }
     QTableWidget* combos_table() const { return combos_; }
-    QTableWidget* tickets_table() const { return tickets_; }
+    QTableView* tickets_table() const { return tickets_; }
     QTableWidget* account_table() const { return account_; }
     QLabel* totals_label() const { return totals_; }
     QLineEdit* hand_draw() const { return hand_draw_; }
@@ -88,7 +89,7 @@ private:
     QTabBar* pages_ = nullptr;
     QLabel* drawn_ = nullptr;
     QTableWidget* combos_ = nullptr;
-    QTableWidget* tickets_ = nullptr;
+    QTableView* tickets_ = nullptr;
     QLineEdit* hand_draw_ = nullptr;
     QLineEdit* hand_numbers_ = nullptr;
     QLineEdit* hand_units_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -171,10 +172,11 @@ private Q_SLOTS:
         w->hand_units()->setText(QStringLiteral("2"));
         w->findChild<QPushButton*>(QStringLiteral("kiroku_te_tsuika"))->click();
         QVERIFY(p.dialogs.messages.empty());
-        QCOMPARE(w->tickets_table()->rowCount(), 1);
-        QCOMPARE(w->tickets_table()->item(0, 4)->text(), QStringLiteral("手入力"));
+        QAbstractItemModel* tickets = w->tickets_table()->model();
+        QCOMPARE(tickets->rowCount(), 1);
+        QCOMPARE(tickets->index(0, 4).data().toString(), QStringLiteral("手入力"));
         QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
-        QCOMPARE(w->tickets_table()->item(0, 5)->text(), QStringLiteral("1等"));
+        QCOMPARE(tickets->index(0, 5).data().toString(), QStringLiteral("1等"));
         QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("未入力"));
         QVERIFY(w->totals_label()->text().contains(QStringLiteral("未入力")));
 
