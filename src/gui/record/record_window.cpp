@@ -714,6 +714,9 @@ void open_record_window(Session& session, RecordStore& store, QWidget* parent)
                      store.path().isEmpty() ? QStringLiteral("記録ファイルの場所がありません。") : store.error());
         return;
     }
+    // Draws that came in while the program was not running (the tool's import or update) are
+    // checked before the record is shown.
+    store.check_tickets(history_results(session.history()), parent);
     open_window(session, QStringLiteral("kiroku"), [&] { return new RecordWindow(session, store, parent); },
                 WhilePredicting::Open, [](QWidget* w) {
                     if (static_cast<RecordWindow*>(w)->refresh())

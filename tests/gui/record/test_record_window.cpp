@@ -243,6 +243,23 @@ private Q_SLOTS:
         QCOMPARE(v->account.draws.at(0).prize(), std::optional<qint64>(9'000));
     }
 
+    void opening_the_window_checks_draws_that_came_in_meanwhile()
+    {
+        Program p;
+        // A ticket for draw 200 kept while the record did not know the draw (as by the tool
+        // before an import): the program's history holds it, nothing has changed since.
+        TicketEntry t;
+        t.draw = kLast;
+        for (int s = 1; s <= 6; ++s)
+            t.numbers[size_t(s - 1)] = p.session.history().draw_numbers[kLast][s];
+        QVERIFY(p.db().add_ticket(t));
+        QVERIFY(!p.db().tickets().at(0).tier);
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(w->tickets_table()->model()->index(0, 5).data().toString(), QStringLiteral("1等"));
+    }
+
     void a_damaged_record_is_reported_and_the_program_goes_on()
     {
         Program p;
