@@ -12,7 +12,7 @@ case "$mode" in run|test|package) ;; *) echo "usage: $0 run|test|package" >&2; e
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
           libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
-          dpkg-dev file)
+          libqt6sql6-sqlite dpkg-dev file)
 [ "$mode" = package ] && packages+=(lintian)
 missing=()
 for p in "${packages[@]}"; do

@@ -25,9 +25,10 @@ Japanese.
 The package also holds nemuralto-cli, which runs the prediction, the
 statistics and the online update without windows and prints JSON.")
 # The libraries come from dpkg-shlibdeps; the rest is what the program needs at run time and no
-# library names: the Japanese font of its windows, Qt's Japanese texts and the display plugins.
+# library names: the Japanese font of its windows, Qt's Japanese texts, the display plugins and
+# the SQLite driver of the record (a plugin, loaded by name).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n, qt6-qpa-plugins, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -8,7 +8,8 @@ set(allowed_history "engine;base;history")
 set(allowed_predict "engine;base;history;predict")
 set(allowed_stats   "engine;base;history;stats")
 set(allowed_update  "engine;base;history;update")
-set(ui_free         "engine;base;history;predict;stats;update")
+set(allowed_record  "engine;base;history;predict;record")
+set(ui_free         "engine;base;history;predict;stats;update;record")
 set(allowed_gui     "${ui_free};gui")                 # the toolkit: gui/*.h only
 set(allowed_gui_sub "${ui_free};gui")                 # a window folder: the toolkit and itself
 set(allowed_app     "${ui_free};gui;app")

@@ -10,6 +10,7 @@
 
 #include "app/links.h"
 #include "app/prize_check.h"
+#include "app/record_hooks.h"
 #include "app/report_export.h"
 #include "base/format.h"
 #include "gui/dialogs.h"
@@ -17,11 +18,14 @@
 #include "gui/history/history_actions.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
+#include "gui/record/record_store.h"
+#include "gui/record/record_window.h"
 #include "gui/session.h"
 #include "gui/stats/stats_window.h"
 #include "gui/update/update_window.h"
 #include "gui/window_setup.h"
 #include "predict/backtest_score.h"
+#include "record/record_db.h"
 
 namespace nemu {
 
@@ -147,7 +151,7 @@ void ClickableLabel::mousePressEvent(QMouseEvent* e)
 MainWindow::MainWindow(Session& session)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
-      session_(session)
+      session_(session), record_(new RecordStore(record_file_path(session.data_path()), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Nemuralto"));
@@ -177,6 +181,8 @@ MainWindow::MainWindow(Session& session)
             });
     // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.
     connect(&session_, &Session::historyChanged, this, [this] { show_combo_page(selected_page_); });
+    // Predictions, re-combinations and incoming draws go into the record.
+    connect_record(session_, *record_, this);
 }
 
 void MainWindow::build_menus()
@@ -214,6 +220,8 @@ void MainWindow::build_menus()
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
     add(predict, QStringLiteral("yosou_kakunin"), QStringLiteral("当選確認"), [this] { check_prizes(); });
     add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"), [this] { open_backtest_window(session_, this); });
+    add(predict, QStringLiteral("yosou_kiroku"), QStringLiteral("予想と購入の記録"),
+        [this] { open_record_window(session_, *record_, this); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
     data->setObjectName(QStringLiteral("menu_data"));

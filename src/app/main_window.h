@@ -11,6 +11,7 @@
 namespace nemu {
 
 class Session;
+class RecordStore;
 struct DrawOutcome;
 
 // A picture that reports clicks.
@@ -64,6 +65,8 @@ public:
     // lab_kumi1..lab_kumi6: slot 1..6, element 0..29.
     QLabel* lab_kumi(int slot, int element) const { return lab_kumi_[slot - 1][element]; }
     ClickableLabel* tab_picture(int tab, int picture) const { return tabs_[tab - 1][picture]; }
+    // The record (予想と購入の記録) beside the session's data file.
+    RecordStore& record_store() const { return *record_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -84,6 +87,7 @@ private:
     std::array<std::array<QLabel*, 30>, 6> lab_kumi_{};
     std::array<std::array<ClickableLabel*, 2>, 4> tabs_{};
     int selected_page_ = 1;
+    RecordStore* record_ = nullptr;
 };
 
 } // namespace nemu

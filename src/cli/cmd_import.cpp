@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/history_commands.h"
+#include "record/record_db.h"
 
 namespace nemu::cli {
 
@@ -113,6 +114,12 @@ int run_import(const QStringList& args)
     if (!apply_import(history, preview.plan, data_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
         return 1;
+    }
+    // Prize amounts that the file gives go into the record; the import stands without them.
+    if (const std::vector<DrawPrizes> prizes = prizes_of_draws(preview.csv.draws); !prizes.empty()) {
+        RecordDb record(record_file_path(data_path));
+        if (!record.set_prizes(prizes))
+            write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(record.error()));
     }
     write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
     write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));

@@ -19,6 +19,8 @@
 #include "history/draw_file.h"
 #include "predict/prediction_run.h"
 #include "predict/report.h"
+#include "record/account.h"
+#include "record/record_db.h"
 
 namespace nemu::cli {
 
@@ -58,8 +60,13 @@ const char* const kDetails =
     "every record number is the real draw number. main_window.lab_yosoukai always names the real\n"
     "draw, as the window does (\"第2100回\").\n"
     "\n"
-    "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings,\n"
-    "or a refused run (invalid number boxes, no analysis switched on).\n";
+    "--record keeps the prediction in the record (nemuralto.db beside the data file) as the settings\n"
+    "window's run does: its time, the real target draw, the settings, the total ranking and the 120\n"
+    "combinations as its first generation ('nemuralto-cli record predictions list' shows it). The\n"
+    "output is the same with and without it.\n"
+    "\n"
+    "exit status: 0 done; 1 damaged data file, report not written or the record could not be\n"
+    "written; 2 bad option or settings, or a refused run (invalid number boxes, no analysis switched on).\n";
 
 void print_error(const QString& text)
 {
@@ -179,6 +186,9 @@ int run_predict(const QStringList& args)
     cl.add(settings_option);
     cl.add(tables_option);
     cl.add(report_option);
+    const QCommandLineOption record_option(
+        QStringLiteral("record"), QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)"));
+    cl.add(record_option);
     if (const std::optional<int> done = cl.parse(args))
         return *done;
     const QString data_path = cl.data_path();
@@ -219,6 +229,20 @@ int run_predict(const QStringList& args)
     if (!report_path.isEmpty() && !write_report_file(report_path, prediction_report(engine->combo_table))) {
         print_error(QStringLiteral("nemuralto-cli predict: cannot write the report %1").arg(report_path));
         return 1;
+    }
+
+    if (cl.is_set(record_option)) {
+        RecordDb db(record_file_path(data_path));
+        PredictionEntry entry;
+        entry.target_draw = history.real_draw(engine->target_draw);
+        entry.first_draw = history.first_draw;
+        entry.settings = nemu::settings_json(settings);
+        entry.ranking = total_ranking(engine->rank_table);
+        if (!db.open() || !db.add_prediction(entry, r.mode, table_combinations(engine->combo_table)) ||
+            !db.check_tickets(history_results(history))) {
+            print_error(QStringLiteral("nemuralto-cli predict: %1").arg(db.error()));
+            return 1;
+        }
     }
 
     const QByteArray json = QJsonDocument(result_json(*engine, history, r, tables)).toJson(QJsonDocument::Compact);

@@ -12,5 +12,6 @@ int run_update(const QStringList& args);
 int run_import(const QStringList& args);
 int run_export(const QStringList& args);
 int run_shift(const QStringList& args);
+int run_record(const QStringList& args);
 
 } // namespace nemu::cli

@@ -22,6 +22,7 @@ const char* const kUsage =
     "  import    import a results CSV file into the draw data file\n"
     "  export    write the entered draws to a CSV file\n"
     "  shift     drop the oldest draws to make room for new ones\n"
+    "  record    the record of kept predictions, bought tickets, prize amounts and the account\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n"
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
         return nemu::cli::run_export(args);
     if (command == QLatin1String("shift"))
         return nemu::cli::run_shift(args);
+    if (command == QLatin1String("record"))
+        return nemu::cli::run_record(args);
     std::fprintf(stderr, "nemuralto-cli: unknown command '%s'\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

@@ -119,6 +119,11 @@ bool Session::reload_changed_history(QWidget* parent)
     return true;
 }
 
+void Session::announce_draws_imported(const std::vector<RealDraw>& draws)
+{
+    Q_EMIT drawsImported(draws);
+}
+
 void Session::announce_prediction_started()
 {
     Q_EMIT predictionStarted();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include "engine/draw_history.h"
 #include "engine/engine.h"
 #include "gui/progress_window.h"
+#include "history/draw_csv.h"
 #include "history/file_guard.h"
 #include "predict/prediction_run.h"
 #include "update/downloaded_draws.h"
@@ -66,6 +68,8 @@ public:
 
     // Draws first_draw..last_draw of the history have changed (and the data file with them).
     void announce_history_changed(int first_draw, int last_draw);
+    // The draws of a results file were imported; they carry the prize amounts when the file gives them.
+    void announce_draws_imported(const std::vector<RealDraw>& draws);
 
     // ---- The data file as this run read or last wrote it ----
     // Loads data_path() into history(), which changes only when the file reads, and remembers
@@ -112,6 +116,7 @@ public:
 
 Q_SIGNALS:
     void historyChanged(int firstDraw, int lastDraw);
+    void drawsImported(const std::vector<RealDraw>& draws);
     void predictionStarted();
     void combinationsGenerated();
     void predictionFinished();

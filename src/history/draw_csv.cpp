@@ -280,10 +280,23 @@ bool read_number(QStringView field, const QString& what, int low, int high, int&
     return true;
 }
 
+// A prize amount as result files write it: "200,000,000円", "1234500"; nothing for anything else.
+std::optional<qint64> read_yen(QStringView field)
+{
+    QString s = folded(field);
+    s.remove(u',');
+    if (s.endsWith(u'円'))
+        s.chop(1);
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    return ok && v >= 0 ? std::optional<qint64>(v) : std::nullopt;
+}
+
 // ---- Header ----
 
 struct Columns {
     std::array<int, kRoleCount> index{}; // field index of each role
+    std::array<int, 5> prize{-1, -1, -1, -1, -1}; // [1..4] field index of 1等賞金..4等賞金, -1 none
     // The fields of the header up to its last named one: every row must have them all, and
     // nothing but empty fields after them, so that no row is read shifted.
     int width = 0;
@@ -310,8 +323,12 @@ bool read_header(const CsvRow& row, Columns& cols, QString& error)
     std::array<int, 2> layout_hits{};
     for (int i = 0; i < int(row.fields.size()); ++i) {
         const auto it = names.constFind(header_key(row.fields[i]));
-        if (it == names.cend())
+        if (it == names.cend()) {
+            for (int tier = 1; tier <= 4; ++tier)
+                if (header_key(row.fields[i]) == header_key(QStringLiteral("%1等賞金").arg(tier)))
+                    cols.prize[tier] = i;
             continue;
+        }
         const auto [role, layout] = *it;
         if (cols.index[role] >= 0) {
             error = QStringLiteral("見出しに%1の列が2つあります。").arg(quoted(row.fields[i]));
@@ -376,6 +393,9 @@ bool read_draw(const CsvRow& row, const Columns& cols, RealDraw& d, QString& err
         return false;
     }
     d.date = field(kDate).toString();
+    for (int tier = 1; tier <= 4; ++tier)
+        if (cols.prize[tier] >= 0 && cols.prize[tier] < int(row.fields.size()))
+            d.prize_yen[tier] = read_yen(row.fields[cols.prize[tier]]);
     return true;
 }
 

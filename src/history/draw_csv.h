@@ -4,6 +4,7 @@
 // join the history.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ struct RealDraw {
     std::array<int, 6> main{}; // ascending
     int bonus = 0;
     QString date; // as the file wrote it; empty when unknown
+    // [1..4]: the prize per unit of 1等..4等 in yen when the file gives it (columns 1等賞金..4等賞金 of
+    // Japanese result files); the history file does not keep them.
+    std::array<std::optional<qint64>, 5> prize_yen{};
 
     // Same draw number and numbers; the date does not count.
     bool same_numbers(const RealDraw& o) const { return draw == o.draw && main == o.main && bonus == o.bonus; }
@@ -40,6 +44,8 @@ struct CsvReadResult {
 // The header row names the columns, in any order; further columns are ignored:
 //   draw, date, n1..n6, bonus                    (this program's export)
 //   開催回, 日付, 第1数字..第6数字, BONUS数字    (Japanese result files)
+// Japanese result files may also give the prizes per unit, 1等賞金..4等賞金 ("200,000,000円"); an
+// amount that reads as no number (該当なし, empty) is left unknown and never refuses the file.
 // Header names are compared after Unicode compatibility folding (full-width letters and digits
 // count as half-width) and without regard to case.
 //

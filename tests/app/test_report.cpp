@@ -87,7 +87,10 @@ void ReportTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     fake_ = std::make_unique<FakeDialogs>();
-    session_ = std::make_unique<Session>(dir_->filePath(QStringLiteral("loto6.dat")));
+    // The history (and the record beside it) in a folder of its own: the reports' folder holds
+    // only what the report export writes.
+    QDir(dir_->path()).mkdir(QStringLiteral("data"));
+    session_ = std::make_unique<Session>(dir_->filePath(QStringLiteral("data/loto6.dat")));
     main_ = std::make_unique<MainWindow>(*session_);
 }
 

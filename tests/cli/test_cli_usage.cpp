@@ -21,7 +21,7 @@ private Q_SLOTS:
         QTest::newRow("predict") << "predict" << QStringList{"--help"}
                                  << common +
                 QStringList{"usage: nemuralto-cli predict [--data FILE] [--settings FILE] "
-                            "[--tables] [--report FILE]\n",
+                            "[--tables] [--report FILE] [--record]\n",
                             "--settings FILE",
                             "--report FILE",
                             "com_kumi",

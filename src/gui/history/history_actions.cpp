@@ -117,6 +117,7 @@ void import_csv_file(Session& session, QWidget* parent)
         return;
     }
     session.history_written();
+    session.announce_draws_imported(preview.csv.draws);
     history_replaced(session);
     show_info(parent, import_summary(preview, session.history()));
 }

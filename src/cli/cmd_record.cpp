@@ -1,0 +1,426 @@
+// nemuralto-cli record: the record (記録) of kept predictions, bought tickets, prize amounts and the
+// account, in nemuralto.db beside the draw data file, as the window 予想と購入の記録 keeps it.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "base/messages.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "history/data_location.h"
+#include "history/draw_file.h"
+#include "record/account.h"
+#include "record/record_db.h"
+
+namespace nemu::cli {
+
+namespace {
+
+const char* const kOverview =
+    "usage: nemuralto-cli record tickets add --draw N --numbers N1,N2,N3,N4,N5,N6 [--units K] [--data FILE]\n"
+    "       nemuralto-cli record tickets list [--draw N] [--data FILE]\n"
+    "       nemuralto-cli record predictions list [--data FILE]\n"
+    "       nemuralto-cli record account [--format json|csv] [--data FILE]\n"
+    "       nemuralto-cli record prizes set --draw N --tier K --yen Y [--data FILE]\n"
+    "\n"
+    "The record (記録) that the window 予想 → 予想と購入の記録 shows: every prediction kept (the window's\n"
+    "runs and 'predict --record'), the tickets bought, the prize amounts per draw and the account.\n"
+    "It lives in nemuralto.db beside the draw data file. Before anything is printed, every ticket\n"
+    "whose draw the history holds is checked against it.\n"
+    "\n"
+    "subcommands:\n"
+    "  tickets add        add a ticket: a draw, six different numbers 1..43, units (口数, 200 yen each)\n"
+    "  tickets list       the tickets as JSON, of one draw with --draw\n"
+    "  predictions list   the kept predictions as JSON, newest first\n"
+    "  account            the account (収支) per draw and in total, as JSON or CSV\n"
+    "  prizes set         the prize per unit of tier 1..4 of a draw, in yen (5等 is 1,000 yen)\n"
+    "\n"
+    "'nemuralto-cli record SUBCOMMAND --help' describes the options and the output of a subcommand.\n"
+    "\n"
+    "%1"
+    "\n"
+    "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
+    "             past the wait for another program); 2 wrong usage or refused input (nothing stored)\n";
+
+const char* const kDetails =
+    "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
+    "             past the wait for another program); 2 wrong usage or refused input (nothing stored)\n";
+
+const char* const kTicketFields =
+    "ticket fields: id, draw, numbers (ascending), units, cost (yen), source (\"prediction\" or \"hand\"),\n"
+    "generation_id and combination (1..120 in the generation) for a ticket ticked in a prediction\n"
+    "(null otherwise), tier (0 no prize, 1..5; null until the draw is in the history).\n";
+
+void print_json(const QJsonDocument& doc)
+{
+    const QByteArray json = doc.toJson(QJsonDocument::Compact);
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QJsonArray numbers_json(const Numbers6& n)
+{
+    QJsonArray a;
+    for (int v : n)
+        a.append(v);
+    return a;
+}
+
+QJsonObject ticket_json(const TicketEntry& t)
+{
+    const bool from_prediction = t.generation_id > 0;
+    return QJsonObject{
+        {QStringLiteral("id"), double(t.id)},
+        {QStringLiteral("draw"), t.draw},
+        {QStringLiteral("numbers"), numbers_json(t.numbers)},
+        {QStringLiteral("units"), t.units},
+        {QStringLiteral("cost"), double(qint64(t.units) * kUnitPriceYen)},
+        {QStringLiteral("source"), from_prediction ? QStringLiteral("prediction") : QStringLiteral("hand")},
+        {QStringLiteral("generation_id"), from_prediction ? QJsonValue(double(t.generation_id)) : QJsonValue()},
+        {QStringLiteral("combination"), from_prediction ? QJsonValue(t.position + 1) : QJsonValue()},
+        {QStringLiteral("tier"), t.tier ? QJsonValue(*t.tier) : QJsonValue()},
+    };
+}
+
+// The record of the draw data file, opened and brought up to date with the history's draws.
+// Reports a failure on standard error and returns nothing. `results`, when given, receives the
+// history's results (for checking what is added afterwards).
+std::unique_ptr<RecordDb> open_record(const QString& command, const QString& data_path,
+                                      std::vector<DrawResult>* results = nullptr)
+{
+    auto db = std::make_unique<RecordDb>(record_file_path(data_path));
+    if (!db->open()) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db->error()));
+        return nullptr;
+    }
+    DrawHistory history;
+    if (load_draw_file(history, data_path) != kLoaded) {
+        // The record does not need the history; only the checking waits for it.
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
+        return db;
+    }
+    std::vector<DrawResult> found = history_results(history);
+    if (!db->check_tickets(found)) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db->error()));
+        return nullptr;
+    }
+    if (results)
+        *results = std::move(found);
+    return db;
+}
+
+int record_failed(const QString& command, const RecordDb& db)
+{
+    write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db.error()));
+    return 1;
+}
+
+int refuse(const QString& command, const QString& message)
+{
+    write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, message));
+    return kUsageError;
+}
+
+// An integer option; a Japanese refusal naming `what` when it is no integer.
+std::optional<long long> integer_value(const QString& text)
+{
+    bool ok = false;
+    const long long v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<long long>(v) : std::nullopt;
+}
+
+QCommandLineOption draw_option(const QString& about)
+{
+    return QCommandLineOption(QStringLiteral("draw"), about, QStringLiteral("N"));
+}
+
+int tickets_add(const QStringList& args)
+{
+    const QString command = QStringLiteral("record tickets add");
+    CommandLine cl(command,
+                   QStringLiteral("Adds a ticket bought for a draw (a quick pick or a ticket typed in), as the window's\n"
+                                  "手入力の購入 does, and prints it as a JSON object. It is checked at once when the\n"
+                                  "history holds its draw.\n\n") +
+                       QString::fromUtf8(kTicketFields),
+                   QString::fromUtf8(kDetails));
+    const QCommandLineOption draw = draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
+    const QCommandLineOption numbers(QStringLiteral("numbers"),
+                                     QStringLiteral("six different numbers 1..43, separated by commas (required)"),
+                                     QStringLiteral("LIST"));
+    const QCommandLineOption units(QStringLiteral("units"),
+                                   QStringLiteral("units bought (口数), 1..%1, 200 yen each (default 1)").arg(kMaxTicketUnits),
+                                   QStringLiteral("K"));
+    cl.add(draw);
+    cl.add(numbers);
+    cl.add(units);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    if (!cl.is_set(draw))
+        return cl.usage_error(QStringLiteral("--draw is required"));
+    if (!cl.is_set(numbers))
+        return cl.usage_error(QStringLiteral("--numbers is required"));
+
+    const std::optional<long long> d = integer_value(cl.value(draw));
+    if (!d)
+        return refuse(command, QStringLiteral("抽選回が数字ではありません（%1）。").arg(cl.value(draw)));
+    const std::optional<std::vector<int>> n = parse_numbers(cl.value(numbers));
+    if (!n)
+        return refuse(command, QStringLiteral("数字は1から43までの6つをカンマで区切って入力してください（%1）。")
+                                   .arg(cl.value(numbers)));
+    long long k = 1;
+    if (cl.is_set(units)) {
+        const std::optional<long long> u = integer_value(cl.value(units));
+        if (!u)
+            return refuse(command, QStringLiteral("口数が数字ではありません（%1）。").arg(cl.value(units)));
+        k = *u;
+    }
+    const int draw_number = int(std::clamp<long long>(*d, INT_MIN, INT_MAX));
+    const int unit_count = int(std::clamp<long long>(k, INT_MIN, INT_MAX));
+    if (const QString error = ticket_error(draw_number, *n, unit_count); !error.isEmpty())
+        return refuse(command, error);
+
+    std::vector<DrawResult> results;
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path(), &results);
+    if (!db)
+        return 1;
+    TicketEntry t;
+    t.draw = draw_number;
+    std::copy(n->begin(), n->end(), t.numbers.begin());
+    t.units = unit_count;
+    const std::optional<qint64> id = db->add_ticket(t);
+    if (!id || !db->check_tickets(results))
+        return record_failed(command, *db);
+    for (const TicketEntry& stored : db->tickets(t.draw))
+        if (stored.id == *id)
+            print_json(QJsonDocument(ticket_json(stored)));
+    return 0;
+}
+
+int tickets_list(const QStringList& args)
+{
+    const QString command = QStringLiteral("record tickets list");
+    CommandLine cl(command,
+                   QStringLiteral("Prints the bought tickets as a JSON list, by draw.\n\n") +
+                       QString::fromUtf8(kTicketFields),
+                   QString::fromUtf8(kDetails));
+    const QCommandLineOption draw = draw_option(QStringLiteral("only the tickets of this draw"));
+    cl.add(draw);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    const std::optional<int> d = cl.int_value(draw, 0, 1, kMaxTicketDraw);
+    if (!d)
+        return kUsageError;
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
+    if (!db)
+        return 1;
+    QJsonArray out;
+    for (const TicketEntry& t : db->tickets(*d))
+        out.append(ticket_json(t));
+    if (!db->error().isEmpty())
+        return record_failed(command, *db);
+    print_json(QJsonDocument(out));
+    return 0;
+}
+
+int predictions_list(const QStringList& args)
+{
+    const QString command = QStringLiteral("record predictions list");
+    CommandLine cl(command,
+                   QStringLiteral(
+                       "Prints the kept predictions as a JSON list, newest first.\n\n"
+                       "prediction fields: id, created (UTC), target_draw (the real draw predicted), first_draw\n"
+                       "(the history's first draw at the run), settings (the settings file's keys), ranking (the\n"
+                       "total ranking, 43 [number, points] pairs, best first), generations (number, mode, created\n"
+                       "and the 120 combinations of each: 1 the run, 2.. each re-combination), result (null until\n"
+                       "the draw is in the history; then numbers, bonus, tier_counts [no prize, 1等..5等] of the\n"
+                       "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15).\n"),
+                   QString::fromUtf8(kDetails));
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
+    if (!db)
+        return 1;
+    const std::optional<RecordView> view = load_record_view(*db);
+    if (!view)
+        return record_failed(command, *db);
+    QJsonArray out;
+    for (const PredictionRow& row : view->predictions) {
+        const PredictionEntry& p = row.prediction;
+        QJsonArray ranking;
+        for (const RankedNumber& r : p.ranking)
+            ranking.append(QJsonArray{r.number, r.score});
+        QJsonArray generations;
+        const std::vector<GenerationEntry> gens = db->generations(p.id);
+        if (!db->error().isEmpty())
+            return record_failed(command, *db);
+        for (const GenerationEntry& g : gens) {
+            QJsonArray combos;
+            for (const Numbers6& c : g.combinations)
+                combos.append(numbers_json(c));
+            generations.append(QJsonObject{{QStringLiteral("number"), g.number},
+                                           {QStringLiteral("mode"), g.mode},
+                                           {QStringLiteral("created"), g.created.toString(Qt::ISODate)},
+                                           {QStringLiteral("combinations"), combos}});
+        }
+        QJsonValue result;
+        if (row.result && row.outcome) {
+            const DrawResult& r = *row.result;
+            const PredictionOutcome& o = *row.outcome;
+            QJsonArray tiers;
+            for (int c : o.tier_counts)
+                tiers.append(c);
+            result = QJsonObject{{QStringLiteral("numbers"), numbers_json(r.main)},
+                                 {QStringLiteral("bonus"), r.bonus},
+                                 {QStringLiteral("tier_counts"), tiers},
+                                 {QStringLiteral("top_hits"), QJsonArray{o.top_hits[0], o.top_hits[1], o.top_hits[2]}}};
+        }
+        out.append(QJsonObject{{QStringLiteral("id"), double(p.id)},
+                               {QStringLiteral("created"), p.created.toString(Qt::ISODate)},
+                               {QStringLiteral("target_draw"), p.target_draw},
+                               {QStringLiteral("first_draw"), p.first_draw},
+                               {QStringLiteral("settings"), p.settings},
+                               {QStringLiteral("ranking"), ranking},
+                               {QStringLiteral("generations"), generations},
+                               {QStringLiteral("result"), result}});
+    }
+    print_json(QJsonDocument(out));
+    return 0;
+}
+
+int account(const QStringList& args)
+{
+    const QString command = QStringLiteral("record account");
+    CommandLine cl(command,
+                   QStringLiteral(
+                       "Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
+                       "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
+                       "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
+                       "prize and balance are null (未入力 in CSV).\n\n"
+                       "JSON: draws [draw, units, cost, drawn, tier_units [1等..5等], prize, balance] and totals\n"
+                       "[units, cost, drawn_cost, tier_units, prize_known, balance_known, unknown_prize_draws,\n"
+                       "return_share (known prizes / cost of the drawn draws), random_return_share (what random\n"
+                       "tickets return on average at the known prize amounts, / the same cost)].\n"
+                       "CSV: 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支 and a last row 合計, as the window saves it.\n"),
+                   QString::fromUtf8(kDetails));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
+                                    QStringLiteral("FORMAT"));
+    cl.add(format);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
+    if (f != QLatin1String("json") && f != QLatin1String("csv"))
+        return cl.bad_value(format);
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
+    if (!db)
+        return 1;
+    const std::optional<RecordView> view = load_record_view(*db);
+    if (!view)
+        return record_failed(command, *db);
+    const Account& a = view->account;
+    if (f == QLatin1String("csv")) {
+        const QByteArray csv = account_csv(a);
+        std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        print_json(QJsonDocument(account_json(a)));
+    }
+    return 0;
+}
+
+int prizes_set(const QStringList& args)
+{
+    const QString command = QStringLiteral("record prizes set");
+    CommandLine cl(command,
+                   QStringLiteral("Sets the prize per unit of tier 1..4 of a draw, in yen, as announced (5等 is always\n"
+                                  "1,000 yen). The CSV import also stores the amounts of Japanese result files that\n"
+                                  "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object.\n"),
+                   QString::fromUtf8(kDetails));
+    const QCommandLineOption draw = draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
+    const QCommandLineOption tier(QStringLiteral("tier"), QStringLiteral("the prize tier, 1..4 (required)"),
+                                  QStringLiteral("K"));
+    const QCommandLineOption yen(QStringLiteral("yen"), QStringLiteral("the prize of one unit in yen, 0 or more (required)"),
+                                 QStringLiteral("Y"));
+    cl.add(draw);
+    cl.add(tier);
+    cl.add(yen);
+    if (const std::optional<int> done = cl.parse(args))
+        return *done;
+    for (const QCommandLineOption* o : {&draw, &tier, &yen})
+        if (!cl.is_set(*o))
+            return cl.usage_error(QStringLiteral("--%1 is required").arg(o->names().constFirst()));
+    const std::optional<long long> d = integer_value(cl.value(draw));
+    if (!d || *d < 1 || *d > kMaxTicketDraw)
+        return refuse(command, QStringLiteral("抽選回は1から%1までで入力してください（%2）。").arg(kMaxTicketDraw).arg(cl.value(draw)));
+    const std::optional<long long> k = integer_value(cl.value(tier));
+    if (!k)
+        return refuse(command, QStringLiteral("等級が数字ではありません（%1）。").arg(cl.value(tier)));
+    if (const QString e = prize_tier_error(int(std::clamp<long long>(*k, -1, 6))); !e.isEmpty())
+        return refuse(command, e);
+    QString error;
+    const std::optional<qint64> y = parse_prize_yen(cl.value(yen), &error);
+    if (!y)
+        return refuse(command, error);
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
+    if (!db)
+        return 1;
+    if (!db->set_prize(int(*d), int(*k), *y))
+        return record_failed(command, *db);
+    print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), int(*d)},
+                                         {QStringLiteral("tier"), int(*k)},
+                                         {QStringLiteral("yen"), double(*y)}}));
+    return 0;
+}
+
+// The overview with the line that every command's help has: where the data file is looked for.
+QString overview()
+{
+    const DataLocation where =
+        locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder(), MakeUserFile::No);
+    const QString line = where.in_user_folder
+        ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
+              .arg(where.data_path, where.shipped_path)
+        : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
+    return QString::fromUtf8(kOverview).arg(line);
+}
+
+} // namespace
+
+int run_record(const QStringList& args)
+{
+    const auto is_help = [](const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); };
+    if (args.isEmpty() || is_help(args.first())) {
+        write_line(args.isEmpty() ? stderr : stdout, overview().chopped(1));
+        return args.isEmpty() ? kUsageError : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        write_line(stdout, version_line());
+        return 0;
+    }
+    const QString what = args.first();
+    const QString sub = args.size() > 1 ? args[1] : QString();
+    const QStringList rest = args.mid(2);
+    if (what == QLatin1String("tickets") && sub == QLatin1String("add"))
+        return tickets_add(rest);
+    if (what == QLatin1String("tickets") && sub == QLatin1String("list"))
+        return tickets_list(rest);
+    if (what == QLatin1String("predictions") && sub == QLatin1String("list"))
+        return predictions_list(rest);
+    if (what == QLatin1String("prizes") && sub == QLatin1String("set"))
+        return prizes_set(rest);
+    if (what == QLatin1String("account"))
+        return account(args.mid(1));
+    const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
+    write_line(stderr, QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
+    return kUsageError;
+}
+
+} // namespace nemu::cli

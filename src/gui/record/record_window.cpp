@@ -1,0 +1,729 @@
+#include "gui/record/record_window.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include "base/format.h"
+#include "gui/dialogs.h"
+#include "gui/open_window.h"
+#include "gui/painting.h"
+#include "gui/record/record_store.h"
+#include "gui/session.h"
+#include "gui/window_setup.h"
+
+namespace nemu {
+
+namespace {
+
+constexpr int kNumberColumn = 1;  // columns 1..6: the numbers
+constexpr int kBoughtColumn = 7;
+constexpr int kUnitsColumn = 8;
+constexpr int kTierColumn = 9;
+
+const QColor kMainColour(200, 0, 0);
+const QColor kBonusColour(0, 0, 200);
+
+QString tier_text(std::optional<int> tier)
+{
+    if (!tier)
+        return QStringLiteral("未抽選");
+    return *tier == 0 ? QStringLiteral("-") : QStringLiteral("%1等").arg(*tier);
+}
+
+QString numbers_text(const Numbers6& n)
+{
+    QStringList parts;
+    for (int v : n)
+        parts << format_00(v);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString result_text(const PredictionRow& row)
+{
+    if (!row.outcome)
+        return QStringLiteral("未抽選");
+    const PredictionOutcome& o = *row.outcome;
+    QStringList tiers;
+    for (int k = 1; k <= 5; ++k)
+        tiers << QStringLiteral("%1等%2").arg(k).arg(o.tier_counts[size_t(k)]);
+    return tiers.join(QLatin1Char(' ')) +
+        QStringLiteral(" / 上位6:%1 10:%2 15:%3").arg(o.top_hits[0]).arg(o.top_hits[1]).arg(o.top_hits[2]);
+}
+
+QString mode_text(int mode)
+{
+    return mode == 0 ? QStringLiteral("ノーマル") : QStringLiteral("相性");
+}
+
+QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignCenter)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(align);
+    return item;
+}
+
+QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headers)
+{
+    auto* t = new QTableWidget(0, int(headers.size()), parent);
+    t->setObjectName(name);
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->setDefaultSectionSize(20);
+    return t;
+}
+
+// The tickets, read from the window's copy of the record as the view asks for rows: thousands of
+// tickets cost nothing until they are scrolled to.
+class TicketModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void set(const std::vector<TicketEntry>* tickets)
+    {
+        beginResetModel();
+        tickets_ = tickets;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !tickets_ ? 0 : int(tickets_->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!tickets_ || index.row() < 0 || index.row() >= rowCount())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(index.column() == 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        const TicketEntry& t = (*tickets_)[size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return draw_caption(t.draw);
+        case 1:
+            return numbers_text(t.numbers);
+        case 2:
+            return QString::number(t.units);
+        case 3:
+            return yen_text(qint64(t.units) * kUnitPriceYen);
+        case 4:
+            return t.generation_id > 0 ? QStringLiteral("予想 %1番目").arg(t.position + 1) : QStringLiteral("手入力");
+        default:
+            return tier_text(t.tier);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList headers{QStringLiteral("抽選回"), QStringLiteral("数字"), QStringLiteral("口数"),
+                                         QStringLiteral("購入額"), QStringLiteral("種類"), QStringLiteral("当選")};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return headers[section];
+    }
+
+private:
+    const std::vector<TicketEntry>* tickets_ = nullptr;
+};
+
+QString percent(double share)
+{
+    return QStringLiteral("%1%").arg(share * 100, 0, 'f', 1);
+}
+
+} // namespace
+
+RecordWindow::RecordWindow(Session& session, RecordStore& store, QWidget* parent)
+    : QWidget(parent, kFixedWindowFlags), session_(session), store_(store)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("kiroku"));
+    setWindowTitle(QStringLiteral("予想と購入の記録"));
+    setFont(pgothic_font(9));
+    auto* layout = new QVBoxLayout(this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("kiroku_tabs"));
+    tabs_->addTab(build_predictions_page(), QStringLiteral("予想"));
+    tabs_->addTab(build_tickets_page(), QStringLiteral("購入"));
+    tabs_->addTab(build_account_page(), QStringLiteral("収支"));
+    layout->addWidget(tabs_);
+    resize(820, 660);
+    center_on_screen(this);
+
+    // The record changes under the window: a prediction kept, a draw come in, the tool writing.
+    connect(&store_, &RecordStore::changed, this, [this] { refresh(); });
+}
+
+QWidget* RecordWindow::build_predictions_page()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    predictions_ = make_table(page, QStringLiteral("kiroku_yosou"),
+                              {QStringLiteral("予想日時"), QStringLiteral("予想回"), QStringLiteral("世代"),
+                               QStringLiteral("結果（120通りの当選数と総合順位の上位の的中数）")});
+    predictions_->horizontalHeader()->setStretchLastSection(true);
+    predictions_->setMaximumHeight(150);
+    // Fixed widths: measuring a thousand rows would slow the opening down.
+    for (const auto& [column, width] : {std::pair{0, 120}, {1, 74}, {2, 36}})
+        predictions_->setColumnWidth(column, width);
+    connect(predictions_, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (!filling_)
+            select_prediction(row);
+    });
+    layout->addWidget(predictions_);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("組み合せの世代:")));
+    generation_box_ = new QComboBox(page);
+    generation_box_->setObjectName(QStringLiteral("kiroku_sedai"));
+    generation_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(generation_box_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_)
+            select_generation(i);
+    });
+    bar->addWidget(generation_box_);
+    bar->addSpacing(16);
+    drawn_ = new QLabel(page);
+    drawn_->setObjectName(QStringLiteral("kiroku_tousen"));
+    bar->addWidget(drawn_, 1);
+    layout->addLayout(bar);
+
+    pages_ = new QTabBar(page);
+    pages_->setObjectName(QStringLiteral("kiroku_pages"));
+    for (int k = 1; k <= 4; ++k)
+        pages_->addTab(QStringLiteral("組み合せ%1").arg(k));
+    connect(pages_, &QTabBar::currentChanged, this, [this](int i) {
+        if (!filling_)
+            select_page(i + 1);
+    });
+    layout->addWidget(pages_);
+
+    QStringList headers{QStringLiteral("No.")};
+    for (int s = 1; s <= 6; ++s)
+        headers << QStringLiteral("%1").arg(s);
+    headers << QStringLiteral("購入") << QStringLiteral("口数") << QStringLiteral("当選");
+    combos_ = make_table(page, QStringLiteral("kiroku_kumi"), headers);
+    combos_->setSelectionMode(QAbstractItemView::NoSelection);
+    combos_->setRowCount(kCombosPerPage);
+    combos_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    combos_->setColumnWidth(0, 44);
+    for (int s = 1; s <= 6; ++s)
+        combos_->setColumnWidth(s, 40);
+    combos_->setColumnWidth(kBoughtColumn, 48);
+    combos_->setColumnWidth(kUnitsColumn, 70);
+    combos_->horizontalHeader()->setStretchLastSection(true);
+    const QFont numbers_font = gothic_font(10, true);
+    for (int r = 0; r < kCombosPerPage; ++r) {
+        combos_->setItem(r, 0, cell(QString::number(r + 1)));
+        for (int s = 1; s <= 6; ++s) {
+            QTableWidgetItem* item = cell(QStringLiteral("--"));
+            item->setFont(numbers_font);
+            combos_->setItem(r, s, item);
+        }
+        auto* bought = new QTableWidgetItem;
+        bought->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        bought->setCheckState(Qt::Unchecked);
+        combos_->setItem(r, kBoughtColumn, bought);
+        auto* units = new QSpinBox;
+        units->setObjectName(QStringLiteral("kiroku_kuchi_%1").arg(r + 1));
+        units->setRange(1, kMaxTicketUnits);
+        units->setSuffix(QStringLiteral("口"));
+        connect(units, &QSpinBox::valueChanged, this, [this, r] {
+            if (!filling_)
+                units_changed(r + 1);
+        });
+        combos_->setCellWidget(r, kUnitsColumn, units);
+        combos_->setItem(r, kTierColumn, cell(QString()));
+    }
+    connect(combos_, &QTableWidget::itemChanged, this, &RecordWindow::combo_item_changed);
+    layout->addWidget(combos_, 1);
+    return page;
+}
+
+QWidget* RecordWindow::build_tickets_page()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    tickets_ = new QTableView(page);
+    tickets_->setObjectName(QStringLiteral("kiroku_kounyu"));
+    tickets_->setModel(new TicketModel(tickets_));
+    tickets_->verticalHeader()->hide();
+    tickets_->verticalHeader()->setDefaultSectionSize(20);
+    tickets_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tickets_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tickets_->horizontalHeader()->setStretchLastSection(true);
+    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}})
+        tickets_->setColumnWidth(column, width);
+    layout->addWidget(tickets_, 1);
+
+    auto* remove = new QPushButton(QStringLiteral("選んだ購入を削除"), page);
+    remove->setObjectName(QStringLiteral("kiroku_sakujo"));
+    connect(remove, &QPushButton::clicked, this, &RecordWindow::remove_selected_ticket);
+    layout->addWidget(remove, 0, Qt::AlignRight);
+
+    auto* form = new QHBoxLayout;
+    form->addWidget(new QLabel(QStringLiteral("手入力の購入  抽選回:")));
+    hand_draw_ = new QLineEdit(page);
+    hand_draw_->setObjectName(QStringLiteral("kiroku_te_kai"));
+    hand_draw_->setMaximumWidth(70);
+    form->addWidget(hand_draw_);
+    form->addWidget(new QLabel(QStringLiteral("数字(6つ):")));
+    hand_numbers_ = new QLineEdit(page);
+    hand_numbers_->setObjectName(QStringLiteral("kiroku_te_suzi"));
+    hand_numbers_->setPlaceholderText(QStringLiteral("例: 1,7,15,22,34,41"));
+    form->addWidget(hand_numbers_, 1);
+    form->addWidget(new QLabel(QStringLiteral("口数:")));
+    hand_units_ = new QLineEdit(QStringLiteral("1"), page);
+    hand_units_->setObjectName(QStringLiteral("kiroku_te_kuchi"));
+    hand_units_->setMaximumWidth(50);
+    form->addWidget(hand_units_);
+    auto* add = new QPushButton(QStringLiteral("追加"), page);
+    add->setObjectName(QStringLiteral("kiroku_te_tsuika"));
+    connect(add, &QPushButton::clicked, this, [this] { add_hand_ticket(); });
+    form->addWidget(add);
+    layout->addLayout(form);
+    return page;
+}
+
+QWidget* RecordWindow::build_account_page()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    account_ = make_table(page, QStringLiteral("kiroku_shushi"),
+                          {QStringLiteral("抽選回"), QStringLiteral("口数"), QStringLiteral("購入額"),
+                           QStringLiteral("1等"), QStringLiteral("2等"), QStringLiteral("3等"), QStringLiteral("4等"),
+                           QStringLiteral("5等"), QStringLiteral("当選金"), QStringLiteral("収支")});
+    account_->setMaximumHeight(190);
+    for (int column = 0; column < 10; ++column)
+        account_->setColumnWidth(column, column == 0 ? 74 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 92 : 40);
+    layout->addWidget(account_);
+    totals_ = new QLabel(page);
+    totals_->setObjectName(QStringLiteral("kiroku_goukei"));
+    totals_->setWordWrap(true);
+    layout->addWidget(totals_);
+    chart_ = new QChartView(page);
+    chart_->setObjectName(QStringLiteral("kiroku_graph"));
+    chart_->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(chart_, 1);
+
+    auto* form = new QHBoxLayout;
+    form->addWidget(new QLabel(QStringLiteral("賞金の入力  抽選回:")));
+    prize_draw_ = new QLineEdit(page);
+    prize_draw_->setObjectName(QStringLiteral("kiroku_shoukin_kai"));
+    prize_draw_->setMaximumWidth(70);
+    form->addWidget(prize_draw_);
+    prize_tier_ = new QComboBox(page);
+    prize_tier_->setObjectName(QStringLiteral("kiroku_shoukin_tou"));
+    for (int k = 1; k <= 4; ++k)
+        prize_tier_->addItem(QStringLiteral("%1等").arg(k));
+    form->addWidget(prize_tier_);
+    prize_yen_ = new QLineEdit(page);
+    prize_yen_->setObjectName(QStringLiteral("kiroku_shoukin_en"));
+    prize_yen_->setPlaceholderText(QStringLiteral("1口あたりの円"));
+    form->addWidget(prize_yen_, 1);
+    auto* set = new QPushButton(QStringLiteral("設定"), page);
+    set->setObjectName(QStringLiteral("kiroku_shoukin_settei"));
+    connect(set, &QPushButton::clicked, this, [this] { set_prize(); });
+    form->addWidget(set);
+    form->addSpacing(20);
+    auto* save = new QPushButton(QStringLiteral("CSVファイルへの書き出し..."), page);
+    save->setObjectName(QStringLiteral("kiroku_csv"));
+    connect(save, &QPushButton::clicked, this, &RecordWindow::export_account);
+    form->addWidget(save);
+    layout->addLayout(form);
+    return page;
+}
+
+bool RecordWindow::refresh()
+{
+    RecordDb* db = store_.db();
+    std::optional<RecordView> v = db ? load_record_view(*db, PredictionDetail::Brief) : std::nullopt;
+    if (!v) {
+        show_warning(this, QStringLiteral("予想と購入の記録を読み込めませんでした。"),
+                     db ? db->error() : store_.error());
+        return false;
+    }
+    const qint64 shown = selected_ >= 0 && selected_ < int(view_.predictions.size())
+        ? view_.predictions[size_t(selected_)].prediction.id
+        : 0;
+    view_ = std::move(*v);
+    int row = view_.predictions.empty() ? -1 : 0;
+    for (int i = 0; i < int(view_.predictions.size()); ++i)
+        if (view_.predictions[size_t(i)].prediction.id == shown)
+            row = i;
+    fill_predictions();
+    const int keep_generation = shown != 0 && row >= 0 && view_.predictions[size_t(row)].prediction.id == shown
+        ? generation_
+        : -1;
+    const int keep_page = page_;
+    select_prediction(row);
+    if (keep_generation >= 0 && keep_generation < int(generations_.size())) {
+        select_generation(keep_generation);
+        select_page(keep_page);
+    }
+    fill_tickets();
+    fill_account();
+    return true;
+}
+
+void RecordWindow::fill_predictions()
+{
+    filling_ = true;
+    predictions_->setRowCount(int(view_.predictions.size()));
+    for (int i = 0; i < int(view_.predictions.size()); ++i) {
+        const PredictionRow& row = view_.predictions[size_t(i)];
+        const PredictionEntry& p = row.prediction;
+        predictions_->setItem(i, 0, cell(p.created.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))));
+        predictions_->setItem(i, 1, cell(draw_caption(p.target_draw)));
+        predictions_->setItem(i, 2, cell(QString::number(p.generations)));
+        predictions_->setItem(i, 3, cell(result_text(row), Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    filling_ = false;
+}
+
+void RecordWindow::select_prediction(int row)
+{
+    selected_ = row;
+    generations_.clear();
+    if (row >= 0 && row < int(view_.predictions.size())) {
+        if (RecordDb* db = store_.db())
+            generations_ = db->generations(view_.predictions[size_t(row)].prediction.id);
+        filling_ = true;
+        predictions_->setCurrentCell(row, 0);
+        filling_ = false;
+    }
+    filling_ = true;
+    generation_box_->clear();
+    for (const GenerationEntry& g : generations_)
+        generation_box_->addItem(QStringLiteral("%1%2（%3）")
+                                     .arg(g.number == 1 ? QStringLiteral("予想時") : QStringLiteral("再組み合せ%1").arg(g.number - 1),
+                                          QString(),
+                                          mode_text(g.mode)));
+    filling_ = false;
+    select_generation(int(generations_.size()) - 1);
+}
+
+void RecordWindow::select_generation(int index)
+{
+    generation_ = index;
+    filling_ = true;
+    if (index >= 0)
+        generation_box_->setCurrentIndex(index);
+    filling_ = false;
+    select_page(1);
+}
+
+void RecordWindow::select_page(int page)
+{
+    page_ = std::clamp(page, 1, kComboPages);
+    filling_ = true;
+    pages_->setCurrentIndex(page_ - 1);
+    filling_ = false;
+    fill_combos();
+}
+
+void RecordWindow::fill_combos()
+{
+    filling_ = true;
+    const GenerationEntry* g =
+        generation_ >= 0 && generation_ < int(generations_.size()) ? &generations_[size_t(generation_)] : nullptr;
+    const PredictionRow* row = selected_ >= 0 && selected_ < int(view_.predictions.size())
+        ? &view_.predictions[size_t(selected_)]
+        : nullptr;
+    const std::optional<DrawResult> result = row ? row->result : std::nullopt;
+    if (!row)
+        drawn_->setText(QStringLiteral("予想の記録はまだありません。"));
+    else if (result)
+        drawn_->setText(QStringLiteral("%1の当せん番号: %2 (%3)")
+                            .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main),
+                                 format_00(result->bonus)));
+    else
+        drawn_->setText(QStringLiteral("%1は未抽選です。").arg(draw_caption(row->prediction.target_draw)));
+
+    std::vector<const TicketEntry*> bought(kCombosPerTarget, nullptr);
+    if (g)
+        for (const TicketEntry& t : view_.tickets)
+            if (t.generation_id == g->id && t.position >= 0 && t.position < kCombosPerTarget)
+                bought[size_t(t.position)] = &t;
+    for (int r = 0; r < kCombosPerPage; ++r) {
+        const int position = (page_ - 1) * kCombosPerPage + r;
+        const bool have = g && position < int(g->combinations.size());
+        const Numbers6 n = have ? g->combinations[size_t(position)] : Numbers6{-1, -1, -1, -1, -1, -1};
+        for (int s = 0; s < 6; ++s) {
+            QTableWidgetItem* item = combos_->item(r, kNumberColumn + s);
+            const int v = n[size_t(s)];
+            item->setText(v < 1 ? QStringLiteral("--") : format_00(v));
+            QColor colour = palette().color(QPalette::Text);
+            if (result && v > 0) {
+                if (std::find(result->main.begin(), result->main.end(), v) != result->main.end())
+                    colour = kMainColour;
+                else if (v == result->bonus)
+                    colour = kBonusColour;
+            }
+            item->setForeground(colour);
+        }
+        const TicketEntry* t = bought[size_t(position)];
+        QTableWidgetItem* tick = combos_->item(r, kBoughtColumn);
+        tick->setFlags(have ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+        tick->setCheckState(t ? Qt::Checked : Qt::Unchecked);
+        auto* units = static_cast<QSpinBox*>(combos_->cellWidget(r, kUnitsColumn));
+        units->setValue(t ? t->units : 1);
+        units->setEnabled(have);
+        std::optional<int> tier;
+        if (have && result)
+            tier = int(nemu::prize_tier(n, result->outcome()));
+        combos_->item(r, kTierColumn)->setText(have && result ? tier_text(tier) : QString());
+    }
+    filling_ = false;
+}
+
+void RecordWindow::combo_item_changed(QTableWidgetItem* item)
+{
+    if (filling_ || item->column() != kBoughtColumn)
+        return;
+    set_bought(item->row() + 1, item->checkState() == Qt::Checked);
+}
+
+void RecordWindow::set_bought(int position, bool bought)
+{
+    if (selected_ < 0 || generation_ < 0 || generation_ >= int(generations_.size()))
+        return;
+    const GenerationEntry& g = generations_[size_t(generation_)];
+    const int index = (page_ - 1) * kCombosPerPage + position - 1;
+    if (index < 0 || index >= int(g.combinations.size()))
+        return;
+    auto* units = static_cast<QSpinBox*>(combos_->cellWidget(position - 1, kUnitsColumn));
+    RecordDb* db = store_.db();
+    const int draw = view_.predictions[size_t(selected_)].prediction.target_draw;
+    if (!db || !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0) ||
+        !db->check_tickets(history_results(session_.history()))) {
+        write_failed();
+        return;
+    }
+    store_.announce_changed();
+}
+
+void RecordWindow::units_changed(int position)
+{
+    if (combos_->item(position - 1, kBoughtColumn)->checkState() == Qt::Checked)
+        set_bought(position, true);
+}
+
+bool RecordWindow::add_hand_ticket()
+{
+    bool ok = false;
+    const int draw = hand_draw_->text().trimmed().toInt(&ok);
+    if (!ok) {
+        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
+        return false;
+    }
+    const std::optional<std::vector<int>> numbers = parse_numbers(hand_numbers_->text());
+    if (!numbers) {
+        show_warning(this, QStringLiteral("数字は1から43までの6つを「,」で区切って入力してください。"));
+        return false;
+    }
+    const int units = hand_units_->text().trimmed().toInt(&ok);
+    if (!ok) {
+        show_warning(this, QStringLiteral("口数は1から%1までの数字で入力してください。").arg(kMaxTicketUnits));
+        return false;
+    }
+    if (const QString error = ticket_error(draw, *numbers, units); !error.isEmpty()) {
+        show_warning(this, error);
+        return false;
+    }
+    TicketEntry t;
+    t.draw = draw;
+    std::copy(numbers->begin(), numbers->end(), t.numbers.begin());
+    t.units = units;
+    RecordDb* db = store_.db();
+    if (!db || !db->add_ticket(t) || !db->check_tickets(history_results(session_.history())))
+        return write_failed();
+    hand_numbers_->clear();
+    store_.announce_changed();
+    return true;
+}
+
+void RecordWindow::remove_selected_ticket()
+{
+    const int row = tickets_->currentIndex().row();
+    if (row < 0 || row >= int(view_.tickets.size()))
+        return;
+    RecordDb* db = store_.db();
+    if (!db || !db->remove_ticket(view_.tickets[size_t(row)].id)) {
+        write_failed();
+        return;
+    }
+    store_.announce_changed();
+}
+
+bool RecordWindow::set_prize()
+{
+    bool ok = false;
+    const int draw = prize_draw_->text().trimmed().toInt(&ok);
+    if (!ok || draw < 1 || draw > kMaxTicketDraw) {
+        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
+        return false;
+    }
+    QString error;
+    const std::optional<qint64> yen = parse_prize_yen(prize_yen_->text(), &error);
+    if (!yen) {
+        show_warning(this, error);
+        return false;
+    }
+    RecordDb* db = store_.db();
+    if (!db || !db->set_prize(draw, prize_tier_->currentIndex() + 1, *yen))
+        return write_failed();
+    prize_yen_->clear();
+    store_.announce_changed();
+    return true;
+}
+
+void RecordWindow::export_account()
+{
+    const QString path = dialogs().save_file_name(this, QStringLiteral("収支のCSVファイルへの書き出し"),
+                                                  QStringLiteral("shushi.csv"),
+                                                  QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile f(path);
+    const QByteArray bytes = account_csv(view_.account);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        show_warning(this, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"), path);
+}
+
+bool RecordWindow::write_failed()
+{
+    show_warning(this, QStringLiteral("予想と購入の記録に書き込めませんでした。"), store_.error());
+    refresh();
+    return false;
+}
+
+void RecordWindow::fill_tickets()
+{
+    static_cast<TicketModel*>(tickets_->model())->set(&view_.tickets);
+}
+
+void RecordWindow::fill_account()
+{
+    const Account& a = view_.account;
+    account_->setRowCount(int(a.draws.size()));
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    for (int i = 0; i < int(a.draws.size()); ++i) {
+        const AccountDraw& d = a.draws[size_t(i)];
+        account_->setItem(i, 0, cell(draw_caption(d.draw)));
+        account_->setItem(i, 1, cell(QString::number(d.units)));
+        account_->setItem(i, 2, cell(yen_text(d.cost), right));
+        for (int k = 1; k <= 5; ++k)
+            account_->setItem(i, 2 + k, cell(d.drawn ? QString::number(d.tier_units[size_t(k)]) : QString()));
+        account_->setItem(i, 8, cell(d.drawn ? yen_text(d.prize()) : QStringLiteral("未抽選"), right));
+        account_->setItem(i, 9, cell(d.drawn ? yen_text(d.balance()) : QString(), right));
+    }
+
+    QString text = QStringLiteral("合計: %1口  購入額 %2  当選金 %3  収支 %4（抽選済みの回）")
+                       .arg(a.units)
+                       .arg(yen_text(a.cost), yen_text(a.prize_known), yen_text(a.prize_known - a.drawn_cost));
+    text += QStringLiteral("\n還元率 %1（ランダムな購入の平均 %2、分かっている賞金で計算）")
+                .arg(percent(a.return_share()), percent(a.random_share()));
+    if (a.unknown_prize_draws > 0)
+        text += QStringLiteral("\n賞金が未入力の当選が%1回分あり、当選金に含まれていません。").arg(a.unknown_prize_draws);
+    totals_->setText(text);
+    fill_chart();
+}
+
+void RecordWindow::fill_chart()
+{
+    auto* chart = new QChart;
+    const QFont font = pgothic_font(9);
+    chart->setTitle(QStringLiteral("購入額と当選金の累計"));
+    chart->setTitleFont(font);
+    auto* cost = new QLineSeries;
+    cost->setName(QStringLiteral("購入額の累計"));
+    auto* won = new QLineSeries;
+    won->setName(QStringLiteral("当選金の累計（分かっている賞金）"));
+    qint64 cost_sum = 0, won_sum = 0;
+    int first = 0, last = 1;
+    for (const AccountDraw& d : view_.account.draws) {
+        cost_sum += d.cost;
+        if (d.drawn)
+            won_sum += d.prize_known;
+        cost->append(d.draw, double(cost_sum));
+        won->append(d.draw, double(won_sum));
+        if (first == 0)
+            first = d.draw;
+        last = d.draw;
+    }
+    chart->addSeries(cost);
+    chart->addSeries(won);
+    cost->setPen(QPen(QColor(40, 80, 200), 2));
+    won->setPen(QPen(QColor(200, 40, 40), 2));
+    auto* ax = new QValueAxis;
+    ax->setLabelFormat(QStringLiteral("%d"));
+    ax->setTitleText(QStringLiteral("回"));
+    ax->setRange(first, std::max(last, first + 1));
+    // Whole draws on the axis: one tick per draw while they are few.
+    ax->setTickCount(std::clamp(last - first + 1, 2, 11));
+    if (last - first + 1 > 11)
+        ax->applyNiceNumbers();
+    auto* ay = new QValueAxis;
+    ay->setLabelFormat(QStringLiteral("%d"));
+    ay->setTitleText(QStringLiteral("円"));
+    ay->setRange(0, std::max<double>({1000.0, double(cost_sum), double(won_sum)}) * 1.05);
+    ay->applyNiceNumbers();
+    chart->addAxis(ax, Qt::AlignBottom);
+    chart->addAxis(ay, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(ax);
+        s->attachAxis(ay);
+    }
+    chart->legend()->setFont(font);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = chart_->chart();
+    chart_->setChart(chart);
+    delete old;
+}
+
+void open_record_window(Session& session, RecordStore& store, QWidget* parent)
+{
+    if (!store.db()) {
+        show_warning(parent, QStringLiteral("予想と購入の記録を開けませんでした。"),
+                     store.path().isEmpty() ? QStringLiteral("記録ファイルの場所がありません。") : store.error());
+        return;
+    }
+    // Draws that came in while the program was not running (the tool's import or update) are
+    // checked before the record is shown.
+    store.check_tickets(history_results(session.history()), parent);
+    open_window(session, QStringLiteral("kiroku"), [&] { return new RecordWindow(session, store, parent); },
+                WhilePredicting::Open, [](QWidget* w) {
+                    if (static_cast<RecordWindow*>(w)->refresh())
+                        return true;
+                    w->close(); // forgotten and deleted
+                    return false;
+                });
+}
+
+} // namespace nemu

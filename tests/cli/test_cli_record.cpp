@@ -1,0 +1,232 @@
+// nemuralto-cli record and predict --record on a record in a scratch folder: the commands, their
+// refusals of bad input, a damaged record, and several programs writing at once.
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/cli.h"
+
+using nemu::testing::CliRun;
+using nemu::testing::run_cli_command;
+
+namespace {
+
+struct Scratch {
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("loto6.dat")); // the shipped history: draws 1..900
+    QString record = dir.filePath(QStringLiteral("nemuralto.db"));
+    Scratch() { QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), data); }
+
+    CliRun run(const QStringList& args) const
+    {
+        return run_cli_command(QStringLiteral("record"), args + QStringList{QStringLiteral("--data"), data});
+    }
+    QJsonArray list(const QStringList& args) const { return QJsonDocument::fromJson(run(args).out).array(); }
+};
+
+const QStringList kAdd{QStringLiteral("tickets"), QStringLiteral("add")};
+
+} // namespace
+
+class CliRecordTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tickets_are_added_checked_and_listed()
+    {
+        Scratch s;
+        // Draw 900 of the shipped history: 3 9 20 24 36 41 (bonus 43 is not needed here).
+        CliRun r = s.run(kAdd + QStringList{"--draw", "901", "--numbers", "1,2,3,4,5,6", "--units", "3"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json().value("draw").toInt(), 901);
+        QCOMPARE(r.json().value("units").toInt(), 3);
+        QCOMPARE(r.json().value("cost").toInt(), 600);
+        QCOMPARE(r.json().value("source").toString(), QStringLiteral("hand"));
+        QVERIFY(r.json().value("tier").isNull()); // not drawn yet
+
+        const QJsonArray all = s.list({"tickets", "list"});
+        QCOMPARE(all.size(), 1);
+        QVERIFY(s.list({"tickets", "list", "--draw", "5"}).isEmpty());
+        QVERIFY(QFile::exists(s.record));
+    }
+
+    void a_ticket_for_an_entered_draw_is_checked_at_once()
+    {
+        Scratch s;
+        const CliRun first = s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,30"});
+        QCOMPARE(first.code, 0);
+        QCOMPARE(first.json().value("tier").toInt(), 1); // draw 1: 2 8 10 13 27 30 + 39
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,39"}).json().value("tier").toInt(), 2);
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,40,41", "--units", "2"})
+                     .json()
+                     .value("tier")
+                     .toInt(),
+                 4);
+
+        QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "4", "--yen", "9,800"}).code, 0);
+        const CliRun account = s.run({"account"});
+        QCOMPARE(account.code, 0);
+        const QJsonObject totals = account.json().value("totals").toObject();
+        QCOMPARE(totals.value("units").toInt(), 4);
+        QCOMPARE(totals.value("cost").toInt(), 800);
+        QCOMPARE(totals.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
+        const QJsonObject d1 = account.json().value("draws").toArray().at(0).toObject();
+        QVERIFY(d1.value("prize").isNull());
+        QCOMPARE(d1.value("tier_units").toArray(), (QJsonArray{1, 1, 0, 2, 0}));
+
+        QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "1", "--yen", "200000000"}).code, 0);
+        QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "2", "--yen", "10000000"}).code, 0);
+        const CliRun csv = s.run({"account", "--format", "csv"});
+        QCOMPARE(csv.code, 0);
+        QCOMPARE(QString::fromUtf8(csv.out),
+                 QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n"
+                                "1,4,800,1,1,0,2,0,210019600,210018800\r\n"
+                                "合計,4,800,1,1,0,2,0,210019600,210018800\r\n"));
+    }
+
+    void predict_record_keeps_the_prediction_and_prints_the_same()
+    {
+        Scratch s;
+        const CliRun plain = run_cli_command(QStringLiteral("predict"), {"--data", s.data});
+        QCOMPARE(plain.code, 0);
+        QVERIFY(!QFile::exists(s.record));
+        const CliRun kept = run_cli_command(QStringLiteral("predict"), {"--data", s.data, "--record"});
+        QCOMPARE(kept.code, 0);
+        QCOMPARE(kept.out, plain.out);
+
+        const QJsonArray list = s.list({"predictions", "list"});
+        QCOMPARE(list.size(), 1);
+        const QJsonObject p = list.at(0).toObject();
+        QCOMPARE(p.value("target_draw").toInt(), 900); // com_yosou 0: the last entered draw
+        QCOMPARE(p.value("first_draw").toInt(), 1);
+        QCOMPARE(p.value("settings").toObject().value("com_ken1").toInt(), 2);
+        QCOMPARE(p.value("ranking").toArray().size(), 43);
+        const QJsonArray gens = p.value("generations").toArray();
+        QCOMPARE(gens.size(), 1);
+        QCOMPARE(gens.at(0).toObject().value("combinations"), plain.json().value("combinations"));
+        // Draw 900 is entered: the result is there.
+        const QJsonObject result = p.value("result").toObject();
+        QCOMPARE(result.value("tier_counts").toArray().size(), 6);
+        int total = 0;
+        for (const QJsonValue v : result.value("tier_counts").toArray())
+            total += v.toInt();
+        QCOMPARE(total, 120);
+    }
+
+    void the_import_keeps_the_prize_amounts_of_a_results_file()
+    {
+        Scratch s;
+        // Draw 901 as a Japanese results file gives it, with its prizes.
+        const QString csv = s.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                               "1等賞金,2等賞金,3等賞金,4等賞金\r\n"
+                               "第901回,2014/09/22,6,13,22,28,29,37,14,該当なし,\"12,345,600円\",\"345,600円\",\"8,800円\"\r\n")
+                    .toUtf8());
+        f.close();
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "901", "--numbers", "6,13,22,28,1,2", "--units", "2"}).code, 0);
+        const CliRun import = run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", s.data, "--keep", "900"});
+        QCOMPARE(import.code, 0);
+        QVERIFY(import.out.contains("first_draw: 2")); // the records are renumbered
+        const QJsonObject d = s.run({"account"}).json().value("draws").toArray().at(0).toObject();
+        QCOMPARE(d.value("draw").toInt(), 901);
+        QCOMPARE(d.value("tier_units").toArray(), (QJsonArray{0, 0, 0, 2, 0}));
+        QCOMPARE(d.value("prize").toInt(), 17'600);
+        QCOMPARE(d.value("balance").toInt(), 17'200);
+    }
+
+    void bad_input_exits_2_and_stores_nothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QStringList add = kAdd;
+        QTest::newRow("draw 0") << add + QStringList{"--draw", "0", "--numbers", "1,2,3,4,5,6"} << "抽選回";
+        QTest::newRow("draw too far") << add + QStringList{"--draw", "10000", "--numbers", "1,2,3,4,5,6"} << "抽選回";
+        QTest::newRow("draw no number") << add + QStringList{"--draw", "x", "--numbers", "1,2,3,4,5,6"} << "抽選回";
+        QTest::newRow("repeated") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,6,6"} << "同じ数字";
+        QTest::newRow("44") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,44"} << "1から43";
+        QTest::newRow("five numbers") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5"} << "6つ";
+        QTest::newRow("units 0") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,6", "--units", "0"}
+                                 << "口数";
+        QTest::newRow("units huge")
+            << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,6", "--units", "99999999999"} << "口数";
+        QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers is required";
+        QTest::newRow("negative prize") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "-1"}
+                                        << "賞金";
+        QTest::newRow("prize no number")
+            << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "many"} << "賞金";
+        QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"}
+                                << "5等";
+        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "bad value";
+        QTest::newRow("unknown subcommand") << QStringList{"tickets", "remove"} << "unknown subcommand";
+    }
+    void bad_input_exits_2_and_stores_nothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        Scratch s;
+        const CliRun r = s.run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(s.list({"tickets", "list"}).isEmpty());
+        QCOMPARE(QString::fromUtf8(s.run({"account", "--format", "csv"}).out).count(QStringLiteral("\r\n")), 2);
+    }
+
+    void a_damaged_record_exits_1_naming_the_file()
+    {
+        Scratch s;
+        QFile f(s.record);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        for (const QStringList& args : {QStringList{"tickets", "list"}, QStringList{"account"},
+                                        kAdd + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,6"}}) {
+            const CliRun r = s.run(args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(s.record), qPrintable(r.err));
+        }
+        // Everything else works.
+        QCOMPARE(run_cli_command(QStringLiteral("stats"), {"--data", s.data}).code, 0);
+        const CliRun predict = run_cli_command(QStringLiteral("predict"), {"--data", s.data, "--record"});
+        QCOMPARE(predict.code, 1);
+        QVERIFY(predict.err.contains(s.record));
+        QCOMPARE(run_cli_command(QStringLiteral("predict"), {"--data", s.data}).code, 0);
+    }
+
+    void two_writers_at_once_lose_nothing()
+    {
+        Scratch s;
+        QCOMPARE(s.run({"account"}).code, 0); // the record exists before the race
+        constexpr int kWriters = 2, kEach = 12;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            // Each writer is a shell loop of tool runs, so that both write all the time.
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QString script =
+                QStringLiteral("ok=0; for i in $(seq 1 %1); do \"%2\" record tickets add --data \"%3\" --draw %4"
+                               " --numbers 1,2,3,4,5,6 >/dev/null && ok=$((ok+1)); done; echo $ok")
+                    .arg(kEach)
+                    .arg(QStringLiteral(NEMU_CLI_PATH), s.data)
+                    .arg(1000 + w);
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+            writers.push_back(std::move(p));
+        }
+        int stored_by_writers = 0;
+        for (int w = 0; w < kWriters; ++w) {
+            QVERIFY(writers[size_t(w)]->waitForFinished(240000));
+            stored_by_writers += writers[size_t(w)]->readAllStandardOutput().trimmed().toInt();
+        }
+        // Every run that said it stored its ticket did (a busy one would have exited 1 saying so).
+        QVERIFY(stored_by_writers > 0);
+        QCOMPARE(s.list({"tickets", "list"}).size(), stored_by_writers);
+        QCOMPARE(stored_by_writers, kWriters * kEach);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliRecordTest)
+#include "test_cli_record.moc"

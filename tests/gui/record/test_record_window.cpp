@@ -1,0 +1,284 @@
+// The record inside the program: a prediction run and its re-combination are kept, the record
+// window shows them, ticks bought combinations with their units, takes tickets typed by hand,
+// checks them when the draw comes in and adds up the account.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+
+#include "gui/record/record_store.h"
+#include "history/draw_file.h"
+#include "gui/record/record_window.h"
+#include "record/account.h"
+#include "support/fake_dialogs.h"
+#include "support/fixtures.h"
+#include "support/program.h"
+
+using namespace nemu;
+using namespace nemu::testing;
+
+namespace {
+
+constexpr int kLast = 200; // draws 1..200 entered; the next draw is 201
+
+struct Program : TestProgram {
+    FakeDialogs dialogs;
+    const DrawHistory all = real_history(kLast + 1);
+
+    Program()
+    {
+        session.history() = real_history(kLast);
+        main->show();
+    }
+
+    void predict_next()
+    {
+        menu("yosou_start");
+        QWidget* w = window("yosou_set");
+        w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(1);
+        w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(session.prediction_state() == Session::PredictionState::Made &&
+                                     !session.prediction_running(),
+                                 120000);
+    }
+
+    // Draw 201 comes in, as the entry dialog enters it.
+    void enter_next()
+    {
+        DrawHistory& h = session.history();
+        std::array<int, 6> numbers{};
+        for (int s = 1; s <= 6; ++s)
+            numbers[s - 1] = all.draw_numbers[kLast + 1][s];
+        set_draw(h, kLast + 1, numbers, all.draw_numbers[kLast + 1][7]);
+        h.draw_count = find_draw_count(h);
+        rebuild_draw_numbers(h);
+        session.announce_history_changed(kLast + 1, kLast + 1);
+    }
+
+    RecordDb& db() { return *main->record_store().db(); }
+
+    RecordWindow* open_record()
+    {
+        menu("yosou_kiroku");
+        return window<RecordWindow>("kiroku");
+    }
+};
+
+} // namespace
+
+class RecordWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void predictions_are_kept_ticked_and_checked()
+    {
+        Program p;
+        p.predict_next();
+        p.menu("yosou_kumi"); // a re-combination: generation 2
+        const std::vector<PredictionEntry> kept = p.db().predictions();
+        QCOMPARE(kept.size(), size_t(1));
+        QCOMPARE(kept[0].target_draw, kLast + 1);
+        QCOMPARE(kept[0].generations, 2);
+        QCOMPARE(kept[0].settings.value(QStringLiteral("com_yosou")).toInt(), 1);
+        const std::vector<GenerationEntry> gens = p.db().generations(kept[0].id);
+        QCOMPARE(gens[1].combinations, table_combinations(p.session.engine().combo_table));
+        // The program's own state is as before: 当選確認 still knows only this run's prediction.
+        QVERIFY(p.dialogs.messages.empty());
+
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QCOMPARE(w->predictions_table()->rowCount(), 1);
+        QCOMPARE(w->predictions_table()->item(0, 1)->text(), QStringLiteral("第201回"));
+        QCOMPARE(w->predictions_table()->item(0, 3)->text(), QStringLiteral("未抽選"));
+        // The newest generation on page 1, as the main window shows it.
+        QTableWidget* combos = w->combos_table();
+        const auto& table = p.session.engine().combo_table;
+        for (int s = 1; s <= 6; ++s)
+            QCOMPARE(combos->item(0, s)->text().toInt(), int(table[1][1][s]));
+
+        // Page 2, combination 3: three units bought.
+        w->select_page(2);
+        QCOMPARE(combos->item(2, 1)->text().toInt(), int(table[2][3][1]));
+        static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(3);
+        combos->item(2, 7)->setCheckState(Qt::Checked);
+        std::vector<TicketEntry> t = p.db().tickets();
+        QCOMPARE(t.size(), size_t(1));
+        QCOMPARE(t[0].draw, kLast + 1);
+        QCOMPARE(t[0].units, 3);
+        QCOMPARE(t[0].position, 30 + 2);
+        QCOMPARE(t[0].generation_id, gens[1].id);
+        // The tick stays where it was after the window reads the record again.
+        QCOMPARE(combos->item(2, 7)->checkState(), Qt::Checked);
+        QCOMPARE(w->view().tickets.size(), size_t(1));
+        // More units, then another tick, then an untick.
+        static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(5);
+        QCOMPARE(p.db().tickets().at(0).units, 5);
+        combos->item(4, 7)->setCheckState(Qt::Checked);
+        QCOMPARE(p.db().tickets().size(), size_t(2));
+        combos->item(4, 7)->setCheckState(Qt::Unchecked);
+        QCOMPARE(p.db().tickets().size(), size_t(1));
+
+        // The draw comes in: the ticket is checked and the prediction has its result.
+        p.enter_next();
+        const int tier = int(prize_tier(Numbers6{table[2][3][1], table[2][3][2], table[2][3][3], table[2][3][4],
+                                                 table[2][3][5], table[2][3][6]},
+                                        *draw_outcome(p.session.history(), kLast + 1)));
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(tier));
+        QVERIFY(w->predictions_table()->item(0, 3)->text().startsWith(QStringLiteral("1等")));
+        QCOMPARE(w->account_table()->rowCount(), 1);
+        QCOMPARE(w->account_table()->item(0, 2)->text(), QStringLiteral("1,000円"));
+        QVERIFY(p.dialogs.messages.empty());
+    }
+
+    void tickets_typed_by_hand_are_checked_and_bad_ones_refused()
+    {
+        Program p;
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        struct Bad {
+            const char* draw;
+            const char* numbers;
+            const char* units;
+            const char* says;
+        };
+        for (const Bad& b : {Bad{"0", "1,2,3,4,5,6", "1", "抽選回"}, Bad{"abc", "1,2,3,4,5,6", "1", "抽選回"},
+                             Bad{"201", "1,2,3,4,5,5", "1", "同じ数字"}, Bad{"201", "1,2,3,4,5,44", "1", "1から43"},
+                             Bad{"201", "1,2,3", "1", "6つ"}, Bad{"201", "1,2,3,4,5,6", "0", "口数"},
+                             Bad{"201", "1,2,3,4,5,6", "5000", "口数"}}) {
+            p.dialogs.messages.clear();
+            w->hand_draw()->setText(QString::fromUtf8(b.draw));
+            w->hand_numbers()->setText(QString::fromUtf8(b.numbers));
+            w->hand_units()->setText(QString::fromUtf8(b.units));
+            QVERIFY(!w->add_hand_ticket());
+            QCOMPARE(p.dialogs.messages.size(), size_t(1));
+            QVERIFY2(p.dialogs.last_text().contains(QString::fromUtf8(b.says)), qPrintable(p.dialogs.last_text()));
+        }
+        QVERIFY(p.db().tickets().empty());
+
+        // Draw 200 is entered: a ticket of its numbers wins 1等 as soon as it is added.
+        QStringList numbers;
+        for (int s = 1; s <= 6; ++s)
+            numbers << QString::number(p.session.history().draw_numbers[kLast][s]);
+        p.dialogs.messages.clear();
+        w->hand_draw()->setText(QStringLiteral("200"));
+        w->hand_numbers()->setText(numbers.join(QLatin1Char(',')));
+        w->hand_units()->setText(QStringLiteral("2"));
+        w->findChild<QPushButton*>(QStringLiteral("kiroku_te_tsuika"))->click();
+        QVERIFY(p.dialogs.messages.empty());
+        QAbstractItemModel* tickets = w->tickets_table()->model();
+        QCOMPARE(tickets->rowCount(), 1);
+        QCOMPARE(tickets->index(0, 4).data().toString(), QStringLiteral("手入力"));
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(tickets->index(0, 5).data().toString(), QStringLiteral("1等"));
+        QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("未入力"));
+        QVERIFY(w->totals_label()->text().contains(QStringLiteral("未入力")));
+
+        // The prize typed in the window; a bad amount is refused.
+        w->prize_draw()->setText(QStringLiteral("200"));
+        w->prize_tier()->setCurrentIndex(0);
+        w->prize_yen()->setText(QStringLiteral("-3"));
+        QVERIFY(!w->set_prize());
+        QVERIFY(p.dialogs.last_text().contains(QStringLiteral("賞金")));
+        w->prize_yen()->setText(QStringLiteral("150,000,000"));
+        QVERIFY(w->set_prize());
+        QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("300,000,000円"));
+        auto* chart = w->chart()->chart();
+        QCOMPARE(chart->series().size(), 2);
+        QCOMPARE(static_cast<QLineSeries*>(chart->series()[1])->at(0).y(), 300'000'000.0);
+
+        // The account as CSV.
+        QTemporaryDir dir;
+        p.dialogs.save_names.push_back(dir.filePath(QStringLiteral("shushi.csv")));
+        w->export_account();
+        QFile f(dir.filePath(QStringLiteral("shushi.csv")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), account_csv(w->view().account));
+    }
+
+    void the_csv_import_keeps_prize_amounts_and_checks_tickets()
+    {
+        Program p;
+        QVERIFY(save_draw_file(p.session.history(), p.session.data_path()));
+        // A ticket for draw 201 of four of its numbers.
+        TicketEntry t;
+        t.draw = kLast + 1;
+        t.numbers = {p.all.draw_numbers[kLast + 1][1], p.all.draw_numbers[kLast + 1][2],
+                     p.all.draw_numbers[kLast + 1][3], p.all.draw_numbers[kLast + 1][4], 0, 0};
+        for (int n = 1, slot = 4; slot < 6; ++n)
+            if (!p.all.drawn(kLast + 1, n))
+                t.numbers[size_t(slot++)] = n;
+        QVERIFY(p.db().add_ticket(t));
+
+        QStringList row{QStringLiteral("第%1回").arg(kLast + 1), QStringLiteral("2002/06/01")};
+        for (int s = 1; s <= 7; ++s)
+            row << QString::number(p.all.draw_numbers[kLast + 1][s]);
+        row << QStringLiteral("該当なし") << QStringLiteral("\"11,000,000円\"") << QStringLiteral("\"500,000円\"")
+            << QStringLiteral("\"9,000円\"");
+        const QString csv = p.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                                "1等賞金,2等賞金,3等賞金,4等賞金\r\n") +
+                 row.join(QLatin1Char(',')) + QStringLiteral("\r\n"))
+                    .toUtf8());
+        f.close();
+        p.dialogs.open_names = {csv};
+        p.menu("file_csv_import");
+        QCOMPARE(p.session.history().draw_count, kLast + 1);
+
+        const std::vector<DrawPrizes> prizes = p.db().prizes();
+        QCOMPARE(prizes.size(), size_t(1));
+        QCOMPARE(prizes[0].draw, kLast + 1);
+        QVERIFY(!prizes[0].yen[1]);
+        QCOMPARE(prizes[0].yen[4], std::optional<qint64>(9'000));
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(4));
+        const std::optional<RecordView> v = load_record_view(p.db());
+        QCOMPARE(v->account.draws.at(0).prize(), std::optional<qint64>(9'000));
+    }
+
+    void opening_the_window_checks_draws_that_came_in_meanwhile()
+    {
+        Program p;
+        // A ticket for draw 200 kept while the record did not know the draw (as by the tool
+        // before an import): the program's history holds it, nothing has changed since.
+        TicketEntry t;
+        t.draw = kLast;
+        for (int s = 1; s <= 6; ++s)
+            t.numbers[size_t(s - 1)] = p.session.history().draw_numbers[kLast][s];
+        QVERIFY(p.db().add_ticket(t));
+        QVERIFY(!p.db().tickets().at(0).tier);
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(w->tickets_table()->model()->index(0, 5).data().toString(), QStringLiteral("1等"));
+    }
+
+    void a_damaged_record_is_reported_and_the_program_goes_on()
+    {
+        Program p;
+        {
+            QFile f(p.dir.filePath(QStringLiteral("nemuralto.db")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        p.menu("yosou_kiroku");
+        QVERIFY(!p.window("kiroku"));
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QVERIFY(p.dialogs.messages[0].informative.contains(p.dir.filePath(QStringLiteral("nemuralto.db"))));
+        // A prediction still runs; the record's failure is said once, not at every step.
+        p.predict_next();
+        p.menu("yosou_kumi");
+        QVERIFY(p.dialogs.messages.size() <= 2);
+        QCOMPARE(p.session.prediction_state(), Session::PredictionState::Made);
+    }
+};
+
+QTEST_MAIN(RecordWindowTest)
+#include "test_record_window.moc"

@@ -1,0 +1,373 @@
+// The record database on real files in a scratch folder: its schema and upgrade, damaged files,
+// the checking of tickets, the account, the prize columns of result files, and a writer killed
+// in the middle of a change.
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "history/draw_csv.h"
+#include "record/account.h"
+#include "record/record_db.h"
+#include "support/fixtures.h"
+
+using namespace nemu;
+
+namespace {
+
+// Runs `sql` on the file through a connection of its own (as another program would).
+QVariant sql_value(const QString& path, const QString& sql)
+{
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return v;
+}
+
+TicketEntry ticket(int draw, Numbers6 n, int units = 1)
+{
+    TicketEntry t;
+    t.draw = draw;
+    t.numbers = n;
+    t.units = units;
+    return t;
+}
+
+const DrawResult kDraw{100, {1, 2, 3, 4, 5, 6}, 7};
+
+// The child process of killed_writer: rewrites every prize of draws 1..kBatchDraws in one
+// transaction, over and over, each time with a new amount, until it is killed.
+constexpr int kBatchDraws = 5000;
+int run_writer(const QString& path)
+{
+    RecordDb db(path);
+    if (!db.open())
+        return 3;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (qint64 round = 1;; ++round) {
+        std::vector<DrawPrizes> batch(kBatchDraws);
+        for (int d = 0; d < kBatchDraws; ++d) {
+            batch[size_t(d)].draw = d + 1;
+            for (int tier = 1; tier <= 4; ++tier)
+                batch[size_t(d)].yen[size_t(tier)] = round;
+        }
+        if (!db.set_prizes(batch))
+            return 4;
+    }
+}
+
+} // namespace
+
+class RecordDbTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void a_new_database_has_the_schema_and_runs_in_wal_mode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            QVERIFY2(db.open(), qPrintable(db.error()));
+            QCOMPARE(db.schema_version(), kRecordSchemaVersion);
+            QVERIFY(db.tickets().empty());
+            QVERIFY(db.predictions().empty());
+        }
+        QCOMPARE(sql_value(path, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(sql_value(path, QStringLiteral("PRAGMA user_version")).toInt(), kRecordSchemaVersion);
+        // Opened again, nothing is upgraded or lost.
+        RecordDb again(path);
+        QVERIFY(again.open());
+        QVERIFY(again.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
+        QCOMPARE(again.tickets().size(), size_t(1));
+    }
+
+    void a_version_1_database_is_upgraded_keeping_its_rows()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        {
+            // Version 1 as the first release wrote it: predictions, generations, tickets without tiers.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* sql :
+                 {"CREATE TABLE predictions (id INTEGER PRIMARY KEY, created TEXT NOT NULL, target_draw INTEGER NOT NULL,"
+                  " first_draw INTEGER NOT NULL, settings TEXT NOT NULL, ranking TEXT NOT NULL)",
+                  "CREATE TABLE generations (id INTEGER PRIMARY KEY, prediction_id INTEGER NOT NULL"
+                  " REFERENCES predictions(id) ON DELETE CASCADE, number INTEGER NOT NULL, mode INTEGER NOT NULL,"
+                  " created TEXT NOT NULL, combinations BLOB NOT NULL, UNIQUE (prediction_id, number))",
+                  "CREATE TABLE tickets (id INTEGER PRIMARY KEY, draw INTEGER NOT NULL, n1 INTEGER NOT NULL,"
+                  " n2 INTEGER NOT NULL, n3 INTEGER NOT NULL, n4 INTEGER NOT NULL, n5 INTEGER NOT NULL,"
+                  " n6 INTEGER NOT NULL, units INTEGER NOT NULL CHECK (units > 0), generation_id INTEGER"
+                  " REFERENCES generations(id) ON DELETE CASCADE, position INTEGER, created TEXT NOT NULL)",
+                  "INSERT INTO predictions VALUES (1, '2026-01-01T00:00:00.000Z', 100, 1, '{\"com_kumi\":1}', '[[7,90]]')",
+                  "INSERT INTO generations VALUES (1, 1, 1, 1, '2026-01-01T00:00:00.000Z', x'010203040506')",
+                  "INSERT INTO tickets VALUES (1, 100, 1, 2, 3, 4, 5, 6, 2, 1, 0, '2026-01-01T00:00:00.000Z')",
+                  "INSERT INTO tickets VALUES (2, 100, 1, 2, 3, 8, 9, 10, 1, NULL, NULL, '2026-01-01T00:00:00.000Z')",
+                  "PRAGMA user_version=1"})
+                QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+        RecordDb db(path);
+        QVERIFY2(db.open(), qPrintable(db.error()));
+        QCOMPARE(db.schema_version(), kRecordSchemaVersion);
+        const std::vector<PredictionEntry> p = db.predictions();
+        QCOMPARE(p.size(), size_t(1));
+        QCOMPARE(p[0].target_draw, 100);
+        QCOMPARE(p[0].settings.value(QStringLiteral("com_kumi")).toInt(), 1);
+        QCOMPARE(p[0].generations, 1);
+        QCOMPARE(db.generations(1).at(0).combinations.at(0), (Numbers6{1, 2, 3, 4, 5, 6}));
+        std::vector<TicketEntry> t = db.tickets();
+        QCOMPARE(t.size(), size_t(2));
+        QVERIFY(!t[0].tier);
+        QCOMPARE(t[0].generation_id, qint64(1));
+        // What version 2 added works on the old rows.
+        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(2));
+        t = db.tickets();
+        QCOMPARE(t[0].tier, std::optional<int>(1));
+        QCOMPARE(t[1].tier, std::optional<int>(5));
+        QVERIFY(db.set_prize(100, 1, 200'000'000));
+    }
+
+    void a_damaged_or_newer_file_is_refused_naming_it()
+    {
+        QTemporaryDir dir;
+        const QString garbage = dir.filePath(QStringLiteral("garbage.db"));
+        {
+            QFile f(garbage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        }
+        RecordDb damaged(garbage);
+        QVERIFY(!damaged.open());
+        QVERIFY2(damaged.error().contains(garbage), qPrintable(damaged.error()));
+        QVERIFY(!damaged.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
+        // The file is left as it was.
+        QCOMPARE(QFileInfo(garbage).size(), qint64(8192));
+
+        const QString newer = dir.filePath(QStringLiteral("newer.db"));
+        sql_value(newer, QStringLiteral("PRAGMA user_version=99"));
+        QCOMPARE(sql_value(newer, QStringLiteral("PRAGMA user_version")).toInt(), 99);
+        RecordDb future(newer);
+        QVERIFY(!future.open());
+        QVERIFY(future.error().contains(QStringLiteral("新しい版")));
+
+        RecordDb nowhere(dir.filePath(QStringLiteral("no/such/folder/nemuralto.db")));
+        QVERIFY(!nowhere.open());
+        QVERIFY(nowhere.error().contains(QStringLiteral("no/such/folder")));
+    }
+
+    void every_tier_of_a_ticket()
+    {
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.open());
+        // Against 1 2 3 4 5 6 and the bonus 7.
+        const std::vector<std::pair<Numbers6, int>> cases = {
+            {{1, 2, 3, 4, 5, 6}, 1},  {{6, 5, 4, 3, 2, 1}, 1},    {{1, 2, 3, 4, 5, 7}, 2},
+            {{1, 2, 3, 4, 5, 8}, 3},  {{1, 2, 3, 4, 7, 8}, 4},    {{1, 2, 3, 4, 8, 9}, 4},
+            {{1, 2, 3, 7, 8, 9}, 5},  {{4, 5, 6, 41, 42, 43}, 5}, {{1, 2, 7, 8, 9, 10}, 0},
+            {{7, 8, 9, 10, 11, 12}, 0},
+        };
+        for (const auto& [numbers, tier] : cases)
+            QVERIFY(db.add_ticket(ticket(kDraw.draw, numbers)));
+        QVERIFY(db.add_ticket(ticket(kDraw.draw + 1, {1, 2, 3, 4, 5, 6}))); // another draw
+        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(int(cases.size())));
+        const std::vector<TicketEntry> t = db.tickets();
+        for (size_t i = 0; i < cases.size(); ++i)
+            QVERIFY2(t[i].tier == cases[i].second, qPrintable(QString::number(i)));
+        QVERIFY(!t.back().tier);
+        // Checking again changes nothing; a ticket added after the result is checked at once.
+        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(0));
+        QVERIFY(db.add_ticket(ticket(kDraw.draw, {1, 2, 3, 4, 5, 7})));
+        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(2));
+        // A corrected draw checks its tickets again.
+        DrawResult corrected = kDraw;
+        corrected.bonus = 8;
+        QVERIFY(db.check_tickets({corrected}) > 0);
+        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(3));
+    }
+
+    void tickets_keep_their_real_draws_when_the_history_is_renumbered()
+    {
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.open());
+        const DrawHistory real = testing::real_history(kMaxDraws);
+        // Draw 950's numbers.
+        Numbers6 n{};
+        for (int s = 1; s <= 6; ++s)
+            n[size_t(s - 1)] = real.draw_numbers[950][s];
+        QVERIFY(db.add_ticket(ticket(950, n)));
+        // The history after dropping its oldest 900 draws: record 50 holds draw 950.
+        DrawHistory shifted = real;
+        QVERIFY(drop_oldest_draws(shifted, 900));
+        rebuild_draw_numbers(shifted);
+        QCOMPARE(shifted.first_draw, 901);
+        const std::vector<DrawResult> results = history_results(shifted);
+        QCOMPARE(results.front().draw, 901);
+        QVERIFY(db.check_tickets(results));
+        QCOMPARE(db.tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(db.result(950)->main, n);
+    }
+
+    void the_account_adds_up_and_says_what_is_unknown()
+    {
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.open());
+        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 4, 8, 9}, 3)));    // 4等 x3
+        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 10, 11, 12}, 2))); // 5等 x2
+        QVERIFY(db.add_ticket(ticket(100, {20, 21, 22, 23, 24, 25})));  // nothing
+        QVERIFY(db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8})));        // 3等, amount unknown
+        QVERIFY(db.add_ticket(ticket(102, {1, 2, 3, 4, 5, 6}, 4)));     // not drawn yet
+        QVERIFY(db.check_tickets({kDraw, DrawResult{101, {1, 2, 3, 4, 5, 6}, 7}}));
+        QVERIFY(db.set_prize(100, 4, 9'800));
+
+        const std::optional<RecordView> v = load_record_view(db);
+        QVERIFY(v);
+        const Account& a = v->account;
+        QCOMPARE(a.draws.size(), size_t(3));
+        const AccountDraw& d100 = a.draws[0];
+        QCOMPARE(d100.units, 6);
+        QCOMPARE(d100.cost, qint64(1200));
+        QCOMPARE(d100.tier_units[4], 3);
+        QCOMPARE(d100.tier_units[5], 2);
+        QCOMPARE(d100.prize(), std::optional<qint64>(3 * 9'800 + 2 * 1'000));
+        QCOMPARE(d100.balance(), std::optional<qint64>(31'400 - 1'200));
+        const AccountDraw& d101 = a.draws[1];
+        QVERIFY(d101.drawn);
+        QCOMPARE(d101.tier_units[3], 1);
+        QVERIFY(!d101.prize()); // 3等 unknown: not guessed
+        QCOMPARE(a.draws[2].drawn, false);
+        QCOMPARE(a.units, 11);
+        QCOMPARE(a.cost, qint64(2200));
+        QCOMPARE(a.drawn_cost, qint64(1400));
+        QCOMPARE(a.prize_known, qint64(31'400));
+        QCOMPARE(a.unknown_prize_draws, 1);
+        // Random tickets at the known amounts: 5等 everywhere, 4等 at draw 100 only.
+        const double p4 = 9990.0 / 6096454, p5 = 155400.0 / 6096454;
+        QVERIFY(qFuzzyCompare(a.random_expected, 6 * (p4 * 9800 + p5 * 1000) + 1 * (p5 * 1000)));
+        QVERIFY(qFuzzyCompare(a.return_share(), 31'400.0 / 1'400));
+
+        const QString csv = QString::fromUtf8(account_csv(a));
+        QVERIFY(csv.startsWith(QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n")));
+        QVERIFY(csv.contains(QStringLiteral("\r\n100,6,1200,0,0,0,3,2,31400,30200\r\n")));
+        QVERIFY(csv.contains(QStringLiteral("\r\n101,1,200,0,0,1,0,0,未入力,未入力\r\n")));
+        QVERIFY(csv.contains(QStringLiteral("\r\n102,4,800,,,,,,未抽選,未抽選\r\n")));
+        QVERIFY(csv.endsWith(QStringLiteral("\r\n合計,11,2200,0,0,1,3,2,31400,30000\r\n")));
+    }
+
+    void prize_columns_of_a_japanese_results_file()
+    {
+        const QString text = QStringLiteral(
+            "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,１等賞金,2等賞金,3等賞金,4等賞金\r\n"
+            "第100回,2003/01/01,1,2,3,4,5,6,7,\"200,000,000円\",\"15,000,000円\",\"500,000円\",\"9,800円\"\r\n"
+            "第101回,2003/01/08,1,2,3,4,5,8,7,該当なし,,\"400,100円\",9800\r\n");
+        auto encode = QStringEncoder("Shift_JIS");
+        const CsvReadResult csv = read_draw_csv(encode(text));
+        QVERIFY2(csv.ok, qPrintable(csv.error));
+        QCOMPARE(csv.draws.size(), size_t(2));
+        QCOMPARE(csv.draws[0].prize_yen[1], std::optional<qint64>(200'000'000));
+        QCOMPARE(csv.draws[0].prize_yen[2], std::optional<qint64>(15'000'000));
+        QCOMPARE(csv.draws[0].prize_yen[4], std::optional<qint64>(9'800));
+        QVERIFY(!csv.draws[1].prize_yen[1]);
+        QVERIFY(!csv.draws[1].prize_yen[2]);
+        QCOMPARE(csv.draws[1].prize_yen[3], std::optional<qint64>(400'100));
+        // A file without the columns carries no amounts.
+        const CsvReadResult own = read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus\n5,,1,2,3,4,5,6,7\n");
+        QVERIFY(own.ok);
+        QVERIFY(prizes_of_draws(own.draws).empty());
+
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.set_prizes(prizes_of_draws(csv.draws)));
+        const std::vector<DrawPrizes> stored = db.prizes();
+        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored[0].yen[3], std::optional<qint64>(500'000));
+        QCOMPARE(stored[1].yen[3], std::optional<qint64>(400'100));
+        QVERIFY(!stored[1].yen[1]);
+    }
+
+    void bad_input_is_refused_with_a_message()
+    {
+        const std::vector<int> fine{1, 2, 3, 4, 5, 6};
+        QVERIFY(ticket_error(1, fine, 1).isEmpty());
+        QVERIFY(ticket_error(0, fine, 1).contains(QStringLiteral("抽選回")));
+        QVERIFY(ticket_error(kMaxTicketDraw + 1, fine, 1).contains(QStringLiteral("抽選回")));
+        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 5}, 1).contains(QStringLiteral("同じ数字")));
+        QVERIFY(ticket_error(1, {0, 2, 3, 4, 5, 6}, 1).contains(QStringLiteral("1から43")));
+        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 44}, 1).contains(QStringLiteral("1から43")));
+        QVERIFY(ticket_error(1, fine, 0).contains(QStringLiteral("口数")));
+        QVERIFY(ticket_error(1, fine, kMaxTicketUnits + 1).contains(QStringLiteral("口数")));
+        QCOMPARE(parse_numbers(QStringLiteral("１，２、3 4,5,6")), std::optional<std::vector<int>>(fine));
+        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5")));
+        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5,x")));
+        QString error;
+        QCOMPARE(parse_prize_yen(QStringLiteral("1,234,500円"), &error), std::optional<qint64>(1'234'500));
+        for (const char* bad : {"-1", "abc", "", "1e9", "+5", "999999999999999"}) {
+            error.clear();
+            QVERIFY2(!parse_prize_yen(QString::fromUtf8(bad), &error), bad);
+            QVERIFY(error.contains(QStringLiteral("賞金")));
+        }
+        QVERIFY(!prize_tier_error(5).isEmpty());
+        QVERIFY(!prize_tier_error(0).isEmpty());
+        QVERIFY(prize_tier_error(4).isEmpty());
+    }
+
+    void a_killed_writer_leaves_the_database_consistent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
+            QVERIFY(child.waitForStarted(30000));
+            QByteArray out; // the macro reads its condition once more after it held
+            QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("ready") ||
+                                         child.state() != QProcess::Running,
+                                     60000);
+            QCOMPARE(child.state(), QProcess::Running);
+            // Somewhere in a transaction: wait for a first whole batch, then a little more.
+            QTRY_VERIFY_WITH_TIMEOUT(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt() > 0, 60000);
+            QTest::qWait(37 * (attempt + 1));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+
+            QCOMPARE(sql_value(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            // A batch is all or nothing: every amount comes from the same round.
+            QCOMPARE(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt(), kBatchDraws * 4);
+            QCOMPARE(sql_value(path, QStringLiteral("SELECT count(DISTINCT yen) FROM prizes")).toInt(), 1);
+            RecordDb db(path);
+            QVERIFY2(db.open(), qPrintable(db.error()));
+            QVERIFY(db.add_ticket(ticket(1, {1, 2, 3, 4, 5, 6})));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0)
+        return run_writer(QString::fromLocal8Bit(argv[2]));
+    RecordDbTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_record_db.moc"
