@@ -312,7 +312,7 @@ struct Choices {
 };
 
 // Reads and checks the option values; returns the exit status after a usage error.
-std::optional<int> read_choices(const CommandLine& cl, const Options& o, const QStringList& args, Choices& c)
+std::optional<ExitStatus> read_choices(const CommandLine& cl, const Options& o, const QStringList& args, Choices& c)
 {
     const bool data_given = std::any_of(args.begin(), args.end(), [](const QString& a) {
         return a == QLatin1String("--data") || a.startsWith(QLatin1String("--data="));
@@ -322,18 +322,18 @@ std::optional<int> read_choices(const CommandLine& cl, const Options& o, const Q
     const std::optional<int> from = cl.int_value(o.from, 0, 1, kLargestDraw);
     const std::optional<int> to = cl.int_value(o.to, 0, 1, kLargestDraw);
     if (!from || !to)
-        return kUsageError;
+        return ExitStatus::Usage;
     const std::optional<int> window = cl.int_value(o.window, kDefaultBacktestWindow, 1, kMaxBacktestWindow);
     if (!window)
-        return kUsageError;
+        return ExitStatus::Usage;
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::optional<int> jobs = cl.int_value(o.jobs, std::min(processors, kMaxJobs), 1, kMaxJobs);
     if (!jobs)
-        return kUsageError;
+        return ExitStatus::Usage;
     const std::optional<int> simulations =
         cl.int_value(o.simulations, kDefaultSimulations, kMinSimulations, kMaxSimulations);
     if (!simulations)
-        return kUsageError;
+        return ExitStatus::Usage;
     if (cl.is_set(o.baseline) && cl.value(o.baseline) != QLatin1String("random"))
         return cl.usage_error(
             QStringLiteral("bad value '%1' for --baseline: the only baseline is 'random'").arg(cl.value(o.baseline)));
@@ -367,19 +367,19 @@ bool read_settings(const QString& path, PredictionSettings& settings)
 
 // The draws of the results CSV when given, else of the draw data file; returns the exit status
 // after reporting a file that cannot be read.
-std::optional<int> read_draws(const CommandLine& cl, const Options& o, std::vector<RealDraw>& draws)
+std::optional<ExitStatus> read_draws(const CommandLine& cl, const Options& o, std::vector<RealDraw>& draws)
 {
     if (cl.is_set(o.csv)) {
         const CsvReadResult csv = read_draw_csv_file(cl.value(o.csv));
         if (!csv.ok) {
             print_error(QStringLiteral("%1: %2").arg(cl.value(o.csv), csv.error));
-            return kUsageError;
+            return ExitStatus::Usage;
         }
         draws = csv.draws;
     } else {
         DrawHistory history;
         if (!load_history(history, cl.data_path()))
-            return 1;
+            return ExitStatus::DamagedData;
         draws = draws_from_history(history, history.first_draw);
     }
     return std::nullopt;
@@ -400,22 +400,22 @@ QByteArray encode_json(const BacktestRequest& request, std::span<const RealDraw>
 
 } // namespace
 
-int run_backtest(const QStringList& args)
+ExitStatus run_backtest(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("backtest"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
     const Options options;
     options.add_to(cl);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     Choices choices;
-    if (const std::optional<int> refused = read_choices(cl, options, args, choices))
+    if (const std::optional<ExitStatus> refused = read_choices(cl, options, args, choices))
         return *refused;
 
     BacktestRequest request;
     if (cl.is_set(options.settings) && !read_settings(cl.value(options.settings), request.settings))
-        return kUsageError;
+        return ExitStatus::Usage;
     std::vector<RealDraw> draws;
-    if (const std::optional<int> unread = read_draws(cl, options, draws))
+    if (const std::optional<ExitStatus> unread = read_draws(cl, options, draws))
         return *unread;
 
     const std::optional<TargetSpan> allowed = backtest_targets(draws);
@@ -427,7 +427,7 @@ int run_backtest(const QStringList& args)
     const BacktestInputCheck check = check_backtest_input(draws, request);
     if (!check.ok()) {
         print_error(input_error(check, request, draws));
-        return kUsageError;
+        return ExitStatus::Refused;
     }
 
     BacktestControl control;
@@ -436,7 +436,7 @@ int run_backtest(const QStringList& args)
     const QByteArray out = choices.format == QLatin1String("csv") ? encode_backtest_csv(result.targets, result.summary)
                                                                   : encode_json(request, draws, result);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::NotWritten;
 }
 
 } // namespace nemu::cli

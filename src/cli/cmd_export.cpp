@@ -32,13 +32,13 @@ const char* const kDetails =
 
 } // namespace
 
-int run_export(const QStringList& args)
+ExitStatus run_export(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("export"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
     const QCommandLineOption csv_option(QStringLiteral("csv"), QStringLiteral("the CSV file to write (required)"),
                                         QStringLiteral("FILE"));
     cl.add(csv_option);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(csv_option))
         return cl.usage_error(QStringLiteral("--csv FILE is required"));
@@ -47,19 +47,19 @@ int run_export(const QStringList& args)
     const QString csv_path = cl.value(csv_option);
     if (is_data_file(csv_path, data_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(export_onto_data_file_error(), csv_path));
-        return kUsageError;
+        return ExitStatus::Usage;
     }
     DrawHistory history;
     if (!load_history(history, data_path))
-        return 1;
+        return ExitStatus::DamagedData;
     if (!export_history_csv(history, csv_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
-        return 1;
+        return ExitStatus::NotWritten;
     }
     write_line(stdout, QStringLiteral("exported draws: %1").arg(history.draw_count));
     write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
     write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
-    return 0;
+    return ExitStatus::Done;
 }
 
 } // namespace nemu::cli

@@ -50,7 +50,7 @@ const char* const kDetails =
 
 } // namespace
 
-int run_import(const QStringList& args)
+ExitStatus run_import(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("import"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
     const QCommandLineOption csv_option(QStringLiteral("csv"), QStringLiteral("the results CSV file to import (required)"),
@@ -67,38 +67,38 @@ int run_import(const QStringList& args)
     cl.add(csv_option);
     cl.add(keep_option);
     cl.add(overwrite_option);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(csv_option))
         return cl.usage_error(QStringLiteral("--csv FILE is required"));
     const std::optional<int> keep = cl.int_value(keep_option, kKeepWhatFits, 1, kMaxDraws);
     if (!keep)
-        return kUsageError;
+        return ExitStatus::Usage;
 
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);
     if (is_data_file(csv_path, data_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(import_from_data_file_error(), csv_path));
-        return 2;
+        return ExitStatus::Refused;
     }
     CsvReadResult csv = read_draw_csv_file(csv_path);
     if (!csv.ok) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(csv.error, csv_path));
-        return 2;
+        return ExitStatus::Refused;
     }
     // The data file stays locked from the read to the write, so that no other writer's draws
     // are lost in between.
     DataFileLock lock(data_path);
     if (!lock_data_file(lock))
-        return 1;
+        return ExitStatus::NotWritten;
     DrawHistory history;
     if (!load_history(history, data_path))
-        return 1;
+        return ExitStatus::DamagedData;
 
     const ImportPreview preview = preview_import(history, std::move(csv), *keep);
     if (!preview.plan.ok) {
         write_line(stderr, preview.plan.error);
-        return 2;
+        return ExitStatus::Refused;
     }
     const auto& conflicts = preview.plan.conflicts;
     if (!conflicts.empty() && !cl.is_set(overwrite_option)) {
@@ -108,12 +108,12 @@ int run_import(const QStringList& args)
         write_line(stderr, conflict_legend());
         for (const QString& line : conflict_lines(conflicts, int(conflicts.size())))
             write_line(stderr, line);
-        return 2;
+        return ExitStatus::Refused;
     }
 
     if (!apply_import(history, preview.plan, data_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
-        return 1;
+        return ExitStatus::NotWritten;
     }
     // Prize amounts that the file gives go into the record; the import stands without them.
     if (const std::vector<DrawPrizes> prizes = prizes_of_draws(preview.csv.draws); !prizes.empty()) {
@@ -128,7 +128,7 @@ int run_import(const QStringList& args)
     write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
     write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
     write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
-    return 0;
+    return ExitStatus::Done;
 }
 
 } // namespace nemu::cli

@@ -168,45 +168,73 @@ QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const Predi
     return o;
 }
 
-} // namespace
-
-int run_predict(const QStringList& args)
-{
-    CommandLine cl(QStringLiteral("predict"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
-    const QCommandLineOption settings_option(
+struct Options {
+    QCommandLineOption settings{
         QStringLiteral("settings"),
         QStringLiteral("a JSON object with the settings window's choices (default: the window's defaults)"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption tables_option(
+        QStringLiteral("FILE")};
+    QCommandLineOption tables{
         QStringLiteral("tables"),
-        QStringLiteral("also print the two-dimensional transition shares and the affinity matrix"));
-    const QCommandLineOption report_option(QStringLiteral("report"),
-                                           QStringLiteral("also write the prediction report (Shift-JIS text) to FILE"),
-                                           QStringLiteral("FILE"));
-    cl.add(settings_option);
-    cl.add(tables_option);
-    cl.add(report_option);
-    const QCommandLineOption record_option(
-        QStringLiteral("record"), QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)"));
-    cl.add(record_option);
-    if (const std::optional<int> done = cl.parse(args))
+        QStringLiteral("also print the two-dimensional transition shares and the affinity matrix")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("also write the prediction report (Shift-JIS text) to FILE"),
+                              QStringLiteral("FILE")};
+    QCommandLineOption record{
+        QStringLiteral("record"), QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)")};
+
+    void add_to(CommandLine& cl) const
+    {
+        cl.add(settings);
+        cl.add(tables);
+        cl.add(report);
+        cl.add(record);
+    }
+};
+
+// Keeps the prediction in the record beside the data file; says why on standard error when it
+// cannot.
+bool keep_in_record(const QString& data_path, const DrawHistory& history, const EngineTables& engine,
+                    const PredictionSettings& settings, const PredictionResult& r)
+{
+    RecordDb db(record_file_path(data_path));
+    PredictionEntry entry;
+    entry.target_draw = history.real_draw(engine.target_draw);
+    entry.first_draw = history.first_draw;
+    entry.settings = nemu::settings_json(settings);
+    entry.ranking = total_ranking(engine.rank_table);
+    if (!db.open() || !db.add_prediction(entry, r.mode, table_combinations(engine.combo_table)) ||
+        !db.check_tickets(history_results(history))) {
+        print_error(QStringLiteral("nemuralto-cli predict: %1").arg(db.error()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ExitStatus run_predict(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("predict"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const Options options;
+    options.add_to(cl);
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const QString data_path = cl.data_path();
-    const QString settings_path = cl.value(settings_option);
-    const QString report_path = cl.value(report_option);
-    const bool tables = cl.is_set(tables_option);
+    const QString settings_path = cl.value(options.settings);
+    const QString report_path = cl.value(options.report);
+    const bool tables = cl.is_set(options.tables);
 
     std::optional<QJsonObject> settings_json;
     if (!settings_path.isEmpty()) {
         settings_json = read_settings_file(QStringLiteral("predict"), settings_path);
         if (!settings_json)
-            return 2;
+            return ExitStatus::Refused;
     }
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
         print_error(message::damaged_file());
-        return 1;
+        return ExitStatus::DamagedData;
     }
     rebuild_draw_numbers(history);
 
@@ -214,7 +242,7 @@ int run_predict(const QStringList& args)
     bool rows_given = false;
     if (settings_json &&
         !apply_settings(QStringLiteral("predict"), *settings_json, target_item_count(history), settings, rows_given))
-        return 2;
+        return ExitStatus::Refused;
     if (!rows_given)
         settings.rows = recent_rows(history, settings.com_yosou).boxes;
 
@@ -223,32 +251,21 @@ int run_predict(const QStringList& args)
     const PredictionResult r = run_prediction(*engine, history, settings, progress);
     if (r.error != RunError::None) {
         print_error(run_error_message(r.error));
-        return 2;
+        return ExitStatus::Refused;
     }
 
     if (!report_path.isEmpty() && !write_report_file(report_path, prediction_report(engine->combo_table))) {
         print_error(QStringLiteral("nemuralto-cli predict: cannot write the report %1").arg(report_path));
-        return 1;
+        return ExitStatus::NotWritten;
     }
 
-    if (cl.is_set(record_option)) {
-        RecordDb db(record_file_path(data_path));
-        PredictionEntry entry;
-        entry.target_draw = history.real_draw(engine->target_draw);
-        entry.first_draw = history.first_draw;
-        entry.settings = nemu::settings_json(settings);
-        entry.ranking = total_ranking(engine->rank_table);
-        if (!db.open() || !db.add_prediction(entry, r.mode, table_combinations(engine->combo_table)) ||
-            !db.check_tickets(history_results(history))) {
-            print_error(QStringLiteral("nemuralto-cli predict: %1").arg(db.error()));
-            return 1;
-        }
-    }
+    if (cl.is_set(options.record) && !keep_in_record(data_path, history, *engine, settings, r))
+        return ExitStatus::NotWritten;
 
     const QByteArray json = QJsonDocument(result_json(*engine, history, r, tables)).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::NotWritten;
 }
 
 } // namespace nemu::cli

@@ -118,16 +118,16 @@ std::unique_ptr<RecordDb> open_record(const QString& command, const QString& dat
     return db;
 }
 
-int record_failed(const QString& command, const RecordDb& db)
+ExitStatus record_failed(const QString& command, const RecordDb& db)
 {
     write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db.error()));
-    return 1;
+    return ExitStatus::NotWritten;
 }
 
-int refuse(const QString& command, const QString& message)
+ExitStatus refuse(const QString& command, const QString& message)
 {
     write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, message));
-    return kUsageError;
+    return ExitStatus::Refused;
 }
 
 // An integer option; a Japanese refusal naming `what` when it is no integer.
@@ -143,7 +143,7 @@ QCommandLineOption draw_option(const QString& about)
     return QCommandLineOption(QStringLiteral("draw"), about, QStringLiteral("N"));
 }
 
-int tickets_add(const QStringList& args)
+ExitStatus tickets_add(const QStringList& args)
 {
     const QString command = QStringLiteral("record tickets add");
     CommandLine cl(command,
@@ -162,7 +162,7 @@ int tickets_add(const QStringList& args)
     cl.add(draw);
     cl.add(numbers);
     cl.add(units);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(draw))
         return cl.usage_error(QStringLiteral("--draw is required"));
@@ -191,7 +191,7 @@ int tickets_add(const QStringList& args)
     std::vector<DrawResult> results;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path(), &results);
     if (!db)
-        return 1;
+        return ExitStatus::DamagedData;
     TicketEntry t;
     t.draw = draw_number;
     std::copy(n->begin(), n->end(), t.numbers.begin());
@@ -202,10 +202,10 @@ int tickets_add(const QStringList& args)
     for (const TicketEntry& stored : db->tickets(t.draw))
         if (stored.id == *id)
             print_json(QJsonDocument(ticket_json(stored)));
-    return 0;
+    return ExitStatus::Done;
 }
 
-int tickets_list(const QStringList& args)
+ExitStatus tickets_list(const QStringList& args)
 {
     const QString command = QStringLiteral("record tickets list");
     CommandLine cl(command,
@@ -214,24 +214,24 @@ int tickets_list(const QStringList& args)
                    QString::fromUtf8(kDetails));
     const QCommandLineOption draw = draw_option(QStringLiteral("only the tickets of this draw"));
     cl.add(draw);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::optional<int> d = cl.int_value(draw, 0, 1, kMaxTicketDraw);
     if (!d)
-        return kUsageError;
+        return ExitStatus::Usage;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
-        return 1;
+        return ExitStatus::DamagedData;
     QJsonArray out;
     for (const TicketEntry& t : db->tickets(*d))
         out.append(ticket_json(t));
     if (!db->error().isEmpty())
         return record_failed(command, *db);
     print_json(QJsonDocument(out));
-    return 0;
+    return ExitStatus::Done;
 }
 
-int predictions_list(const QStringList& args)
+ExitStatus predictions_list(const QStringList& args)
 {
     const QString command = QStringLiteral("record predictions list");
     CommandLine cl(command,
@@ -244,11 +244,11 @@ int predictions_list(const QStringList& args)
                        "the draw is in the history; then numbers, bonus, tier_counts [no prize, 1等..5等] of the\n"
                        "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15).\n"),
                    QString::fromUtf8(kDetails));
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
-        return 1;
+        return ExitStatus::DamagedData;
     const std::optional<RecordView> view = load_record_view(*db);
     if (!view)
         return record_failed(command, *db);
@@ -293,10 +293,10 @@ int predictions_list(const QStringList& args)
                                {QStringLiteral("result"), result}});
     }
     print_json(QJsonDocument(out));
-    return 0;
+    return ExitStatus::Done;
 }
 
-int account(const QStringList& args)
+ExitStatus account(const QStringList& args)
 {
     const QString command = QStringLiteral("record account");
     CommandLine cl(command,
@@ -314,14 +314,14 @@ int account(const QStringList& args)
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));
     cl.add(format);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
     if (f != QLatin1String("json") && f != QLatin1String("csv"))
         return cl.bad_value(format);
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
-        return 1;
+        return ExitStatus::DamagedData;
     const std::optional<RecordView> view = load_record_view(*db);
     if (!view)
         return record_failed(command, *db);
@@ -333,10 +333,10 @@ int account(const QStringList& args)
     } else {
         print_json(QJsonDocument(account_json(a)));
     }
-    return 0;
+    return ExitStatus::Done;
 }
 
-int prizes_set(const QStringList& args)
+ExitStatus prizes_set(const QStringList& args)
 {
     const QString command = QStringLiteral("record prizes set");
     CommandLine cl(command,
@@ -352,7 +352,7 @@ int prizes_set(const QStringList& args)
     cl.add(draw);
     cl.add(tier);
     cl.add(yen);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     for (const QCommandLineOption* o : {&draw, &tier, &yen})
         if (!cl.is_set(*o))
@@ -371,13 +371,13 @@ int prizes_set(const QStringList& args)
         return refuse(command, error);
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
-        return 1;
+        return ExitStatus::DamagedData;
     if (!db->set_prize(int(*d), int(*k), *y))
         return record_failed(command, *db);
     print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), int(*d)},
                                          {QStringLiteral("tier"), int(*k)},
                                          {QStringLiteral("yen"), double(*y)}}));
-    return 0;
+    return ExitStatus::Done;
 }
 
 // The overview with the line that every command's help has: where the data file is looked for.
@@ -394,16 +394,16 @@ QString overview()
 
 } // namespace
 
-int run_record(const QStringList& args)
+ExitStatus run_record(const QStringList& args)
 {
     const auto is_help = [](const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); };
     if (args.isEmpty() || is_help(args.first())) {
         write_line(args.isEmpty() ? stderr : stdout, overview().chopped(1));
-        return args.isEmpty() ? kUsageError : 0;
+        return args.isEmpty() ? ExitStatus::Usage : ExitStatus::Done;
     }
     if (args.first() == QLatin1String("--version")) {
         write_line(stdout, version_line());
-        return 0;
+        return ExitStatus::Done;
     }
     const QString what = args.first();
     const QString sub = args.size() > 1 ? args[1] : QString();
@@ -420,7 +420,7 @@ int run_record(const QStringList& args)
         return account(args.mid(1));
     const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
     write_line(stderr, QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
-    return kUsageError;
+    return ExitStatus::Usage;
 }
 
 } // namespace nemu::cli

@@ -31,7 +31,7 @@ const char* const kDetails =
 
 } // namespace
 
-int run_shift(const QStringList& args)
+ExitStatus run_shift(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("shift"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
     const QCommandLineOption drop_option(
@@ -41,26 +41,26 @@ int run_shift(const QStringList& args)
             .arg(kDefaultDropDraws),
         QStringLiteral("K"));
     cl.add(drop_option);
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::optional<int> k = cl.int_value(drop_option, kDefaultDropDraws, 1, kMaxDraws);
     if (!k)
-        return kUsageError;
+        return ExitStatus::Usage;
 
     const QString data_path = cl.data_path();
     DataFileLock lock(data_path);
     if (!lock_data_file(lock))
-        return 1;
+        return ExitStatus::NotWritten;
     DrawHistory history;
     if (!load_history(history, data_path))
-        return 1;
+        return ExitStatus::DamagedData;
     switch (drop_oldest_and_save(history, *k, data_path)) {
     case DropResult::kRefused:
         write_line(stderr, drop_refusal(history, *k));
-        return 2;
+        return ExitStatus::Refused;
     case DropResult::kWriteFailed:
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
-        return 1;
+        return ExitStatus::NotWritten;
     case DropResult::kDropped:
         break;
     }
@@ -68,7 +68,7 @@ int run_shift(const QStringList& args)
     write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
     write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
     write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
-    return 0;
+    return ExitStatus::Done;
 }
 
 } // namespace nemu::cli

@@ -102,17 +102,17 @@ QJsonObject number_object(const EngineTables& t, const DrawHistory& h, const sta
 
 } // namespace
 
-int run_stats(const QStringList& args)
+ExitStatus run_stats(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("stats"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
-    if (const std::optional<int> done = cl.parse(args))
+    if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const QString data_path = cl.data_path();
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != kLoaded) {
         std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
-        return 1;
+        return ExitStatus::DamagedData;
     }
 
     const std::unique_ptr<EngineTables> tables = make_engine_tables();
@@ -126,7 +126,7 @@ int run_stats(const QStringList& args)
     const QByteArray json = QJsonDocument(list).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     std::fputc('\n', stdout);
-    return 0;
+    return ExitStatus::Done;
 }
 
 } // namespace nemu::cli

@@ -44,69 +44,134 @@ const char* const kDetails =
     "             seconds), 5 update completed, but draws read past record 999\n"
     "             were not written (a line on standard error names them; --make-room makes room)\n";
 
-// The update completed, but draws read past record 999 were not written.
-constexpr int kRoomNeeded = 5;
-
-} // namespace
-
-int run_update(const QStringList& args)
-{
-    CommandLine cl(QStringLiteral("update"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
-    const QCommandLineOption host_option(QStringLiteral("host"),
-                                         QStringLiteral("host name of the results site, also sent as the Host header\n"
-                                                        "(default: the host the program was built with)"),
-                                         QStringLiteral("HOST"));
-    const QCommandLineOption port_option(
-        QStringLiteral("port"), QStringLiteral("TCP port of the results site (default: the program's, normally 80)"),
-        QStringLiteral("PORT"));
-    const QCommandLineOption date_option(
-        QStringLiteral("date"), QStringLiteral("the date whose month is requested first, YYYY/MM/DD (default: today)"),
-        QStringLiteral("DATE"));
-    const QCommandLineOption pause_option(
-        QStringLiteral("pause-ms"),
-        QStringLiteral("pause between the end of a response and the next request (default 1000)"), QStringLiteral("N"));
-    cl.add(host_option);
-    cl.add(port_option);
-    cl.add(date_option);
-    const QCommandLineOption make_room_option(
+struct Options {
+    QCommandLineOption host{QStringLiteral("host"),
+                            QStringLiteral("host name of the results site, also sent as the Host header\n"
+                                           "(default: the host the program was built with)"),
+                            QStringLiteral("HOST")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("TCP port of the results site (default: the program's, normally 80)"),
+                            QStringLiteral("PORT")};
+    QCommandLineOption date{QStringLiteral("date"),
+                            QStringLiteral("the date whose month is requested first, YYYY/MM/DD (default: today)"),
+                            QStringLiteral("DATE")};
+    QCommandLineOption pause{QStringLiteral("pause-ms"),
+                             QStringLiteral("pause between the end of a response and the next request (default 1000)"),
+                             QStringLiteral("N")};
+    QCommandLineOption make_room{
         QStringLiteral("make-room"),
-        QStringLiteral("when draws read lie past record 999, drop the oldest draws first so that they fit"));
-    cl.add(pause_option);
-    cl.add(make_room_option);
-    if (const std::optional<int> done = cl.parse(args))
-        return *done;
+        QStringLiteral("when draws read lie past record 999, drop the oldest draws first so that they fit")};
 
-    const QString data_path = cl.data_path();
-    const QString host = cl.is_set(host_option) ? cl.value(host_option) : default_results_host();
-    const std::optional<int> port = cl.int_value(port_option, default_results_port(), 1, 65535);
-    if (!port)
-        return kUsageError;
-    QDate date = QDate::currentDate();
-    if (cl.is_set(date_option)) {
-        date = QDate::fromString(cl.value(date_option), QStringLiteral("yyyy/MM/dd"));
-        if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
-            return cl.bad_value(date_option);
+    void add_to(CommandLine& cl) const
+    {
+        cl.add(host);
+        cl.add(port);
+        cl.add(date);
+        cl.add(pause);
+        cl.add(make_room);
     }
-    const std::optional<int> pause_ms = cl.int_value(pause_option, 1000, 0, std::numeric_limits<int>::max());
+};
+
+struct Choices {
+    QString data_path;
+    QString host;
+    int port = 0;
+    QDate date;
+    int pause_ms = 0;
+    bool make_room = false;
+};
+
+// Reads and checks the option values; returns the exit status after a usage error.
+std::optional<ExitStatus> read_choices(const CommandLine& cl, const Options& o, Choices& c)
+{
+    c.data_path = cl.data_path();
+    c.host = cl.is_set(o.host) ? cl.value(o.host) : default_results_host();
+    const std::optional<int> port = cl.int_value(o.port, default_results_port(), 1, 65535);
+    if (!port)
+        return ExitStatus::Usage;
+    c.port = *port;
+    c.date = QDate::currentDate();
+    if (cl.is_set(o.date)) {
+        c.date = QDate::fromString(cl.value(o.date), QStringLiteral("yyyy/MM/dd"));
+        if (!c.date.isValid() || c.date.year() < 1000 || c.date.year() > 9999)
+            return cl.bad_value(o.date);
+    }
+    const std::optional<int> pause_ms = cl.int_value(o.pause, 1000, 0, std::numeric_limits<int>::max());
     if (!pause_ms)
-        return kUsageError;
+        return ExitStatus::Usage;
+    c.pause_ms = *pause_ms;
+    c.make_room = cl.is_set(o.make_room);
+    return std::nullopt;
+}
 
-    DrawHistory history;
-    DataFileStamp read;
-    if (!load_history(history, data_path, &read))
-        return 3;
+// Prints the counts of a completed update; says so on standard error when draws read past
+// record 999 were not written.
+ExitStatus report_completed(const UpdateSession& session, const DrawHistory& history)
+{
+    if (session.dropped_draws() > 0)
+        write_line(stdout, QStringLiteral("dropped draws: %1").arg(session.dropped_draws()));
+    write_line(stdout, QStringLiteral("merged draws: %1").arg(session.merged_draws()));
+    write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+    if (history.first_draw != 1) {
+        write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+        write_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
+    }
+    const RoomNeeded& room = session.room();
+    if (room.count == 0 || session.dropped_draws() > 0)
+        return ExitStatus::Done;
+    const QString draws = room.first == room.last ? QStringLiteral("draw %1").arg(room.first)
+                                                  : QStringLiteral("draws %1 to %2").arg(room.first).arg(room.last);
+    write_line(stderr, QStringLiteral("nemuralto-cli update: not written, past record 999: %1; "
+                                      "--make-room drops the oldest %2 draws (%3 to %4) to make room")
+                           .arg(draws)
+                           .arg(room.drop)
+                           .arg(room.first_draw)
+                           .arg(room.first_draw + room.drop - 1));
+    return ExitStatus::RoomNeeded;
+}
 
+// Prints what the update ended with and returns its exit status.
+ExitStatus report_outcome(UpdateSession::Outcome outcome, const UpdateSession& session, const DrawHistory& history,
+                          const QString& data_path)
+{
+    switch (outcome) {
+    case UpdateSession::Outcome::Completed:
+        return report_completed(session, history);
+    case UpdateSession::Outcome::ReloadDamaged:
+        write_line(stderr, update_text::kReloadError + QStringLiteral(" (%1)").arg(data_path));
+        return ExitStatus::UpdateDamagedData;
+    case UpdateSession::Outcome::WriteFailed:
+        write_line(stderr, update_text::kWriteError + QStringLiteral(" (%1)").arg(data_path));
+        return ExitStatus::UpdateNotWritten;
+    case UpdateSession::Outcome::FileChanged:
+        // Only when the file that another program wrote no longer reads.
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
+        return ExitStatus::UpdateDamagedData;
+    case UpdateSession::Outcome::Busy:
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::data_file_busy(), data_lock_path(data_path)));
+        return ExitStatus::UpdateNotWritten;
+    case UpdateSession::Outcome::NetworkError:
+        write_line(stderr, update_text::kNetworkError);
+        return ExitStatus::NetworkError;
+    }
+    return ExitStatus::Done;
+}
+
+// Runs the update on the history read from the data file and returns its exit status.
+ExitStatus run_session(const Choices& c, DrawHistory& history, DataFileStamp& read)
+{
     DownloadedDraws downloaded;
     UpdateSession session(history, downloaded);
-    session.set_host(host);
-    session.set_port(static_cast<quint16>(*port));
-    session.set_today(date);
-    session.set_pause_ms(*pause_ms);
-    session.set_data_path(data_path);
-    const bool make_room = cl.is_set(make_room_option);
+    session.set_host(c.host);
+    session.set_port(static_cast<quint16>(c.port));
+    session.set_today(c.date);
+    session.set_pause_ms(c.pause_ms);
+    session.set_data_path(c.data_path);
+    const bool make_room = c.make_room;
     session.set_make_room([make_room](const RoomNeeded&) { return make_room; });
     // A file that another program has written during the download is read again, and the
     // draws downloaded go into what it holds now.
+    const QString& data_path = c.data_path;
     session.set_file_check([&](DrawHistory& h) {
         if (file_still_as_read(data_path, read))
             return UpdateSession::FileCheck::Unchanged;
@@ -123,58 +188,11 @@ int run_update(const QStringList& args)
     QObject::connect(&session, &UpdateSession::completed,
                      [](int) { write_line(stdout, update_text::kCompleted); });
 
-    int status = 0;
+    ExitStatus status = ExitStatus::Done;
     bool done = false;
     QEventLoop loop;
     QObject::connect(&session, &UpdateSession::finished, &loop, [&](UpdateSession::Outcome outcome) {
-        switch (outcome) {
-        case UpdateSession::Outcome::Completed: {
-            if (session.dropped_draws() > 0)
-                write_line(stdout, QStringLiteral("dropped draws: %1").arg(session.dropped_draws()));
-            write_line(stdout, QStringLiteral("merged draws: %1").arg(session.merged_draws()));
-            write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
-            if (history.first_draw != 1) {
-                write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
-                write_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
-            }
-            status = 0;
-            const RoomNeeded& room = session.room();
-            if (room.count > 0 && session.dropped_draws() == 0) {
-                const QString draws = room.first == room.last
-                                          ? QStringLiteral("draw %1").arg(room.first)
-                                          : QStringLiteral("draws %1 to %2").arg(room.first).arg(room.last);
-                write_line(stderr, QStringLiteral("nemuralto-cli update: not written, past record 999: %1; "
-                                                  "--make-room drops the oldest %2 draws (%3 to %4) to make room")
-                                       .arg(draws)
-                                       .arg(room.drop)
-                                       .arg(room.first_draw)
-                                       .arg(room.first_draw + room.drop - 1));
-                status = kRoomNeeded;
-            }
-            break;
-        }
-        case UpdateSession::Outcome::ReloadDamaged:
-            write_line(stderr, update_text::kReloadError + QStringLiteral(" (%1)").arg(data_path));
-            status = 3;
-            break;
-        case UpdateSession::Outcome::WriteFailed:
-            write_line(stderr, update_text::kWriteError + QStringLiteral(" (%1)").arg(data_path));
-            status = 4;
-            break;
-        case UpdateSession::Outcome::FileChanged:
-            // Only when the file that another program wrote no longer reads.
-            write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), data_path));
-            status = 3;
-            break;
-        case UpdateSession::Outcome::Busy:
-            write_line(stderr, QStringLiteral("%1 (%2)").arg(message::data_file_busy(), data_lock_path(data_path)));
-            status = 4;
-            break;
-        case UpdateSession::Outcome::NetworkError:
-            write_line(stderr, update_text::kNetworkError);
-            status = 1;
-            break;
-        }
+        status = report_outcome(outcome, session, history, data_path);
         done = true;
         loop.quit();
     });
@@ -182,6 +200,26 @@ int run_update(const QStringList& args)
     if (!done)
         loop.exec();
     return status;
+}
+
+} // namespace
+
+ExitStatus run_update(const QStringList& args)
+{
+    CommandLine cl(QStringLiteral("update"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
+    const Options options;
+    options.add_to(cl);
+    if (const std::optional<ExitStatus> done = cl.parse(args))
+        return *done;
+    Choices choices;
+    if (const std::optional<ExitStatus> refused = read_choices(cl, options, choices))
+        return *refused;
+
+    DrawHistory history;
+    DataFileStamp read;
+    if (!load_history(history, choices.data_path, &read))
+        return ExitStatus::UpdateDamagedData;
+    return run_session(choices, history, read);
 }
 
 } // namespace nemu::cli

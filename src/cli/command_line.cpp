@@ -101,17 +101,17 @@ void CommandLine::add(const QCommandLineOption& option)
     options_.append(option);
 }
 
-std::optional<int> CommandLine::parse(const QStringList& args)
+std::optional<ExitStatus> CommandLine::parse(const QStringList& args)
 {
     if (!parser_.parse(QStringList{QStringLiteral("nemuralto-cli")} + args))
         return usage_error(parse_error(args));
     if (parser_.isSet(help_)) {
         print(stdout, help());
-        return 0;
+        return ExitStatus::Done;
     }
     if (parser_.isSet(version_)) {
         print(stdout, version_line() + QLatin1Char('\n'));
-        return 0;
+        return ExitStatus::Done;
     }
     for (const QCommandLineOption& o : options_) {
         if (o.valueName().isEmpty())
@@ -182,15 +182,15 @@ std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int 
     return v;
 }
 
-int CommandLine::usage_error(const QString& what) const
+ExitStatus CommandLine::usage_error(const QString& what) const
 {
     print(stderr,
           QStringLiteral("nemuralto-cli %1: %2\n%3'nemuralto-cli %1 --help' describes every option.\n")
               .arg(command_, what, synopsis()));
-    return kUsageError;
+    return ExitStatus::Usage;
 }
 
-int CommandLine::bad_value(const QCommandLineOption& option) const
+ExitStatus CommandLine::bad_value(const QCommandLineOption& option) const
 {
     return usage_error(QStringLiteral("bad value '%1' for %2").arg(parser_.value(option), long_name(option)));
 }

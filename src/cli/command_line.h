@@ -4,7 +4,7 @@
 // Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
 // nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
 // arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" and the synopsis
-// on standard error, and the command exits with kUsageError.
+// on standard error, and the command exits with ExitStatus::Usage.
 
 #include <cstdio>
 #include <optional>
@@ -15,12 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/exit_status.h"
 #include "engine/draw_history.h"
 #include "history/file_guard.h"
 
 namespace nemu::cli {
-
-inline constexpr int kUsageError = 2;
 
 // Writes `text` and a line end in UTF-8 (CR LF inside it as LF) and flushes.
 void write_line(FILE* out, const QString& text);
@@ -47,8 +46,8 @@ public:
     void add(const QCommandLineOption& option);
 
     // Parses the arguments after the command name. Returns the exit status when the command is done:
-    // 0 after printing the help or the version, kUsageError after reporting a usage error.
-    std::optional<int> parse(const QStringList& args);
+    // Done after printing the help or the version, Usage after reporting a usage error.
+    std::optional<ExitStatus> parse(const QStringList& args);
 
     bool is_set(const QCommandLineOption& option) const { return parser_.isSet(option); }
     QString value(const QCommandLineOption& option) const { return parser_.value(option); }
@@ -61,9 +60,9 @@ public:
     // reporting a bad value (a number outside the range with the range).
     std::optional<int> int_value(const QCommandLineOption& option, int fallback, int min, int max) const;
 
-    // Report a usage error; both return kUsageError.
-    int usage_error(const QString& what) const;
-    int bad_value(const QCommandLineOption& option) const;
+    // Report a usage error; both return ExitStatus::Usage.
+    ExitStatus usage_error(const QString& what) const;
+    ExitStatus bad_value(const QCommandLineOption& option) const;
 
     QString help() const;
 
