@@ -82,6 +82,22 @@ QJsonArray numbers_1_43(const std::array<T, 44>& a)
     return out;
 }
 
+// --tables: the two-dimensional transition shares of each lag and the affinity matrix.
+QJsonObject tables_json(const EngineTables& t)
+{
+    QJsonArray transition;
+    for (int lag = 0; lag < 5; ++lag) {
+        QJsonArray from;
+        for (int f = 1; f <= kNumbers; ++f)
+            from.append(numbers_1_43(t.transition_permille[lag][f]));
+        transition.append(from);
+    }
+    QJsonArray affinity;
+    for (int i = 1; i <= kNumbers; ++i)
+        affinity.append(numbers_1_43(t.affinity[i]));
+    return QJsonObject{{QStringLiteral("transition_permille"), transition}, {QStringLiteral("affinity"), affinity}};
+}
+
 QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const PredictionResult& r, bool tables)
 {
     QJsonObject o;
@@ -151,20 +167,8 @@ QJsonObject result_json(const EngineTables& t, const DrawHistory& h, const Predi
         {QStringLiteral("lab_kumiawase"), r.mode != 0 ? QStringLiteral("相性分析") : QStringLiteral("ノーマル")},
     };
 
-    if (tables) {
-        QJsonArray transition;
-        for (int lag = 0; lag < 5; ++lag) {
-            QJsonArray from;
-            for (int f = 1; f <= kNumbers; ++f)
-                from.append(numbers_1_43(t.transition_permille[lag][f]));
-            transition.append(from);
-        }
-        QJsonArray affinity;
-        for (int i = 1; i <= kNumbers; ++i)
-            affinity.append(numbers_1_43(t.affinity[i]));
-        o[QStringLiteral("tables")] = QJsonObject{{QStringLiteral("transition_permille"), transition},
-                                                  {QStringLiteral("affinity"), affinity}};
-    }
+    if (tables)
+        o[QStringLiteral("tables")] = tables_json(t);
     return o;
 }
 

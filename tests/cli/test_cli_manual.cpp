@@ -1,11 +1,13 @@
 // The manual page of nemuralto-cli follows the tool: every command has its section, and every
 // option, settings key and output field that a command's --help names is in the page. Every
-// command's help also says which data file it uses without --data.
+// command's help also says which data file it uses without --data, and the page's table of exit
+// statuses holds the tool's named statuses with their numbers.
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "cli/exit_status.h"
 #include "support/cli.h"
 
 using nemu::testing::CliRun;
@@ -69,6 +71,29 @@ private Q_SLOTS:
                 const QString word = it.next().captured();
                 QVERIFY2(manual.contains(word), qPrintable(command + QStringLiteral(": ") + word));
             }
+        }
+    }
+
+    // ".B Name (N)" under EXIT STATUS, one for each value of the enum, in its order.
+    void exit_statuses_are_named_as_in_the_tool()
+    {
+        const QString manual = manual_text();
+        const qsizetype section = manual.indexOf(QStringLiteral("\n.SH \"EXIT STATUS\"\n"));
+        QVERIFY(section >= 0);
+        const QString rest = manual.mid(section + 1);
+        const QString table = rest.left(rest.indexOf(QStringLiteral("\n.SH "), 1));
+        static const QRegularExpression row(QStringLiteral("^\\.B (\\w+) \\((\\d+)\\)$"),
+                                            QRegularExpression::MultilineOption);
+        QList<std::pair<QString, int>> listed;
+        for (auto it = row.globalMatch(table); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            listed.append({m.captured(1), m.captured(2).toInt()});
+        }
+        QCOMPARE(listed.size(), qsizetype(nemu::cli::kExitStatusNames.size()));
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            const nemu::cli::ExitStatusName& named = nemu::cli::kExitStatusNames[size_t(i)];
+            QCOMPARE(listed[i].first, QString::fromLatin1(named.name.data(), qsizetype(named.name.size())));
+            QCOMPARE(listed[i].second, nemu::cli::code(named.status));
         }
     }
 };
