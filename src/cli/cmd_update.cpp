@@ -111,7 +111,7 @@ int run_update(const QStringList& args)
         if (file_still_as_read(data_path, read))
             return UpdateSession::FileCheck::Unchanged;
         auto fresh = std::make_unique<DrawHistory>();
-        if (load_draw_file(*fresh, data_path, {}, &read) != kLoaded)
+        if (load_draw_file(*fresh, data_path, {}, &read) != LoadResult::Loaded)
             return UpdateSession::FileCheck::Changed;
         h = *fresh;
         return UpdateSession::FileCheck::Reloaded;
