@@ -106,7 +106,7 @@ void BM_LoadDrawFile(benchmark::State& state)
     }
     DrawHistory h;
     for (auto _ : state) {
-        const int result = load_draw_file(h, path);
+        const LoadResult result = load_draw_file(h, path);
         benchmark::DoNotOptimize(result);
     }
     if (h.draw_count != kMaxDraws)

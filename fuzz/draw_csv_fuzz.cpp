@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const nemu::CsvReadResult r = nemu::read_draw_csv(bytes);
-    if (!r.ok) {
-        check(!r.error.isEmpty() && r.draws.empty() && r.line >= 0);
+    if (!r.ok()) {
+        check(!r.error().isEmpty() && r.draws.empty() && r.line >= 0);
         return 0;
     }
-    check(r.error.isEmpty() && !r.draws.empty());
+    check(r.error().isEmpty() && !r.draws.empty());
     for (size_t i = 0; i < r.draws.size(); ++i) {
         check_draw(r.draws[i]);
         if (i > 0)
@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The export reads back as the same draws, dates included.
     const nemu::CsvReadResult back = nemu::read_draw_csv(nemu::encode_draw_csv(r.draws));
-    check(back.ok && back.draws == r.draws);
+    check(back.ok() && back.draws == r.draws);
 
     // Imported into an empty history with the default keep, and through the data file.
     const nemu::ImportPlan plan = nemu::plan_import({}, r.draws);
     const bool consecutive = r.draws.back().draw - r.draws.front().draw + 1 == int(r.draws.size());
     if (consecutive && r.draws.size() <= size_t(nemu::kMaxDraws))
-        check(plan.ok && plan.kept.size() == r.draws.size()); // everything fits: nothing is left out
-    if (!plan.ok)
+        check(plan.ok() && plan.kept.size() == r.draws.size()); // everything fits: nothing is left out
+    if (!plan.ok())
         return 0;
     check(!plan.kept.empty() && plan.kept.size() <= size_t(nemu::kMaxDraws));
     check(plan.first_draw == plan.kept.front().draw && plan.first_draw <= nemu::kMaxFirstDraw);
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     nemu::fill_history(history, plan.kept);
     nemu::rebuild_draw_numbers(history);
     nemu::DrawHistory loaded;
-    check(nemu::load_draw_bytes(loaded, nemu::encode_draw_file(history)) == nemu::kLoaded);
+    check(nemu::load_draw_bytes(loaded, nemu::encode_draw_file(history)) == nemu::LoadResult::Loaded);
     check(loaded.first_draw == plan.first_draw && loaded.draw_count == int(plan.kept.size()));
     const std::vector<nemu::RealDraw> stored = nemu::draws_from_history(loaded, loaded.first_draw);
     for (size_t i = 0; i < stored.size(); ++i)

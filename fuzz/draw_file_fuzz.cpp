@@ -68,14 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     nemu::DrawHistory h;
-    if (nemu::load_draw_bytes(h, bytes) != nemu::kLoaded)
+    if (nemu::load_draw_bytes(h, bytes) != nemu::LoadResult::Loaded)
         return 0;
     check_history(h);
 
     // Written out, it loads again as the same history, and writing that gives the same bytes.
     const QByteArray written = nemu::encode_draw_file(h);
     nemu::DrawHistory again;
-    check(nemu::load_draw_bytes(again, written) == nemu::kLoaded);
+    check(nemu::load_draw_bytes(again, written) == nemu::LoadResult::Loaded);
     check(again.draw_flags == h.draw_flags && again.first_draw == h.first_draw && again.draw_count == h.draw_count);
     check(nemu::encode_draw_file(again) == written);
     return 0;

@@ -48,8 +48,8 @@ void StartWindow::run_startup()
     started_ = true;
 
     // The session starts with no prediction made.
-    const int result = session_.load_history(wait_with_events);
-    if (result == kDamaged) {
+    const LoadResult result = session_.load_history(wait_with_events);
+    if (result == LoadResult::Damaged) {
         hide();
         // The path tells a user whose file is simply missing where it is expected.
         show_warning(nullptr, message::damaged_file(), QDir::toNativeSeparators(session_.data_path()));

@@ -371,8 +371,8 @@ std::optional<ExitStatus> read_draws(const CommandLine& cl, const Options& o, st
 {
     if (cl.is_set(o.csv)) {
         const CsvReadResult csv = read_draw_csv_file(cl.value(o.csv));
-        if (!csv.ok) {
-            print_error(QStringLiteral("%1: %2").arg(cl.value(o.csv), csv.error));
+        if (!csv.ok()) {
+            print_error(QStringLiteral("%1: %2").arg(cl.value(o.csv), csv.error()));
             return ExitStatus::Usage;
         }
         draws = csv.draws;

@@ -82,8 +82,8 @@ ExitStatus run_import(const QStringList& args)
         return ExitStatus::Refused;
     }
     CsvReadResult csv = read_draw_csv_file(csv_path);
-    if (!csv.ok) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(csv.error, csv_path));
+    if (!csv.ok()) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(csv.error(), csv_path));
         return ExitStatus::Refused;
     }
     // The data file stays locked from the read to the write, so that no other writer's draws
@@ -96,8 +96,8 @@ ExitStatus run_import(const QStringList& args)
         return ExitStatus::DamagedData;
 
     const ImportPreview preview = preview_import(history, std::move(csv), *keep);
-    if (!preview.plan.ok) {
-        write_line(stderr, preview.plan.error);
+    if (!preview.plan.ok()) {
+        write_line(stderr, preview.plan.error());
         return ExitStatus::Refused;
     }
     const auto& conflicts = preview.plan.conflicts;

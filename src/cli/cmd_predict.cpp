@@ -236,7 +236,7 @@ ExitStatus run_predict(const QStringList& args)
     }
 
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
+    if (load_draw_file(history, data_path) != LoadResult::Loaded) {
         print_error(message::damaged_file());
         return ExitStatus::DamagedData;
     }
@@ -253,8 +253,8 @@ ExitStatus run_predict(const QStringList& args)
     auto engine = make_engine_tables();
     SilentProgress progress;
     const PredictionResult r = run_prediction(*engine, history, settings, progress);
-    if (r.error != RunError::None) {
-        print_error(run_error_message(r.error));
+    if (!r.ok()) {
+        print_error(r.error());
         return ExitStatus::Refused;
     }
 

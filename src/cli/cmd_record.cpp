@@ -103,7 +103,7 @@ std::unique_ptr<RecordDb> open_record(const QString& command, const QString& dat
         return nullptr;
     }
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
+    if (load_draw_file(history, data_path) != LoadResult::Loaded) {
         // The record does not need the history; only the checking waits for it.
         write_line(stderr, QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
         return db;

@@ -110,7 +110,7 @@ ExitStatus run_stats(const QStringList& args)
     const QString data_path = cl.data_path();
 
     DrawHistory history;
-    if (load_draw_file(history, data_path) != kLoaded) {
+    if (load_draw_file(history, data_path) != LoadResult::Loaded) {
         std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return ExitStatus::DamagedData;
     }

@@ -176,7 +176,7 @@ ExitStatus run_session(const Choices& c, DrawHistory& history, DataFileStamp& re
         if (file_still_as_read(data_path, read))
             return UpdateSession::FileCheck::Unchanged;
         auto fresh = std::make_unique<DrawHistory>();
-        if (load_draw_file(*fresh, data_path, {}, &read) != kLoaded)
+        if (load_draw_file(*fresh, data_path, {}, &read) != LoadResult::Loaded)
             return UpdateSession::FileCheck::Changed;
         h = *fresh;
         return UpdateSession::FileCheck::Reloaded;

@@ -64,7 +64,7 @@ void write_line(FILE* out, const QString& text)
 
 bool load_history(DrawHistory& history, const QString& path, DataFileStamp* read)
 {
-    if (load_draw_file(history, path, {}, read) == kLoaded)
+    if (load_draw_file(history, path, {}, read) == LoadResult::Loaded)
         return true;
     write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), path));
     return false;

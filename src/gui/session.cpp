@@ -35,7 +35,7 @@ PredictionResult Session::run_prediction(const PredictionSettings& settings, con
     prediction_running_ = true;
     const PredictionResult r = nemu::run_prediction(*engine_, history_, settings, progress_, hooks);
     prediction_running_ = false;
-    if (r.error != RunError::None)
+    if (!r.ok())
         return r;
     progress_.close();
     announce_prediction_finished(r.switches);
@@ -54,12 +54,12 @@ void Session::announce_history_changed(int first_draw, int last_draw)
     Q_EMIT historyChanged(first_draw, last_draw);
 }
 
-int Session::load_history(const std::function<void(int)>& wait)
+LoadResult Session::load_history(const std::function<void(int)>& wait)
 {
     auto fresh = std::make_unique<DrawHistory>(history_);
     DataFileStamp read;
-    const int result = load_draw_file(*fresh, data_path_, wait, &read);
-    if (result != kLoaded)
+    const LoadResult result = load_draw_file(*fresh, data_path_, wait, &read);
+    if (result != LoadResult::Loaded)
         return result;
     history_ = *fresh;
     data_stamp_ = read;
@@ -99,8 +99,8 @@ bool Session::reload_changed_history(QWidget* parent)
     if (now == data_stamp_ || now == damaged_seen_)
         return false;
     reloading_ = true;
-    const int result = load_history();
-    if (result == kLoaded) {
+    const LoadResult result = load_history();
+    if (result == LoadResult::Loaded) {
         rebuild_draw_numbers(history_); // as an import leaves them
         if (QWidget* entry = window(QStringLiteral("nyu_data")); entry && entry->isVisible())
             entry->close();
@@ -113,7 +113,7 @@ bool Session::reload_changed_history(QWidget* parent)
     // Said after the reload, so that the window activated again when the message closes finds
     // nothing more to read.
     show_warning(parent, message::data_file_changed());
-    if (result != kLoaded)
+    if (result != LoadResult::Loaded)
         show_warning(parent, message::damaged_file(), QDir::toNativeSeparators(data_path_));
     reloading_ = false;
     return true;

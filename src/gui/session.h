@@ -73,8 +73,8 @@ public:
 
     // ---- The data file as this run read or last wrote it ----
     // Loads data_path() into history(), which changes only when the file reads, and remembers
-    // the file as read. kLoaded or kDamaged, as load_draw_file.
-    int load_history(const std::function<void(int)>& wait = {});
+    // the file as read. LoadResult::Loaded or LoadResult::Damaged, as load_draw_file.
+    LoadResult load_history(const std::function<void(int)>& wait = {});
     // A window has written history() to the data file: remembers the file as written.
     void history_written();
     // The data file is still as this run read or last wrote it (or this run never read it).

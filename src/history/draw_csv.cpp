@@ -33,7 +33,7 @@ CsvReadResult refuse(int line, const QString& what)
 {
     CsvReadResult r;
     r.line = line;
-    r.error = line > 0 ? line_error(line, what) : what;
+    r.set_error(line > 0 ? line_error(line, what) : what);
     return r;
 }
 
@@ -485,7 +485,7 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
 
     std::sort(draws.begin(), draws.end(), [](const RealDraw& a, const RealDraw& b) { return a.draw < b.draw; });
     CsvReadResult r;
-    r.ok = true;
+    r.set_ok();
     r.draws = std::move(draws);
     return r;
 }
@@ -541,28 +541,29 @@ bool save_draw_csv(const std::vector<RealDraw>& draws, const QString& path)
     return file.commit();
 }
 
-ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, int keep,
-                       bool overwrite)
-{
-    ImportPlan plan;
-    if (keep != kKeepWhatFits && (keep < 1 || keep > kMaxDraws)) {
-        plan.error = QStringLiteral("残す回数は1から%1の範囲で指定してください。").arg(kMaxDraws);
-        return plan;
-    }
+namespace {
 
-    struct Entry {
-        RealDraw draw;
-        bool added = false;
-        bool replaced = false;
-    };
-    std::map<int, Entry> merged;
+// A draw of the joined history and where its numbers came from.
+struct JoinedDraw {
+    RealDraw draw;
+    bool added = false;    // only the file held it
+    bool replaced = false; // the file's numbers replaced the stored ones
+};
+using JoinedDraws = std::map<int, JoinedDraw>;
+
+// The stored draws together with the file's, by draw number. Every draw held by both with
+// different numbers goes to `conflicts` (ascending); with `overwrite` the file's numbers win.
+JoinedDraws join_draws(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, bool overwrite,
+                       std::vector<DrawConflict>& conflicts)
+{
+    JoinedDraws merged;
     for (const RealDraw& d : stored)
-        merged.try_emplace(d.draw, Entry{d});
+        merged.try_emplace(d.draw, JoinedDraw{d});
     for (const RealDraw& f : from_file) {
-        const auto [it, inserted] = merged.try_emplace(f.draw, Entry{f, true});
+        const auto [it, inserted] = merged.try_emplace(f.draw, JoinedDraw{f, true});
         if (inserted)
             continue;
-        Entry& e = it->second;
+        JoinedDraw& e = it->second;
         if (e.draw.same_numbers(f)) {
             if (e.draw.date.isEmpty())
                 e.draw.date = f.date;
@@ -570,7 +571,7 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
         }
         if (e.added || e.replaced)
             continue; // the file itself gives this draw twice; its first numbers stand
-        plan.conflicts.push_back({f.draw, e.draw, f});
+        conflicts.push_back({f.draw, e.draw, f});
         if (overwrite) {
             const QString date = f.date.isEmpty() ? e.draw.date : f.date;
             e.draw = f;
@@ -578,35 +579,40 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
             e.replaced = true;
         }
     }
-    std::sort(plan.conflicts.begin(), plan.conflicts.end(),
+    std::sort(conflicts.begin(), conflicts.end(),
               [](const DrawConflict& a, const DrawConflict& b) { return a.draw < b.draw; });
-    if (!plan.conflicts.empty() && !overwrite) {
-        QStringList items;
-        for (const DrawConflict& c : plan.conflicts)
-            items << draw_label(c.draw);
-        plan.error = QStringLiteral("ファイルと履歴とで数字が異なる回があります（%1）。")
-                         .arg(listing(items, int(items.size()), 5));
-        return plan;
-    }
+    return merged;
+}
 
-    if (keep == kKeepWhatFits) {
-        // All of them when they are consecutive and fit in the records; the newest
-        // kDefaultKeepDraws otherwise, leaving room for more.
-        const bool fit = !merged.empty() && merged.size() <= size_t(kMaxDraws) &&
-            size_t(merged.rbegin()->first - merged.begin()->first + 1) == merged.size();
-        keep = fit ? int(merged.size()) : kDefaultKeepDraws;
-    }
+QString conflicts_error(const std::vector<DrawConflict>& conflicts)
+{
+    QStringList items;
+    for (const DrawConflict& c : conflicts)
+        items << draw_label(c.draw);
+    return QStringLiteral("ファイルと履歴とで数字が異なる回があります（%1）。")
+        .arg(listing(items, int(items.size()), 5));
+}
 
-    // The newest `keep` draws.
+// kKeepWhatFits made a number: all the joined draws when they are consecutive and fit in the
+// records; the newest kDefaultKeepDraws otherwise, leaving room for more.
+int keep_what_fits(const JoinedDraws& merged)
+{
+    const bool fit = !merged.empty() && merged.size() <= size_t(kMaxDraws) &&
+        size_t(merged.rbegin()->first - merged.begin()->first + 1) == merged.size();
+    return fit ? int(merged.size()) : kDefaultKeepDraws;
+}
+
+// Puts the newest `keep` joined draws into plan.kept with the counts of added and replaced
+// ones, and the draws missing between them into plan.missing and plan.missing_count. The
+// missing runs, as they are named in a message, go to `runs`.
+void keep_newest(const JoinedDraws& merged, int keep, ImportPlan& plan, QStringList& runs)
+{
     auto from = merged.begin();
     std::advance(from, merged.size() > size_t(keep) ? merged.size() - keep : 0);
-    std::vector<RealDraw> kept;
+    std::vector<RealDraw>& kept = plan.kept;
     kept.reserve(std::min(merged.size(), size_t(keep)));
-    QStringList runs;
-    int added = 0;
-    int replaced = 0;
     for (auto it = from; it != merged.end(); ++it) {
-        const Entry& e = it->second;
+        const JoinedDraw& e = it->second;
         if (!kept.empty()) {
             const int prev = kept.back().draw;
             const int cur = e.draw.draw;
@@ -618,22 +624,45 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
                                          : QStringLiteral("%1～%2").arg(draw_label(prev + 1), draw_label(cur - 1)));
             }
         }
-        added += e.added;
-        replaced += e.replaced;
+        plan.added += e.added;
+        plan.replaced += e.replaced;
         kept.push_back(e.draw);
     }
-    if (plan.missing_count > 0) {
-        plan.error = QStringLiteral("残す%1回の中に抜けている回があります（%2）。")
-                         .arg(kept.size())
-                         .arg(listing(runs, plan.missing_count, 3));
+}
+
+} // namespace
+
+ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, int keep,
+                       bool overwrite)
+{
+    ImportPlan plan;
+    if (keep != kKeepWhatFits && (keep < 1 || keep > kMaxDraws)) {
+        plan.set_error(QStringLiteral("残す回数は1から%1の範囲で指定してください。").arg(kMaxDraws));
         return plan;
     }
 
-    plan.ok = true;
-    plan.first_draw = kept.empty() ? 1 : kept.front().draw;
-    plan.kept = std::move(kept);
-    plan.added = added;
-    plan.replaced = replaced;
+    const JoinedDraws merged = join_draws(stored, from_file, overwrite, plan.conflicts);
+    if (!plan.conflicts.empty() && !overwrite) {
+        plan.set_error(conflicts_error(plan.conflicts));
+        return plan;
+    }
+
+    QStringList runs;
+    keep_newest(merged, keep == kKeepWhatFits ? keep_what_fits(merged) : keep, plan, runs);
+    if (plan.missing_count > 0) {
+        const auto kept = plan.kept.size();
+        // A refused plan keeps no draws, as before.
+        plan.kept.clear();
+        plan.added = 0;
+        plan.replaced = 0;
+        plan.set_error(QStringLiteral("残す%1回の中に抜けている回があります（%2）。")
+                           .arg(kept)
+                           .arg(listing(runs, plan.missing_count, 3)));
+        return plan;
+    }
+
+    plan.set_ok();
+    plan.first_draw = plan.kept.empty() ? 1 : plan.kept.front().draw;
     return plan;
 }
 

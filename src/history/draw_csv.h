@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/refusal.h"
 #include "history/draw_file.h"
 
 namespace nemu {
@@ -32,10 +33,9 @@ struct RealDraw {
 // Files above this size are refused before they are read.
 constexpr qsizetype kMaxCsvBytes = 16 * 1024 * 1024;
 
-struct CsvReadResult {
-    bool ok = false;
-    QString error;  // Japanese, ready to show: "3行目: ..." or a message about the whole file
-    int line = 0;   // line of the file that the error names; 0 for the whole file
+// ok(), or error(): Japanese, ready to show: "3行目: ..." or a message about the whole file.
+struct CsvReadResult : Refusal {
+    int line = 0; // line of the file that the error names; 0 for the whole file
     std::vector<RealDraw> draws; // sorted by draw number, each once; empty when !ok
 };
 
@@ -90,10 +90,8 @@ constexpr int kDefaultKeepDraws = 900;
 // records, otherwise the newest kDefaultKeepDraws.
 constexpr int kKeepWhatFits = -1;
 
-struct ImportPlan {
-    bool ok = false;
-    QString error; // Japanese, ready to show; empty when ok
-
+// ok(), or error(): why the plan is refused (Japanese, ready to show).
+struct ImportPlan : Refusal {
     // Every draw held by both with different numbers, ascending; filled whether or not the plan
     // was refused for them.
     std::vector<DrawConflict> conflicts;

@@ -64,13 +64,13 @@ std::optional<int> read_first_draw(const QByteArray& rest)
 
 } // namespace
 
-int load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait, DataFileStamp* read)
+LoadResult load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait, DataFileStamp* read)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (read)
             *read = stamp_of_file(path);
-        return kDamaged;
+        return LoadResult::Damaged;
     }
     // As much as the stamp covers; only the start is read as records.
     const QByteArray data = file.read(kStampedBytes);
@@ -80,34 +80,34 @@ int load_draw_file(DrawHistory& h, const QString& path, const std::function<void
     if (read)
         *read = read_ok ? stamp_of_bytes(data, size) : stamp_of_file(path);
     if (!read_ok)
-        return kDamaged;
-    const int result = load_draw_bytes(h, data);
-    if (result == kLoaded && wait)
+        return LoadResult::Damaged;
+    const LoadResult result = load_draw_bytes(h, data);
+    if (result == LoadResult::Loaded && wait)
         wait(1500);
     return result;
 }
 
-int load_draw_bytes(DrawHistory& h, const QByteArray& bytes)
+LoadResult load_draw_bytes(DrawHistory& h, const QByteArray& bytes)
 {
     // The records and, after them, at most a short line that names the first draw.
     const QByteArray data = bytes.left(qsizetype(kRecordSize) * kMaxDraws + kTrailerLimit);
     for (int r = 1; r <= kMaxDraws; ++r) {
         const qsizetype at = qsizetype(kRecordSize) * (r - 1);
         if (data.size() < at + kRecordSize - 2)
-            return kDamaged; // short file
+            return LoadResult::Damaged; // short file
         if (!load_record(h, r, data.constData() + at))
-            return kDamaged;
+            return LoadResult::Damaged;
     }
     // A file whose last record lacks its line end is still one record short.
     if (data.size() < qsizetype(kRecordSize) * kMaxDraws)
-        return kDamaged;
+        return LoadResult::Damaged;
     const std::optional<int> first = read_first_draw(data.mid(qsizetype(kRecordSize) * kMaxDraws));
     if (!first)
-        return kDamaged;
+        return LoadResult::Damaged;
 
     h.first_draw = *first;
     h.draw_count = find_draw_count(h);
-    return kLoaded;
+    return LoadResult::Loaded;
 }
 
 QByteArray encode_draw_file(const DrawHistory& h)

@@ -13,18 +13,18 @@ namespace nemu {
 
 constexpr int kRecordSize = 48;
 
-enum LoadResult : int { kLoaded = 0, kDamaged = 1 };
+enum class LoadResult { Loaded, Damaged };
 
 // Reads the 999 records of the file at `path` into draw_flags, the first draw's number from the
 // line after them (1 without it) and finds draw_count.
-// Returns kDamaged (1) at the first damaged record, leaving the records before it loaded and
-// draw_count unchanged. On success calls `wait`(1500) before returning kLoaded (0).
+// Returns Damaged at the first damaged record, leaving the records before it loaded and
+// draw_count unchanged. On success calls `wait`(1500) before returning Loaded.
 // When `read` is given, it receives the stamp of the bytes read (whatever the result).
-int load_draw_file(DrawHistory& history, const QString& path,
-                   const std::function<void(int)>& wait = {}, DataFileStamp* read = nullptr);
+LoadResult load_draw_file(DrawHistory& history, const QString& path,
+                          const std::function<void(int)>& wait = {}, DataFileStamp* read = nullptr);
 
 // The same for the bytes of a data file, without the wait.
-int load_draw_bytes(DrawHistory& history, const QByteArray& bytes);
+LoadResult load_draw_bytes(DrawHistory& history, const QByteArray& bytes);
 
 // The 999 records of draw_flags in the file format (999 x 48 bytes), followed by the line
 // "FIRST_DRAW n" + CR LF when the history does not start at draw 1.

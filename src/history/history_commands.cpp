@@ -36,13 +36,13 @@ ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int 
 {
     ImportPreview p;
     p.csv = std::move(csv);
-    if (!p.csv.ok)
+    if (!p.csv.ok())
         return p;
     const std::vector<RealDraw> stored = draws_from_history(history, history.first_draw);
     // The file's numbers win here; whether they may is asked (window) or given (--overwrite) by
     // the caller, which sees the conflicts. Gaps do not depend on it: the draws held are the same.
     p.plan = plan_import(stored, p.csv.draws, keep, true);
-    if (!p.plan.ok)
+    if (!p.plan.ok())
         return p;
     for (const RealDraw& d : stored)
         p.dropped += d.draw < p.plan.first_draw;
@@ -63,7 +63,7 @@ ImportPreview preview_csv_file_import(const DrawHistory& history, const QString&
 
 bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& data_path)
 {
-    if (!plan.ok)
+    if (!plan.ok())
         return false;
     auto next = std::make_unique<DrawHistory>(history);
     fill_history(*next, plan.kept);

@@ -17,10 +17,10 @@ namespace nemu {
 
 // What importing a CSV file would do to a history.
 struct ImportPreview {
-    CsvReadResult csv; // the file; !csv.ok: refused as a whole (csv.error names the line)
+    CsvReadResult csv; // the file; !csv.ok(): refused as a whole (csv.error() names the line)
     // When the file was read: the plan with the file's numbers winning. plan.conflicts lists the
     // stored draws whose numbers the file would replace, which the user must agree to first;
-    // !plan.ok: refused (the kept draws have gaps, or keep is out of range).
+    // !plan.ok(): refused (the kept draws have gaps, or keep is out of range).
     ImportPlan plan;
     int dropped = 0; // stored draws that the kept draws leave out (older than plan.first_draw)
     // The file's draws that the kept draws leave out (older than plan.first_draw), and the first
@@ -29,9 +29,9 @@ struct ImportPreview {
     int left_out_first = 0;
     int left_out_last = 0;
 
-    bool ok() const { return csv.ok && plan.ok; }
+    bool ok() const { return csv.ok() && plan.ok(); }
     // The reason for a refusal, Japanese and ready to show; empty when ok().
-    QString error() const { return !csv.ok ? csv.error : plan.error; }
+    QString error() const { return !csv.ok() ? csv.error() : plan.error(); }
 };
 
 // Joins the draws of a read CSV with the stored draws of `history` (records 1..draw_count) and

@@ -162,8 +162,8 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
     PredictionResult result;
     result.switches = s.chk_sw;
     result.mode = static_cast<int16_t>(s.com_kumi);
-    result.error = check_run(h, s);
-    if (result.error != RunError::None)
+    result.run_error = check_run(h, s);
+    if (!result.ok())
         return result;
     // Taken before the waits: a draw saved meanwhile does not move the target.
     const int target = h.draw_count + s.com_yosou;

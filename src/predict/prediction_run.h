@@ -66,9 +66,13 @@ enum class RunError { None, InvalidData, NoAlgorithm };
 QString run_error_message(RunError e);
 
 struct PredictionResult {
-    RunError error = RunError::None;
+    RunError run_error = RunError::None;
     std::array<bool, 4> switches{}; // AG1..AG4 as they took part (lab_sw)
     int16_t mode = 0;               // combination mode given to the generator
+
+    bool ok() const { return run_error == RunError::None; }
+    // Why the run was refused (run_error_message), ready to show; empty when ok().
+    QString error() const { return run_error_message(run_error); }
 };
 
 // The steps around the engine that belong to whoever shows the run.

@@ -300,11 +300,11 @@ void UpdateSession::finish()
     // loader's wait is left out then. The wait runs the event loop: the window may be closed
     // (the session then outlives this step, see dispose()) and a new update may start.
     const std::function<void(int)> wait = stops == stops_ ? reload_wait_ : std::function<void(int)>();
-    const int result = load_draw_file(history_, data_path_, wait);
+    const LoadResult result = load_draw_file(history_, data_path_, wait);
     Q_EMIT reloaded();
     if (stops != stops_)
         return;
-    Q_EMIT finished(result == kLoaded ? Outcome::Completed : Outcome::ReloadDamaged);
+    Q_EMIT finished(result == LoadResult::Loaded ? Outcome::Completed : Outcome::ReloadDamaged);
 }
 
 } // namespace nemu

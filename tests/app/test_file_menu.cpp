@@ -70,7 +70,7 @@ struct Run : TestProgram {
     std::vector<RealDraw> on_disk() const
     {
         DrawHistory h;
-        if (load_draw_file(h, session.data_path()) != kLoaded)
+        if (load_draw_file(h, session.data_path()) != LoadResult::Loaded)
             return {};
         return draws_from_history(h, h.first_draw);
     }

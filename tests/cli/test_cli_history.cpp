@@ -55,7 +55,7 @@ struct Scratch {
     DrawHistory loaded() const
     {
         DrawHistory h;
-        if (load_draw_file(h, data) != kLoaded)
+        if (load_draw_file(h, data) != LoadResult::Loaded)
             h.draw_count = -1;
         return h;
     }

@@ -58,7 +58,7 @@ void CliReportTest::window_and_tool_write_the_same_report()
     FakeDialogs dialogs;
     nemu::testing::TestProgram p;
     p.session.set_data_path(data);
-    QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), 0);
+    QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), LoadResult::Loaded);
     p.main->show();
     p.menu("yosou_start");
     QWidget* settings = p.window("yosou_set");

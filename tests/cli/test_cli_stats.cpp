@@ -66,7 +66,7 @@ private Q_SLOTS:
 void CliStatsTest::every_number_of_the_shipped_history()
 {
     DrawHistory h;
-    QCOMPARE(load_draw_file(h, kShippedFile), int(kLoaded));
+    QCOMPARE(load_draw_file(h, kShippedFile), LoadResult::Loaded);
     const QJsonArray list = stats_of(kShippedFile);
     QCOMPARE(list.size(), 43);
     const QStringList keys = {"affinity_best", "affinity_worst", "bonus_count", "graph_y", "interval_count",
@@ -136,7 +136,7 @@ void CliStatsTest::waves_read_back_as_the_engine_wrote_them()
     }
 
     DrawHistory h;
-    QCOMPARE(load_draw_file(h, kShippedFile), int(kLoaded));
+    QCOMPARE(load_draw_file(h, kShippedFile), LoadResult::Loaded);
     const auto t = make_engine_tables();
     SilentProgress silent;
     run_cycle_analysis(*t, h, 1, 192, silent);

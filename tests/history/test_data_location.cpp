@@ -36,7 +36,7 @@ QByteArray read(const QString& path)
 int loaded_draw_count(const QString& path)
 {
     DrawHistory h;
-    return load_draw_file(h, path) == kLoaded ? h.draw_count : -1;
+    return load_draw_file(h, path) == LoadResult::Loaded ? h.draw_count : -1;
 }
 
 } // namespace

@@ -167,8 +167,8 @@ void DrawCsvTest::reads_good_files()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, draws);
     const CsvReadResult r = read_draw_csv(bytes);
-    QCOMPARE(r.error, QString());
-    QVERIFY(r.ok);
+    QCOMPARE(r.error(), QString());
+    QVERIFY(r.ok());
     QCOMPARE(r.line, 0);
     QCOMPARE(summary(r.draws), draws);
 }
@@ -284,9 +284,9 @@ void DrawCsvTest::refuses_bad_files()
     QFETCH(int, line);
     QFETCH(QString, error);
     const CsvReadResult r = read_draw_csv(bytes);
-    QCOMPARE(r.error, error);
+    QCOMPARE(r.error(), error);
     QCOMPARE(r.line, line);
-    QVERIFY(!r.ok);
+    QVERIFY(!r.ok());
     QVERIFY(r.draws.empty());
 }
 
@@ -294,21 +294,21 @@ void DrawCsvTest::reads_files_from_disk()
 {
     // A Japanese result file: code page 932, newest draw first, prize columns with quoted amounts.
     const CsvReadResult jp = read_draw_csv_file(kFixtures + QStringLiteral("/results_cp932.csv"));
-    QCOMPARE(jp.error, QString());
+    QCOMPARE(jp.error(), QString());
     QCOMPARE(summary(jp.draws), QStringLiteral("2097: 3 20 24 27 34 42 + 37 (2026/04/27) | "
                                                "2098: 1 6 15 18 19 42 + 24 (2026/04/30) | "
                                                "2099: 19 21 34 36 39 42 + 43 (2026/05/04)"));
 
     const CsvReadResult real = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
-    QVERIFY(real.ok);
+    QVERIFY(real.ok());
     QCOMPARE(real.draws.size(), size_t(2099));
     for (size_t i = 0; i < real.draws.size(); ++i)
         QCOMPARE(real.draws[i].draw, int(i + 1));
     QCOMPARE(summary({real.draws.back()}), QStringLiteral("2099: 19 21 34 36 39 42 + 43 (2026-05-04)"));
 
     const CsvReadResult missing = read_draw_csv_file(kFixtures + QStringLiteral("/no_such_file.csv"));
-    QVERIFY(!missing.ok);
-    QCOMPARE(missing.error, QStringLiteral("ファイルを開けません。"));
+    QVERIFY(!missing.ok());
+    QCOMPARE(missing.error(), QStringLiteral("ファイルを開けません。"));
 }
 
 void DrawCsvTest::export_bytes_and_round_trip()
@@ -326,7 +326,7 @@ void DrawCsvTest::export_bytes_and_round_trip()
     const QString path = dir.filePath(QStringLiteral("export.csv"));
     QVERIFY(save_draw_csv(history, path));
     const CsvReadResult back = read_draw_csv_file(path);
-    QVERIFY(back.ok);
+    QVERIFY(back.ok());
     QCOMPARE(back.draws, history);
 
     // Dates and draws in any order come back sorted and unchanged.
@@ -443,8 +443,8 @@ void DrawCsvTest::plans_imports()
     QFETCH(int, replaced);
 
     const ImportPlan plan = plan_import(stored, from_file, keep, overwrite);
-    QCOMPARE(plan.error, error);
-    QCOMPARE(plan.ok, error.isEmpty());
+    QCOMPARE(plan.error(), error);
+    QCOMPARE(plan.ok(), error.isEmpty());
     QCOMPARE(summary(plan.kept), summary(kept));
     QCOMPARE(plan.first_draw, kept.empty() ? 1 : kept.front().draw);
     QCOMPARE(draw_numbers_of(plan.conflicts), conflicts);
@@ -489,12 +489,12 @@ void DrawCsvTest::real_results_make_the_shipped_history()
     // Today's results brought into the shipped history (draws 1..900): no conflicts, and the
     // newest 900 draws make the new history.
     DrawHistory h;
-    QCOMPARE(load_draw_file(h, kData + QStringLiteral("/loto6.dat")), int(kLoaded));
+    QCOMPARE(load_draw_file(h, kData + QStringLiteral("/loto6.dat")), LoadResult::Loaded);
     const CsvReadResult file = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
-    QVERIFY(file.ok);
+    QVERIFY(file.ok());
 
     const ImportPlan plan = plan_import(draws_from_history(h, 1), file.draws);
-    QCOMPARE(plan.error, QString());
+    QCOMPARE(plan.error(), QString());
     QVERIFY(plan.conflicts.empty());
     QCOMPARE(plan.first_draw, 1200);
     QCOMPARE(plan.kept.size(), size_t(900));

@@ -123,7 +123,7 @@ void DrawFileTest::damaged_files()
     DrawHistory h = real_history(999);
     const DrawHistory before = h;
     int waited = 0;
-    QCOMPARE(load_draw_file(h, path, [&](int ms) { waited += ms; }), int(kDamaged));
+    QCOMPARE(load_draw_file(h, path, [&](int ms) { waited += ms; }), LoadResult::Damaged);
     QCOMPARE(waited, 0);
     QCOMPARE(h.draw_count, before.draw_count);
 
@@ -166,7 +166,7 @@ void DrawFileTest::draw_count_rules()
     const QString path = dir_.filePath(QStringLiteral("count.dat"));
     QVERIFY(write(path, bytes));
     DrawHistory h;
-    QCOMPARE(load_draw_file(h, path), int(kLoaded));
+    QCOMPARE(load_draw_file(h, path), LoadResult::Loaded);
     QCOMPARE(int(h.draw_count), draw_count);
     QCOMPARE(int(h.draw_flags[1][kBonusColumn]), draw_count > 0 ? 43 : 0);
     rebuild_draw_numbers(h);
@@ -180,10 +180,10 @@ void DrawFileTest::load_waits_only_on_success()
     QVERIFY(write(path, file_of({})));
     DrawHistory h;
     QList<int> waits;
-    QCOMPARE(load_draw_file(h, path, [&](int ms) { waits << ms; }), int(kLoaded));
+    QCOMPARE(load_draw_file(h, path, [&](int ms) { waits << ms; }), LoadResult::Loaded);
     QCOMPARE(waits, QList<int>{1500});
     QCOMPARE(load_draw_file(h, dir_.filePath(QStringLiteral("missing.dat")), [&](int ms) { waits << ms; }),
-             int(kDamaged));
+             LoadResult::Damaged);
     QCOMPARE(waits.size(), 1);
 }
 
@@ -206,7 +206,7 @@ void DrawFileTest::save_then_load_round_trip()
     QCOMPARE(shipped.readAll(), bytes);
 
     DrawHistory loaded;
-    QCOMPARE(load_draw_file(loaded, path), int(kLoaded));
+    QCOMPARE(load_draw_file(loaded, path), LoadResult::Loaded);
     QCOMPARE(loaded.draw_flags, original.draw_flags);
     QCOMPARE(loaded.draw_count, int16_t(900));
 }
@@ -241,13 +241,13 @@ void DrawFileTest::first_draw_line()
     QVERIFY(write(path, file_of({record_of({1, 2, 3, 4, 5, 6}, 7)}) + after));
     DrawHistory h;
     h.first_draw = 77;
-    const int result = load_draw_file(h, path);
+    const LoadResult result = load_draw_file(h, path);
     if (first_draw == 0) {
-        QCOMPARE(result, int(kDamaged));
+        QCOMPARE(result, LoadResult::Damaged);
         QCOMPARE(h.first_draw, 77); // as it was, like draw_count
         QCOMPARE(h.draw_count, int16_t(0));
     } else {
-        QCOMPARE(result, int(kLoaded));
+        QCOMPARE(result, LoadResult::Loaded);
         QCOMPARE(h.first_draw, first_draw);
         QCOMPARE(h.draw_count, int16_t(1));
     }
@@ -265,7 +265,7 @@ void DrawFileTest::first_draw_round_trip()
     const QString path = dir_.filePath(QStringLiteral("from1200.dat"));
     QVERIFY(save_draw_file(h, path));
     DrawHistory loaded;
-    QCOMPARE(load_draw_file(loaded, path), int(kLoaded));
+    QCOMPARE(load_draw_file(loaded, path), LoadResult::Loaded);
     QCOMPARE(loaded.first_draw, 1200);
     QCOMPARE(loaded.draw_flags, h.draw_flags);
     QCOMPARE(loaded.real_draw(900), 2099);
@@ -287,7 +287,7 @@ void DrawFileTest::failed_save_keeps_previous_file()
     QVERIFY(!save_draw_file(real_history(20), dir.filePath(QStringLiteral("dir.dat"))));
 
     DrawHistory h;
-    QCOMPARE(load_draw_file(h, path), int(kLoaded));
+    QCOMPARE(load_draw_file(h, path), LoadResult::Loaded);
     QCOMPARE(h.draw_flags, old_history.draw_flags);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2); // no temporary left
 }

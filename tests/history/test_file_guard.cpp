@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(save_draw_file(real_history(900), data));
         DrawHistory h;
         DataFileStamp read;
-        QCOMPARE(load_draw_file(h, data, {}, &read), int(kLoaded));
+        QCOMPARE(load_draw_file(h, data, {}, &read), LoadResult::Loaded);
         QVERIFY(read.known);
         QCOMPARE(read, stamp_of_bytes(encode_draw_file(h)));
         QVERIFY(file_still_as_read(data, read));

@@ -43,7 +43,7 @@ std::unique_ptr<EngineTables> window_prediction(const DrawHistory& h, const std:
     }
     auto t = make_engine_tables();
     SilentProgress progress;
-    if (run_prediction(*t, h, s, progress).error != RunError::None)
+    if (run_prediction(*t, h, s, progress).run_error != RunError::None)
         return nullptr;
     return t;
 }

@@ -142,7 +142,7 @@ private Q_SLOTS:
         const DrawHistory& h = history_450();
         auto t = make_engine_tables();
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, h, settings_for(h), silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, settings_for(h), silent).run_error == RunError::None);
         const auto before = std::make_unique<EngineTables>(*t);
 
         PredictionSettings s = settings_for(h);
@@ -152,13 +152,13 @@ private Q_SLOTS:
         const PredictionHooks hooks{[&] { ++hooks_called; }, [&](int16_t) { ++hooks_called; }};
         const PredictionResult r = run_prediction(*t, h, s, progress, hooks);
         if (value == 0) {
-            QVERIFY(r.error == RunError::InvalidData);
-            QCOMPARE(run_error_message(r.error), QStringLiteral("入力したデータが不正です。"));
+            QVERIFY(r.run_error == RunError::InvalidData);
+            QCOMPARE(run_error_message(r.run_error), QStringLiteral("入力したデータが不正です。"));
             QCOMPARE(hooks_called, 0);
             QVERIFY(progress.events.empty());
             compare_tables(*t, *before);
         } else {
-            QVERIFY(r.error == RunError::None);
+            QVERIFY(r.run_error == RunError::None);
             QCOMPARE(hooks_called, 2);
             QCOMPARE(t->recent_draws[2][3], int16_t(value));
         }
@@ -175,14 +175,14 @@ private Q_SLOTS:
             row = {"1", "2", "3", "4", "5", "6", "7"};
         auto t = make_engine_tables();
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, empty, s, silent).error == RunError::InvalidData);
+        QVERIFY(run_prediction(*t, empty, s, silent).run_error == RunError::InvalidData);
         QCOMPARE(t->target_draw, int16_t(0));
 
         const DrawHistory& h = history_450();
         s.com_yosou = target_item_count(h); // draw 1000
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::InvalidData);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::InvalidData);
         s.com_yosou = target_item_count(h) - 1; // draw 999
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QCOMPARE(t->target_draw, int16_t(999));
     }
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         s.rows[1][1] = QStringLiteral("7");
         s.rows[1][6] = QStringLiteral("3"); // not sorted either
         SilentProgress progress;
-        QVERIFY(run_prediction(*t, h, s, progress).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, progress).run_error == RunError::None);
         QCOMPARE(t->recent_draws[1][0], int16_t(7));
         QCOMPARE(t->recent_draws[1][1], int16_t(7));
         QCOMPARE(t->recent_draws[1][6], int16_t(3));
@@ -210,15 +210,17 @@ private Q_SLOTS:
         s.chk_sw = {false, false, false, false};
         RecordingProgress progress;
         PredictionResult r = run_prediction(*t, h, s, progress);
-        QVERIFY(r.error == RunError::NoAlgorithm);
-        QCOMPARE(run_error_message(r.error), QStringLiteral("すべてのアルゴリズムにチェックが入ってません"));
+        QVERIFY(r.run_error == RunError::NoAlgorithm);
+        QCOMPARE(run_error_message(r.run_error), QStringLiteral("すべてのアルゴリズムにチェックが入ってません"));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error(), run_error_message(r.run_error));
         QVERIFY(progress.events.empty());
         compare_tables(*t, *before);
 
         // The boxes are checked first.
         s.rows[4][6] = QString();
         r = run_prediction(*t, h, s, progress);
-        QVERIFY(r.error == RunError::InvalidData);
+        QVERIFY(r.run_error == RunError::InvalidData);
     }
 
     void steps_in_order()
@@ -238,7 +240,7 @@ private Q_SLOTS:
         PredictionSettings s = settings_for(h, 1);
         s.com_kumi = 1;
         const PredictionResult r = run_prediction(*t, h, s, progress, hooks);
-        QVERIFY(r.error == RunError::None);
+        QVERIFY(r.run_error == RunError::None);
         QCOMPARE(r.mode, int16_t(1));
         const std::vector<std::string> expected{"started",
                                                 "wait 50",
@@ -266,7 +268,7 @@ private Q_SLOTS:
         s.com_ken2 = 2;
         s.com_nami = 0;
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QCOMPARE(t->target_draw, int16_t(453));
         QCOMPARE(t->recent_draws[0], (std::array<int16_t, 7>{1, 12, 23, 34, 40, 43, 5}));
 
@@ -314,7 +316,7 @@ private Q_SLOTS:
             *field.at(list) = index;
         auto t = make_engine_tables();
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QCOMPARE(QList<int>(t->group_bounds.begin(), t->group_bounds.end()), group_bounds);
         QCOMPARE((QList<int>{t->combo_bounds[0], t->combo_bounds[1]}), combo_bounds);
         QCOMPARE(t->target_draw, int16_t(450));
@@ -326,10 +328,10 @@ private Q_SLOTS:
         auto t = make_engine_tables();
         PredictionSettings s = settings_for(h);
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None); // all four first
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None); // all four first
         s.chk_sw = {false, true, false, false};
         const PredictionResult r = run_prediction(*t, h, s, silent);
-        QVERIFY(r.error == RunError::None);
+        QVERIFY(r.run_error == RunError::None);
         QCOMPARE(r.switches, (std::array<bool, 4>{false, true, false, false}));
         for (int k : {1, 2, 4})
             for (int p = 1; p <= kNumbers; ++p)
@@ -344,10 +346,10 @@ private Q_SLOTS:
         auto t = make_engine_tables();
         PredictionSettings s = settings_for(h);
         SilentProgress silent;
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QVERIFY(ranked_numbers(*t, 5) != ranked_numbers(*t, 1)); // the four together rank differently
         s.chk_sw = {true, false, false, false};
-        QVERIFY(run_prediction(*t, h, s, silent).error == RunError::None);
+        QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QCOMPARE(ranked_numbers(*t, 5), ranked_numbers(*t, 1));
     }
 };

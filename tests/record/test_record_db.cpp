@@ -282,7 +282,7 @@ private Q_SLOTS:
             "第101回,2003/01/08,1,2,3,4,5,8,7,該当なし,,\"400,100円\",9800\r\n");
         auto encode = QStringEncoder("Shift_JIS");
         const CsvReadResult csv = read_draw_csv(encode(text));
-        QVERIFY2(csv.ok, qPrintable(csv.error));
+        QVERIFY2(csv.ok(), qPrintable(csv.error()));
         QCOMPARE(csv.draws.size(), size_t(2));
         QCOMPARE(csv.draws[0].prize_yen[1], std::optional<qint64>(200'000'000));
         QCOMPARE(csv.draws[0].prize_yen[2], std::optional<qint64>(15'000'000));
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(csv.draws[1].prize_yen[3], std::optional<qint64>(400'100));
         // A file without the columns carries no amounts.
         const CsvReadResult own = read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus\n5,,1,2,3,4,5,6,7\n");
-        QVERIFY(own.ok);
+        QVERIFY(own.ok());
         QVERIFY(prizes_of_draws(own.draws).empty());
 
         QTemporaryDir dir;

@@ -417,8 +417,8 @@ void SettingsWindow::start()
 {
     // The run's waits let events through; the window is hidden then, and a second start is ignored.
     const PredictionResult r = session_.run_prediction(settings(), [this] { hide(); });
-    if (r.error != RunError::None)
-        show_warning(this, run_error_message(r.error));
+    if (!r.ok())
+        show_warning(this, r.error());
 }
 
 } // namespace

@@ -584,7 +584,7 @@ void HistoryWindowsTest::new_draw_is_saved_and_reads_back()
     QCOMPARE(s.row(d), kEmptyRow);
 
     DrawHistory fresh;
-    QCOMPARE(load_draw_file(fresh, s.session.data_path()), int(kLoaded));
+    QCOMPARE(load_draw_file(fresh, s.session.data_path()), LoadResult::Loaded);
     QVERIFY(fresh.draw_flags == s.session.history().draw_flags);
     QCOMPARE(int(fresh.draw_count), d);
     QCOMPARE(s.file_bytes(), encode_draw_file(s.session.history()));
@@ -631,7 +631,7 @@ void HistoryWindowsTest::correction_asks_first()
     s.click_row(1);
     QCOMPARE(s.boxes(), ascending);
     DrawHistory fresh;
-    QCOMPARE(load_draw_file(fresh, s.session.data_path()), int(kLoaded));
+    QCOMPARE(load_draw_file(fresh, s.session.data_path()), LoadResult::Loaded);
     QVERIFY(fresh.draw_flags == s.session.history().draw_flags);
 }
 
@@ -700,7 +700,7 @@ void HistoryWindowsTest::failed_save_keeps_the_old_file()
     QVERIFY(old_file.open(QIODevice::ReadOnly));
     QCOMPARE(old_file.readAll(), before);
     DrawHistory fresh;
-    QCOMPARE(load_draw_file(fresh, old_path), int(kLoaded));
+    QCOMPARE(load_draw_file(fresh, old_path), LoadResult::Loaded);
     QCOMPARE(int(fresh.draw_count), 5);
     QCOMPARE(QDir(QFileInfo(old_path).path()).entryList(QDir::Files), QStringList{"loto6.dat"});
 }
@@ -763,7 +763,7 @@ void HistoryWindowsTest::another_writer_beside_the_window()
     const QString data = s.session.data_path();
     QVERIFY(QFile::remove(data));
     QVERIFY(QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), data));
-    QCOMPARE(s.session.load_history(), int(kLoaded));
+    QCOMPARE(s.session.load_history(), LoadResult::Loaded);
     QCOMPARE(int(s.session.history().draw_count), 900);
     s.open_from_menu(); // the browser, from which draws are entered
     QSignalSpy changed(&s.session, &Session::historyChanged);

@@ -29,7 +29,7 @@ const QString kShippedFile = QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat");
 DrawHistory shipped_history()
 {
     DrawHistory h;
-    if (load_draw_file(h, kShippedFile) != kLoaded)
+    if (load_draw_file(h, kShippedFile) != LoadResult::Loaded)
         qFatal("cannot read the shipped history");
     return h;
 }

@@ -270,7 +270,7 @@ private Q_SLOTS:
         const QByteArray file = file_bytes(p.session.data_path());
         QCOMPARE(different_draw(file, merged ? expected_draw_file(999) : shipped_draw_file()), 0);
         DrawHistory loaded;
-        QCOMPARE(load_draw_file(loaded, p.session.data_path()), int(kLoaded));
+        QCOMPARE(load_draw_file(loaded, p.session.data_path()), LoadResult::Loaded);
         if (merged) {
             QCOMPARE(site->paths().last(), block_page_path(1001));
             QCOMPARE(encode_draw_file(p.session.history()), file);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         auto site = start_site(2105, today, 12, false, csv);
         const DrawHistory full = history_of_draws(1101, 2099);
         QVERIFY(p.files.use(full));
-        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), LoadResult::Loaded);
         UpdateWindow* w = p.open(site->serverPort(), today);
         QSignalSpy finished(w->session(), &UpdateSession::finished);
         QSignalSpy changed(&p.session, &Session::historyChanged);
@@ -370,7 +370,7 @@ private Q_SLOTS:
         auto site = start_site(2100, today, 12, false, csv);
         const DrawHistory full = history_of_draws(1101, 2099);
         QVERIFY(p.files.use(full));
-        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), LoadResult::Loaded);
         UpdateWindow* w = p.open(site->serverPort(), today);
         closer.window = w;
         QSignalSpy changed(&p.session, &Session::historyChanged);
@@ -393,7 +393,7 @@ private Q_SLOTS:
     void file_changed_during_the_update_is_kept()
     {
         Program p;
-        QCOMPARE(p.session.load_history(), int(kLoaded));
+        QCOMPARE(p.session.load_history(), LoadResult::Loaded);
         auto site = start_site(999, QDate(2015, 9, 5), 2);
         UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 9, 5));
         QSignalSpy finished(w->session(), &UpdateSession::finished);
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QVERIFY(w->cmd_send()->isEnabled());
         QCOMPARE(different_draw(file_bytes(p.session.data_path()), shipped_draw_file()), 0);
         QCOMPARE(p.session.history().draw_count, 900);
-        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), int(kLoaded));
+        QCOMPARE(load_draw_file(p.session.history(), p.session.data_path()), LoadResult::Loaded);
     }
 };
 
