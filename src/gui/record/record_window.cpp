@@ -223,6 +223,13 @@ QWidget* RecordWindow::build_predictions_page()
     });
     layout->addWidget(pages_);
 
+    build_combos_table(page);
+    layout->addWidget(combos_, 1);
+    return page;
+}
+
+void RecordWindow::build_combos_table(QWidget* page)
+{
     QStringList headers{QStringLiteral("No.")};
     for (int s = 1; s <= 6; ++s)
         headers << QStringLiteral("%1").arg(s);
@@ -261,8 +268,6 @@ QWidget* RecordWindow::build_predictions_page()
         combos_->setItem(r, kTierColumn, cell(QString()));
     }
     connect(combos_, &QTableWidget::itemChanged, this, &RecordWindow::combo_item_changed);
-    layout->addWidget(combos_, 1);
-    return page;
 }
 
 QWidget* RecordWindow::build_tickets_page()
