@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "gui/dialogs.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -32,7 +33,7 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       shared_(shared)
 {
-    setup_fixed_window(this, QStringLiteral("online_update"), QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kUpdateWindow, QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
     build_controls();
     build_session();
 
@@ -168,7 +169,7 @@ void UpdateWindow::closeEvent(QCloseEvent* e)
 
 void open_online_update_window(Session& session, QWidget* parent)
 {
-    open_window(session, QStringLiteral("online_update"), [&] { return new UpdateWindow(session, parent); });
+    open_window(session, object_name::kUpdateWindow, [&] { return new UpdateWindow(session, parent); });
 }
 
 } // namespace nemu
