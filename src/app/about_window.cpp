@@ -7,6 +7,7 @@
 #include "app/links.h"
 #include "app/main_window.h"
 #include "base/config.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -45,7 +46,7 @@ public:
     AboutWindow(const DrawHistory& history, QWidget* parent)
         : QWidget(parent, kFixedWindowFlags)
     {
-        setup_fixed_window(this, QStringLiteral("version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(kWidth, kHeight));
+        setup_fixed_window(this, object_name::kAboutWindow, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), QSize(kWidth, kHeight));
 
         const QFont value_font = pgothic_font(10, true);
         value_label(this, QStringLiteral("Label1"), kVersionValue, value_font, QString::fromLatin1(config::kVersion))
@@ -100,7 +101,7 @@ protected:
 void open_about_window(Session& session, QWidget* parent)
 {
     // Asked for again while it is open, the window comes to the front as it is.
-    open_window(session, QStringLiteral("version"), [&] { return new AboutWindow(session.history(), parent); });
+    open_window(session, object_name::kAboutWindow, [&] { return new AboutWindow(session.history(), parent); });
 }
 
 } // namespace nemu

@@ -16,6 +16,7 @@
 #include "gui/dialogs.h"
 #include "gui/history/history_browser.h"
 #include "gui/history/history_actions.h"
+#include "gui/object_names.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
 #include "gui/record/record_store.h"
@@ -153,7 +154,7 @@ MainWindow::MainWindow(Session& session)
                                Qt::MSWindowsFixedSizeDialogHint),
       session_(session), record_(new RecordStore(record_file_path(session.data_path()), this))
 {
-    setObjectName(QStringLiteral("main"));
+    setObjectName(object_name::kMainWindow);
     setWindowTitle(QStringLiteral("Nemuralto"));
     auto* canvas = new MainCanvas(this);
     canvas->setFixedSize(kWidth, kHeight);

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "gui/dialogs.h"
 #include "history/draw_file.h"
+#include "history/history_commands.h"
 
 namespace nemu {
 
@@ -52,6 +53,12 @@ void Session::recombine()
 void Session::announce_history_changed(int first_draw, int last_draw)
 {
     Q_EMIT historyChanged(first_draw, last_draw);
+}
+
+void Session::announce_history_replaced()
+{
+    Q_EMIT historyReplaced();
+    announce_history_changed(1, kMaxDraws);
 }
 
 LoadResult Session::load_history(const std::function<void(int)>& wait)
@@ -102,9 +109,7 @@ bool Session::reload_changed_history(QWidget* parent)
     const LoadResult result = load_history();
     if (result == LoadResult::Loaded) {
         rebuild_draw_numbers(history_); // as an import leaves them
-        if (QWidget* entry = window(QStringLiteral("nyu_data")); entry && entry->isVisible())
-            entry->close();
-        announce_history_changed(1, kMaxDraws);
+        announce_history_replaced();
     } else {
         // The tables stay as they were and nothing is written over the file; this file is not
         // reported again.
@@ -117,6 +122,22 @@ bool Session::reload_changed_history(QWidget* parent)
         show_warning(parent, message::damaged_file(), QDir::toNativeSeparators(data_path_));
     reloading_ = false;
     return true;
+}
+
+Session::EntryWrite Session::enter_draw(int draw, const std::array<int, 6>& numbers, int bonus, QWidget* parent)
+{
+    // Only over the file the tables were read from; when another program has written it, it is
+    // read again and nothing is saved.
+    DataFileLock lock(data_path_);
+    if (!begin_history_write(lock, parent))
+        return EntryWrite::Refused;
+    const bool written = nemu::enter_draw(history_, draw, numbers, bonus, data_path_,
+                                          [&] { announce_history_changed(draw, draw); });
+    lock.release();
+    if (!written)
+        return EntryWrite::WriteFailed;
+    history_written();
+    return EntryWrite::Written;
 }
 
 void Session::announce_draws_imported(const std::vector<RealDraw>& draws)

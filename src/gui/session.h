@@ -68,6 +68,9 @@ public:
 
     // Draws first_draw..last_draw of the history have changed (and the data file with them).
     void announce_history_changed(int first_draw, int last_draw);
+    // The whole history has been read again or replaced: historyReplaced (an open entry dialog
+    // closes, as its record may hold another draw now), then historyChanged over every record.
+    void announce_history_replaced();
     // The draws of a results file were imported; they carry the prize amounts when the file gives them.
     void announce_draws_imported(const std::vector<RealDraw>& draws);
 
@@ -85,10 +88,18 @@ public:
     // the file (which is then read again, reload_changed_history).
     bool begin_history_write(DataFileLock& lock, QWidget* parent);
     // When another program has changed the data file since this run read or wrote it: loads it
-    // again, tells every window (historyChanged over every record; an open entry dialog closes,
-    // as its record may hold another draw now) and says so. Nothing is loaded while a
+    // again, tells every window (announce_history_replaced) and says so. Nothing is loaded while a
     // prediction runs. True when the file had changed.
     bool reload_changed_history(QWidget* parent);
+
+    // What enter_draw did.
+    enum class EntryWrite { Refused, Written, WriteFailed };
+    // Enters draw `draw` (1..999) into the history and the data file, as the entry dialog's save
+    // does: begin_history_write (Refused, the reason shown over `parent`, when nothing may be
+    // written), then the draw goes into the tables, historyChanged(draw, draw) is announced and
+    // the file is written (history_commands' enter_draw). WriteFailed: the tables keep the draw,
+    // the previous file stays and nothing is shown.
+    EntryWrite enter_draw(int draw, const std::array<int, 6>& numbers, int bonus, QWidget* parent);
 
     // Runs a prediction with these settings on the history, as the settings window's start does:
     // refused at once while another run is in progress (RunError::None, nothing done). Once its
@@ -115,6 +126,7 @@ public:
     QWidget* window(const QString& name) const { return windows_.value(name); }
 
 Q_SIGNALS:
+    void historyReplaced();
     void historyChanged(int firstDraw, int lastDraw);
     void drawsImported(const std::vector<RealDraw>& draws);
     void predictionStarted();

@@ -32,6 +32,24 @@ QString numbers_text(const RealDraw& d)
 
 } // namespace
 
+bool draw_holds_data(const DrawHistory& history, int draw)
+{
+    return history.draw_numbers[draw][1] != -1 || history.draw_flags[draw][kBonusColumn] != 0;
+}
+
+bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus,
+                const QString& data_path, const std::function<void()>& changed)
+{
+    set_draw(history, draw, numbers, bonus);
+    rebuild_draw_numbers_of(history, draw);
+    // The count follows the master table; the number lists are then brought in line with it.
+    history.draw_count = find_draw_count(history);
+    rebuild_draw_numbers(history);
+    if (changed)
+        changed();
+    return save_draw_file(history, data_path);
+}
+
 ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep)
 {
     ImportPreview p;

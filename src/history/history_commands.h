@@ -1,9 +1,12 @@
 #pragma once
-// The commands that rewrite or export the whole draw history: importing a results CSV, exporting
-// the history as CSV, and dropping the oldest draws to make room at the end. The windows and
+// The commands that change or export the draw history: entering one draw, importing a results
+// CSV, exporting the history as CSV, and dropping the oldest draws to make room at the end. The windows and
 // nemuralto-cli run the same functions. Each one that changes the history writes loto6.dat
 // through a new file that replaces the old one only when complete, and changes neither the file
 // nor the tables when it is refused or the file cannot be written.
+
+#include <array>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,18 @@
 #include "history/draw_file.h"
 
 namespace nemu {
+
+// ---- Entering a draw ----
+
+// True when record `draw` holds data that entering a draw there would replace.
+bool draw_holds_data(const DrawHistory& history, int draw);
+
+// Makes record `draw` (1..999) these six main numbers and bonus, brings the count and the
+// number lists in line with the master table (as the next start of the program will find them),
+// calls `changed` and writes the history to `data_path`. False when the file could not be
+// written: the previous file then stays in place, and the tables keep the new draw.
+bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus,
+                const QString& data_path, const std::function<void()>& changed = {});
 
 // ---- CSV import ----
 

@@ -721,29 +721,21 @@ std::vector<TicketEntry> RecordDb::generation_tickets(qint64 generation_id)
 
 // ---- Results and checking ----
 
-std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& results)
+namespace {
+
+// The draws the record cares about, with the result it holds for each.
+using NamedResults = std::map<int, std::optional<DrawResult>>;
+
+// Reads the draws of the tickets and predictions, and the results kept for them. False when a
+// statement failed; `q` then holds its error.
+bool read_named_draws(QSqlQuery& q, NamedResults& named)
 {
-    if (!open())
-        return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!begin())
-        return std::nullopt;
-    const auto failed = [&](const QSqlQuery& which) {
-        const bool busy = is_busy(which.lastError());
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
-        return std::nullopt;
-    };
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The draws the record cares about, with the result it holds for each.
-    std::map<int, std::optional<DrawResult>> named;
     if (!q.exec(QStringLiteral("SELECT DISTINCT draw FROM tickets UNION SELECT DISTINCT target_draw FROM predictions")))
-        return failed(q);
+        return false;
     while (q.next())
         named[q.value(0).toInt()];
     if (!q.exec(QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results")))
-        return failed(q);
+        return false;
     while (q.next()) {
         const auto it = named.find(q.value(0).toInt());
         if (it == named.end())
@@ -756,8 +748,13 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
         it->second = r;
     }
     q.finish();
+    return true;
+}
 
-    QSqlQuery keep(db);
+// Keeps the results of named draws that the record does not hold as they are. False when a
+// statement failed; `keep` then holds its error.
+bool keep_results(QSqlQuery& keep, const NamedResults& named, const std::vector<DrawResult>& results)
+{
     keep.prepare(QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
                                 " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
                                 " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
@@ -775,11 +772,17 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
             keep.addBindValue(n);
         keep.addBindValue(r.bonus);
         if (!keep.exec())
-            return failed(keep);
+            return false;
     }
+    return true;
+}
 
-    // Every ticket whose tier is not the one its draw's result gives: one pass over the tickets,
-    // the tier by the prize rules, and an update of those that differ.
+// Every ticket whose tier is not the one its draw's result gives, with that tier: one pass over
+// the tickets, the tier by the prize rules. False when a statement failed; `q` then holds its
+// error.
+bool find_tier_changes(QSqlQuery& q, const NamedResults& named, const std::vector<DrawResult>& results,
+                       std::vector<std::pair<qint64, int>>& changes)
+{
     std::map<int, DrawOutcome> outcome;
     for (const DrawResult& r : results)
         if (named.count(r.draw))
@@ -787,9 +790,8 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
     for (const auto& [draw, kept] : named)
         if (kept && !outcome.count(draw))
             outcome[draw] = kept->outcome();
-    std::vector<std::pair<qint64, int>> changes;
     if (!q.exec(QStringLiteral("SELECT id, draw, n1, n2, n3, n4, n5, n6, tier FROM tickets")))
-        return failed(q);
+        return false;
     while (q.next()) {
         const auto it = outcome.find(q.value(1).toInt());
         if (it == outcome.end())
@@ -803,7 +805,13 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
             changes.push_back({q.value(0).toLongLong(), tier});
     }
     q.finish();
-    // Set by tier: one statement per tier, the ids as a list.
+    return true;
+}
+
+// Sets the changed tiers: one statement per tier, the ids as a list. False when a statement
+// failed; `q` then holds its error.
+bool set_tiers(QSqlQuery& q, const std::vector<std::pair<qint64, int>>& changes)
+{
     for (int tier = 0; tier <= kPrizeTiers; ++tier) {
         QStringList ids;
         for (const auto& [id, t] : changes)
@@ -813,9 +821,38 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
             if (!q.exec(QStringLiteral("UPDATE tickets SET tier = %1 WHERE id IN (%2)")
                             .arg(tier)
                             .arg(ids.mid(from, 5000).join(QLatin1Char(',')))))
-                return failed(q);
+                return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& results)
+{
+    if (!open())
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!begin())
+        return std::nullopt;
+    const auto failed = [&](const QSqlQuery& which) {
+        const bool busy = is_busy(which.lastError());
+        rollback();
+        fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
+        return std::nullopt;
+    };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    NamedResults named;
+    if (!read_named_draws(q, named))
+        return failed(q);
+    QSqlQuery keep(db);
+    if (!keep_results(keep, named, results))
+        return failed(keep);
+    std::vector<std::pair<qint64, int>> changes;
+    if (!find_tier_changes(q, named, results, changes) || !set_tiers(q, changes))
+        return failed(q);
     if (!commit())
         return std::nullopt;
     return int(changes.size());

@@ -10,6 +10,7 @@
 
 #include "app/links.h"
 #include "base/config.h"
+#include "gui/object_names.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
 #include "support/program.h"
@@ -22,7 +23,7 @@ namespace {
 QWidget* open_about(const nemu::testing::TestProgram& p)
 {
     p.menu("help_version");
-    return p.window("version");
+    return p.window(object_name::kAboutWindow);
 }
 
 QString label_text(QWidget* w, const char* name)
@@ -74,7 +75,7 @@ void AboutTest::window_shows_version_and_range()
 
     QWidget* w = open_about(p);
     QVERIFY(w);
-    QCOMPARE(w->objectName(), QStringLiteral("version"));
+    QCOMPARE(w->objectName(), QString(object_name::kAboutWindow));
     QCOMPARE(w->windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowModality(), Qt::NonModal);
@@ -87,7 +88,7 @@ void AboutTest::window_shows_version_and_range()
     QCOMPARE(label_text(w, "Label4"), QStringLiteral("Velquor Web Site ") + QString::fromLatin1(config::kMakerUrl));
     QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("com_kaku"))->text(), QStringLiteral("確認"));
     close_and_discard(w);
-    QVERIFY(!p.window("version"));
+    QVERIFY(!p.window(object_name::kAboutWindow));
 }
 
 void AboutTest::range_follows_a_new_draw_at_next_opening()

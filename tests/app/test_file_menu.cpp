@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "gui/history/entry_dialog.h"
 #include "gui/history/history_browser.h"
+#include "gui/object_names.h"
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "support/fake_dialogs.h"
@@ -81,7 +82,7 @@ struct Run : TestProgram {
         menu("file_csv_import");
     }
 
-    HistoryBrowser* browser() const { return window<HistoryBrowser>("old_data"); }
+    HistoryBrowser* browser() const { return window<HistoryBrowser>(object_name::kHistoryBrowser); }
     // Main numbers and bonus of browser row i, as shown.
     QString row(int i) const
     {
@@ -339,7 +340,7 @@ private Q_SLOTS:
         r.menu("data_old");
         r.browser()->findChild<QScrollBar*>(QStringLiteral("Scro1"))->setValue(990);
         QTest::mouseClick(r.browser()->findChild<QPushButton*>(QStringLiteral("nyu_bot_9")), Qt::LeftButton);
-        auto* dialog = r.window<EntryDialog>("nyu_data");
+        auto* dialog = r.window<EntryDialog>(object_name::kEntryDialog);
         QVERIFY(dialog);
         const RealDraw d999 = real_draws()[998];
         for (int k = 0; k < 6; ++k)
@@ -363,7 +364,7 @@ private Q_SLOTS:
         if (!yes) {
             r.fake.messages.clear();
             QTest::mouseClick(r.browser()->findChild<QPushButton*>(QStringLiteral("nyu_bot_9")), Qt::LeftButton);
-            dialog = r.window<EntryDialog>("nyu_data");
+            dialog = r.window<EntryDialog>(object_name::kEntryDialog);
             QVERIFY(dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("bot3")), Qt::LeftButton);
             QCOMPARE(r.fake.messages.size(), size_t(1));

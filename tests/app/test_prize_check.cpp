@@ -9,6 +9,7 @@
 #include "app/prize_check.h"
 #include "base/format.h"
 #include "engine/draw_history.h"
+#include "gui/object_names.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
 #include "support/program.h"
@@ -35,7 +36,7 @@ struct Program : TestProgram {
     void predict(int index)
     {
         menu("yosou_start");
-        QWidget* w = window("yosou_set");
+        QWidget* w = window(object_name::kSettingsWindow);
         w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(index);
         w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
     }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "base/format.h"
+#include "gui/object_names.h"
 #include "history/draw_file.h"
 #include "support/fake_dialogs.h"
 #include "support/later_history.h"
@@ -44,8 +45,8 @@ struct Program : TestProgram {
     void predict(int index)
     {
         menu("yosou_start");
-        control<QComboBox>("yosou_set", QStringLiteral("com_yosou"))->setCurrentIndex(index);
-        control<QPushButton>("yosou_set", QStringLiteral("bot_ok"))->click();
+        control<QComboBox>(object_name::kSettingsWindow, QStringLiteral("com_yosou"))->setCurrentIndex(index);
+        control<QPushButton>(object_name::kSettingsWindow, QStringLiteral("bot_ok"))->click();
     }
 };
 
@@ -67,7 +68,7 @@ QStringList row_labels(const Program& p)
 {
     QStringList out;
     for (int i = 0; i < 5; ++i)
-        out << p.control("yosou_set", QStringLiteral("lab_kai_%1").arg(i))->text();
+        out << p.control(object_name::kSettingsWindow, QStringLiteral("lab_kai_%1").arg(i))->text();
     return out;
 }
 
@@ -91,19 +92,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("window");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
-        QTest::newRow("about range") << QByteArray("help_version") << QByteArray("version") << "Label3"
+        QTest::newRow("about range") << QByteArray("help_version") << QByteArray(object_name::kAboutWindow) << "Label3"
                                      << "第1200回-第2099回";
-        QTest::newRow("browser first row") << QByteArray("data_old") << QByteArray("old_data") << "lab_kai_0" << "1200";
-        QTest::newRow("browser last row") << QByteArray("data_old") << QByteArray("old_data") << "lab_kai_9" << "1209";
-        QTest::newRow("settings first row") << QByteArray("yosou_start") << QByteArray("yosou_set") << "lab_kai_0"
+        QTest::newRow("browser first row") << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_0" << "1200";
+        QTest::newRow("browser last row") << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_9" << "1209";
+        QTest::newRow("settings first row") << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_0"
                                             << "2098";
-        QTest::newRow("settings last row") << QByteArray("yosou_start") << QByteArray("yosou_set") << "lab_kai_4"
+        QTest::newRow("settings last row") << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_4"
                                            << "2094";
-        QTest::newRow("stats axis start") << QByteArray("data_suzi") << QByteArray("suzi_data") << "lab_gura_0"
+        QTest::newRow("stats axis start") << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow) << "lab_gura_0"
                                           << "2099";
-        QTest::newRow("stats axis end") << QByteArray("data_suzi") << QByteArray("suzi_data") << "lab_gura_6"
+        QTest::newRow("stats axis end") << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow) << "lab_gura_6"
                                         << "2159";
-        QTest::newRow("data view before a prediction") << QByteArray("data_yosou") << QByteArray("yosou_data")
+        QTest::newRow("data view before a prediction") << QByteArray("data_yosou") << QByteArray(object_name::kPredictionDataWindow)
                                                        << "lab_yosoukai" << "第---回";
     }
 
@@ -124,7 +125,7 @@ private Q_SLOTS:
     {
         Program p(later_);
         p.menu("yosou_start");
-        auto* list = p.control<QComboBox>("yosou_set", QStringLiteral("com_yosou"));
+        auto* list = p.control<QComboBox>(object_name::kSettingsWindow, QStringLiteral("com_yosou"));
         // Records 900..999 are draws 2099..2198; the second item is the next draw.
         QCOMPARE(list->count(), 100);
         QCOMPARE(list->itemText(0), QStringLiteral("第2099回"));
@@ -132,14 +133,14 @@ private Q_SLOTS:
         QCOMPARE(list->itemText(99), QStringLiteral("第2198回"));
         list->setCurrentIndex(1);
         QCOMPARE(row_labels(p), (QStringList{"2099", "2098", "2097", "2096", "2095"}));
-        QCOMPARE(p.control<QLineEdit>("yosou_set", QStringLiteral("t_nyu1_0"))->text(),
+        QCOMPARE(p.control<QLineEdit>(object_name::kSettingsWindow, QStringLiteral("t_nyu1_0"))->text(),
                  format_00(later_.draw_numbers[900][1]));
         list->setCurrentIndex(99);
         QVERIFY2(fits(list), qPrintable(list->currentText()));
         for (int i = 0; i < 5; ++i)
-            QVERIFY(fits(p.control("yosou_set", QStringLiteral("lab_kai_%1").arg(i))));
+            QVERIFY(fits(p.control(object_name::kSettingsWindow, QStringLiteral("lab_kai_%1").arg(i))));
         // Clear goes back to the first target's rows.
-        p.control<QPushButton>("yosou_set", QStringLiteral("bot_kuria"))->click();
+        p.control<QPushButton>(object_name::kSettingsWindow, QStringLiteral("bot_kuria"))->click();
         QCOMPARE(row_labels(p), (QStringList{"2098", "2097", "2096", "2095", "2094"}));
     }
 
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(fits(p.main->lab_yosoukai()));
 
         p.menu("data_yosou");
-        QLabel* view = p.control("yosou_data", QStringLiteral("lab_yosoukai"));
+        QLabel* view = p.control(object_name::kPredictionDataWindow, QStringLiteral("lab_yosoukai"));
         QCOMPARE(view->text(), QStringLiteral("第2100回"));
         QVERIFY(fits(view));
 
@@ -191,8 +192,8 @@ private Q_SLOTS:
         QCOMPARE(p.dialogs.save_requests.back().default_name, QStringLiteral("LOTO6第2100回予想結果.txt"));
 
         // A new settings window and run take the history as it is now: record 801 is draw 2100.
-        p.window("yosou_set")->close();
-        QVERIFY(!p.window("yosou_set"));
+        p.window(object_name::kSettingsWindow)->close();
+        QVERIFY(!p.window(object_name::kSettingsWindow));
         p.predict(1);
         QCOMPARE(p.session.engine().target_draw, int16_t(801));
         QCOMPARE(p.main->lab_yosoukai()->text(), QStringLiteral("第2100回"));
@@ -202,18 +203,18 @@ private Q_SLOTS:
     {
         Program p(later_);
         p.menu("data_old");
-        auto* scroll = p.control<QScrollBar>("old_data", QStringLiteral("Scro1"));
+        auto* scroll = p.control<QScrollBar>(object_name::kHistoryBrowser, QStringLiteral("Scro1"));
         scroll->setValue(scroll->maximum());
-        QCOMPARE(p.control("old_data", QStringLiteral("lab_kai_0"))->text(), QStringLiteral("2189"));
-        QCOMPARE(p.control("old_data", QStringLiteral("lab_kai_9"))->text(), QStringLiteral("2198"));
+        QCOMPARE(p.control(object_name::kHistoryBrowser, QStringLiteral("lab_kai_0"))->text(), QStringLiteral("2189"));
+        QCOMPARE(p.control(object_name::kHistoryBrowser, QStringLiteral("lab_kai_9"))->text(), QStringLiteral("2198"));
 
         // Record 901, the next draw to enter, is draw 2100.
         scroll->setValue(901);
-        QLabel* row = p.control("old_data", QStringLiteral("lab_kai_0"));
+        QLabel* row = p.control(object_name::kHistoryBrowser, QStringLiteral("lab_kai_0"));
         QCOMPARE(row->text(), QStringLiteral("2100"));
         QVERIFY(fits(row));
-        p.control<QPushButton>("old_data", QStringLiteral("nyu_bot_0"))->click();
-        QLabel* kai = p.control("nyu_data", QStringLiteral("lab_kai"));
+        p.control<QPushButton>(object_name::kHistoryBrowser, QStringLiteral("nyu_bot_0"))->click();
+        QLabel* kai = p.control(object_name::kEntryDialog, QStringLiteral("lab_kai"));
         QCOMPARE(kai->text(), QStringLiteral("2100"));
         QVERIFY(fits(kai));
     }
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, range);
         Program p(later_history(first, last));
         p.menu("help_version");
-        QLabel* l = p.control("version", QStringLiteral("Label3"));
+        QLabel* l = p.control(object_name::kAboutWindow, QStringLiteral("Label3"));
         QCOMPARE(l->text(), range);
         QVERIFY(fits(l));
     }

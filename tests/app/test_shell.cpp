@@ -15,9 +15,9 @@
 
 #include "app/main_window.h"
 #include "app/start_window.h"
+#include "gui/object_names.h"
 #include "gui/progress_window.h"
 #include "gui/session.h"
-#include "gui/wait.h"
 #include "history/draw_file.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
@@ -76,8 +76,6 @@ private Q_SLOTS:
     void damaged_file_ends_without_main_window_data();
     void damaged_file_ends_without_main_window();
     void startup_opens_main_window_once();
-    void wait_with_events_handles_events_only_when_waiting();
-    void wait_with_events_returns_when_the_program_quits();
     void progress_window_is_created_hidden_and_topmost();
     void main_window_opens_empty();
     void menus_have_their_texts_and_shortcuts();
@@ -149,63 +147,6 @@ void ShellTest::startup_opens_main_window_once()
     QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<StartWindow*>(w) && w->isVisible()));
-}
-
-void ShellTest::wait_with_events_handles_events_only_when_waiting()
-{
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    wait_with_events(0);
-    wait_with_events(-5);
-    QVERIFY(!fired);
-
-    // Events keep being handled during the wait, not only those waiting when it starts: each
-    // link of the chain is posted by the one before. The wait leaves ample time for three links
-    // on a busy machine.
-    int links = 0;
-    std::function<void()> link = [&] {
-        if (++links < 3)
-            QTimer::singleShot(0, link);
-    };
-    QTimer::singleShot(0, link);
-    QElapsedTimer t;
-    t.start();
-    wait_with_events(1000);
-    const qint64 elapsed = t.elapsed();
-    QVERIFY(fired);
-    QVERIFY(elapsed >= 1000);
-    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
-    QCOMPARE(links, 3);
-}
-
-void ShellTest::wait_with_events_returns_when_the_program_quits()
-{
-    // The main window's close box quits while a long wait runs inside the event loop: the wait
-    // returns at once, and so does a wait that starts while the program is ending.
-    QElapsedTimer t;
-    qint64 first = -1;
-    qint64 second = -1;
-    QTimer::singleShot(0, [&] {
-        t.start();
-        wait_with_events(10000);
-        first = t.elapsed();
-        wait_with_events(10000);
-        second = t.elapsed();
-    });
-    QTimer::singleShot(100, [] { QCoreApplication::quit(); });
-    QTimer guard; // a wait that never returns must still end the test
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(60000);
-    const int code = QCoreApplication::exec();
-    QCOMPARE(code, 0);
-    QVERIFY2(first >= 0 && first < 5000, qPrintable(QString::number(first)));
-    QVERIFY2(second >= 0 && second < 5000, qPrintable(QString::number(second)));
-
-    // Once the program has ended, a wait waits again.
-    t.start();
-    wait_with_events(50);
-    QVERIFY(t.elapsed() >= 50);
 }
 
 void ShellTest::progress_window_is_created_hidden_and_topmost()
@@ -295,12 +236,12 @@ void ShellTest::menu_commands_open_their_windows_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("title");
-    QTest::newRow("オンラインアップデート") << "file_update" << "online_update" << "オンラインアップデート";
-    QTest::newRow("予想(&S)") << "yosou_start" << "yosou_set" << "予想設定";
-    QTest::newRow("数字ﾃﾞｰﾀ") << "data_suzi" << "suzi_data" << "数字ﾃﾞｰﾀ";
-    QTest::newRow("予想ﾃﾞｰﾀ") << "data_yosou" << "yosou_data" << "予想データ";
-    QTest::newRow("抽選ﾃﾞｰﾀ") << "data_old" << "old_data" << "抽選データ";
-    QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報(&A)") << "help_version" << "version" << "ﾊﾞｰｼﾞｮﾝ情報";
+    QTest::newRow("オンラインアップデート") << "file_update" << object_name::kUpdateWindow << "オンラインアップデート";
+    QTest::newRow("予想(&S)") << "yosou_start" << object_name::kSettingsWindow << "予想設定";
+    QTest::newRow("数字ﾃﾞｰﾀ") << "data_suzi" << object_name::kStatsWindow << "数字ﾃﾞｰﾀ";
+    QTest::newRow("予想ﾃﾞｰﾀ") << "data_yosou" << object_name::kPredictionDataWindow << "予想データ";
+    QTest::newRow("抽選ﾃﾞｰﾀ") << "data_old" << object_name::kHistoryBrowser << "抽選データ";
+    QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報(&A)") << "help_version" << object_name::kAboutWindow << "ﾊﾞｰｼﾞｮﾝ情報";
 }
 
 void ShellTest::menu_commands_open_their_windows()

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/session.h"
 #include "gui/wait.h"
@@ -15,7 +16,7 @@ using namespace nemu;
 
 namespace {
 
-const QString kName = QStringLiteral("suzi_data");
+const QString kName = QString(object_name::kStatsWindow);
 
 // A window that deletes itself when it closes, as every secondary window does.
 QWidget* make_window(int* made)
@@ -55,7 +56,7 @@ void OpenWindowTest::one_window_per_name_until_it_closes()
     QCOMPARE(made, 1);
 
     // Another name is another window.
-    QWidget* other = open_window(session, QStringLiteral("yosou_data"), make);
+    QWidget* other = open_window(session, QString(object_name::kPredictionDataWindow), make);
     QVERIFY(other && other != first);
     QCOMPARE(made, 2);
 

@@ -12,11 +12,12 @@
 #include "gui/dialogs.h"
 #include "gui/history/draw_row.h"
 #include "gui/history/history_actions.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
-#include "history/draw_file.h"
+#include "history/history_commands.h"
 
 namespace nemu {
 
@@ -48,12 +49,6 @@ int digit_value(QChar c)
     return -1;
 }
 
-// True when draw d holds data that a save would replace.
-bool holds_data(const DrawHistory& h, int d)
-{
-    return h.draw_numbers[d][1] != -1 || h.draw_flags[d][kBonusColumn] != 0;
-}
-
 } // namespace
 
 std::optional<int> read_box_number(const QString& text)
@@ -80,7 +75,7 @@ EntryDialog::EntryDialog(Session& session, int draw, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       session_(session), draw_(draw)
 {
-    setup_fixed_window(this, QStringLiteral("nyu_data"), QStringLiteral("抽選データ入力"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kEntryDialog, QStringLiteral("抽選データ入力"), QSize(kWidth, kHeight));
 
     lab_kai_ = value_label(this, QStringLiteral("lab_kai"), draw_row::kai_rect(kRowTop, kRowHeight),
                            gothic_font(11, true), format_000(session_.history().real_draw(draw_)));
@@ -128,6 +123,11 @@ EntryDialog::EntryDialog(Session& session, int draw, QWidget* parent)
     // The first box is ready for typing, its number (when correcting) selected.
     nyu_[0]->setFocus();
     nyu_[0]->selectAll();
+    // The history read again or replaced: this record may hold another draw now.
+    connect(&session_, &Session::historyReplaced, this, [this] {
+        if (isVisible())
+            close();
+    });
 
     center_on_screen(this);
 }
@@ -165,33 +165,21 @@ void EntryDialog::save()
             return;
         }
 
-    DrawHistory& h = session_.history();
-    const bool correction = holds_data(h, draw_);
+    const bool correction = draw_holds_data(session_.history(), draw_);
     const QPointer<EntryDialog> self(this);
     if (correction) {
         if (!ask_confirm(this, QStringLiteral("データを修正しますがよろしいですか？")) || !self)
             return;
     }
-    // Only over the file the tables were read from; when another program has written it, it is
-    // read again (which closes this dialog) and nothing is saved.
-    DataFileLock lock(session_.data_path());
-    if (!session_.begin_history_write(lock, parentWidget()) || !self)
+    // When another program has written the data file, it is read again (which closes this
+    // dialog) and nothing is saved.
+    const Session::EntryWrite result = session_.enter_draw(
+        draw_, {values[0], values[1], values[2], values[3], values[4], values[5]}, values[6], parentWidget());
+    if (result == Session::EntryWrite::Refused || !self)
         return;
-
-    set_draw(h, draw_, {values[0], values[1], values[2], values[3], values[4], values[5]}, values[6]);
-    rebuild_draw_numbers_of(h, draw_);
-    // The count follows the master table, as the next start of the program will find it; the
-    // number lists are then brought in line with it.
-    h.draw_count = find_draw_count(h);
-    rebuild_draw_numbers(h);
-    session_.announce_history_changed(draw_, draw_);
-
     // A failed write leaves the previous file in place; the tables keep the new draw.
-    const bool written = save_draw_file(h, session_.data_path());
-    lock.release();
-    if (written)
-        session_.history_written();
-    else
+    const bool written = result == Session::EntryWrite::Written;
+    if (!written)
         show_warning(this, message::write_error());
     // The last record has just been entered: the next draw needs room, offered now.
     const bool full_now = written && !correction && draw_ == kMaxDraws;
@@ -259,7 +247,7 @@ void EntryDialog::paintEvent(QPaintEvent*)
 
 void open_entry_dialog(Session& session, int draw, QWidget* parent)
 {
-    const QString name = QStringLiteral("nyu_data");
+    const QString name = object_name::kEntryDialog;
     if (auto* open = qobject_cast<EntryDialog*>(session.window(name))) {
         if (open->draw() == draw || open->has_changes()) {
             // Typed numbers are never thrown away by a click in the browser.

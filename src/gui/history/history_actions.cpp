@@ -22,15 +22,6 @@ QString draw_label(int draw)
     return QStringLiteral("第%1回").arg(draw);
 }
 
-// Every open window shows the new history. An open entry dialog goes: its record now holds
-// another draw (or none).
-void history_replaced(Session& session)
-{
-    if (QWidget* entry = session.window(QStringLiteral("nyu_data")); entry && entry->isVisible())
-        entry->close();
-    session.announce_history_changed(1, kMaxDraws);
-}
-
 void drop_and_show(Session& session, QWidget* parent, int k)
 {
     DataFileLock lock(session.data_path());
@@ -47,7 +38,7 @@ void drop_and_show(Session& session, QWidget* parent, int k)
         return;
     case DropResult::kDropped:
         session.history_written();
-        history_replaced(session);
+        session.announce_history_replaced();
         return;
     }
 }
@@ -118,7 +109,7 @@ void import_csv_file(Session& session, QWidget* parent)
     }
     session.history_written();
     session.announce_draws_imported(preview.csv.draws);
-    history_replaced(session);
+    session.announce_history_replaced();
     show_info(parent, import_summary(preview, session.history()));
 }
 

@@ -11,6 +11,7 @@
 #include "gui/dialogs.h"
 #include "gui/history/draw_row.h"
 #include "gui/history/entry_dialog.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -50,7 +51,7 @@ HistoryBrowser::HistoryBrowser(Session& session, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       session_(session)
 {
-    setup_fixed_window(this, QStringLiteral("old_data"), QStringLiteral("抽選データ"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kHistoryBrowser, QStringLiteral("抽選データ"), QSize(kWidth, kHeight));
 
     const QFont kai_font = gothic_font(11, true);
     const QFont number_font = gothic_font(11, true);
@@ -199,7 +200,7 @@ bool HistoryBrowser::eventFilter(QObject* watched, QEvent* e)
 void open_history_browser(Session& session, QWidget* parent)
 {
     // A browser that is still there, open or hidden by a prediction run, comes back as it was.
-    open_window(session, QStringLiteral("old_data"), [&] { return new HistoryBrowser(session, parent); });
+    open_window(session, object_name::kHistoryBrowser, [&] { return new HistoryBrowser(session, parent); });
 }
 
 } // namespace nemu

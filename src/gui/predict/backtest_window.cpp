@@ -29,6 +29,7 @@
 #include "base/format.h"
 #include "base/messages.h"
 #include "gui/dialogs.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
@@ -162,7 +163,7 @@ BacktestWindow::BacktestWindow(Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window),
       session_(session)
 {
-    setObjectName(QStringLiteral("kensho"));
+    setObjectName(object_name::kBacktestWindow);
     setWindowTitle(QStringLiteral("予想の検証"));
     setAttribute(Qt::WA_DeleteOnClose);
     build();
@@ -716,7 +717,7 @@ void BacktestWindow::save_csv()
 
 void open_backtest_window(Session& session, QWidget* parent)
 {
-    open_window(session, QStringLiteral("kensho"), [&] { return new BacktestWindow(session, parent); });
+    open_window(session, object_name::kBacktestWindow, [&] { return new BacktestWindow(session, parent); });
 }
 
 } // namespace nemu

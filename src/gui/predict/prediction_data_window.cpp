@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "base/format.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
@@ -57,7 +58,7 @@ protected:
 
 PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent) : QWidget(parent, kFixedWindowFlags)
 {
-    setup_fixed_window(this, QStringLiteral("yosou_data"), QStringLiteral("予想データ"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kPredictionDataWindow, QStringLiteral("予想データ"), QSize(kWidth, kHeight));
 
     // The labels of the last prediction as the main window shows them.
     const bool made = session.prediction_state() == Session::PredictionState::Made;
@@ -136,7 +137,7 @@ void open_prediction_data_window(Session& session, QWidget* parent)
 {
     // While a prediction runs its rankings are incomplete; the view opens once the run is over.
     open_window(
-        session, QStringLiteral("yosou_data"), [&] { return new PredictionDataWindow(session, parent); },
+        session, object_name::kPredictionDataWindow, [&] { return new PredictionDataWindow(session, parent); },
         WhilePredicting::Refuse);
 }
 

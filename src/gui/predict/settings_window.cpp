@@ -16,6 +16,7 @@
 
 #include "base/format.h"
 #include "gui/dialogs.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
@@ -106,7 +107,7 @@ SettingsWindow::SettingsWindow(Session& session, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       session_(session)
 {
-    setup_fixed_window(this, QStringLiteral("yosou_set"), QStringLiteral("予想設定"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kSettingsWindow, QStringLiteral("予想設定"), QSize(kWidth, kHeight));
     // The controls are made in this order, which is also the order of the focus chain.
     build_analysis_panels();
     build_draw_rows();
@@ -427,13 +428,13 @@ void open_settings_window(Session& session, QWidget* parent)
 {
     // While a prediction runs its settings window stays hidden.
     open_window(
-        session, QStringLiteral("yosou_set"), [&] { return new SettingsWindow(session, parent); },
+        session, object_name::kSettingsWindow, [&] { return new SettingsWindow(session, parent); },
         WhilePredicting::Refuse);
 }
 
 std::optional<PredictionSettings> current_prediction_settings(Session& session)
 {
-    if (const auto* w = dynamic_cast<const SettingsWindow*>(session.window(QStringLiteral("yosou_set"))))
+    if (const auto* w = dynamic_cast<const SettingsWindow*>(session.window(object_name::kSettingsWindow)))
         return w->settings();
     return std::nullopt;
 }

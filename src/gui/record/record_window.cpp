@@ -26,6 +26,7 @@
 
 #include "base/format.h"
 #include "gui/dialogs.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/record/record_store.h"
@@ -162,7 +163,7 @@ RecordWindow::RecordWindow(Session& session, RecordStore& store, QWidget* parent
     : QWidget(parent, kFixedWindowFlags), session_(session), store_(store)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("kiroku"));
+    setObjectName(object_name::kRecordWindow);
     setWindowTitle(QStringLiteral("予想と購入の記録"));
     setFont(pgothic_font(9));
     auto* layout = new QVBoxLayout(this);
@@ -223,6 +224,13 @@ QWidget* RecordWindow::build_predictions_page()
     });
     layout->addWidget(pages_);
 
+    build_combos_table(page);
+    layout->addWidget(combos_, 1);
+    return page;
+}
+
+void RecordWindow::build_combos_table(QWidget* page)
+{
     QStringList headers{QStringLiteral("No.")};
     for (int s = 1; s <= 6; ++s)
         headers << QStringLiteral("%1").arg(s);
@@ -261,8 +269,6 @@ QWidget* RecordWindow::build_predictions_page()
         combos_->setItem(r, kTierColumn, cell(QString()));
     }
     connect(combos_, &QTableWidget::itemChanged, this, &RecordWindow::combo_item_changed);
-    layout->addWidget(combos_, 1);
-    return page;
 }
 
 QWidget* RecordWindow::build_tickets_page()
@@ -717,7 +723,7 @@ void open_record_window(Session& session, RecordStore& store, QWidget* parent)
     // Draws that came in while the program was not running (the tool's import or update) are
     // checked before the record is shown.
     store.check_tickets(history_results(session.history()), parent);
-    open_window(session, QStringLiteral("kiroku"), [&] { return new RecordWindow(session, store, parent); },
+    open_window(session, object_name::kRecordWindow, [&] { return new RecordWindow(session, store, parent); },
                 WhilePredicting::Open, [](QWidget* w) {
                     if (static_cast<RecordWindow*>(w)->refresh())
                         return true;

@@ -62,6 +62,8 @@ public:
 
 private:
     QWidget* build_predictions_page();
+    // The table of one page of combinations (kiroku_kumi), with its check boxes and unit boxes.
+    void build_combos_table(QWidget* page);
     QWidget* build_tickets_page();
     QWidget* build_account_page();
     void fill_predictions();

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "base/format.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -204,7 +205,7 @@ StatsWindow::StatsWindow(Session& session, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       session_(session)
 {
-    setup_fixed_window(this, QStringLiteral("suzi_data"), QStringLiteral("数字ﾃﾞｰﾀ"), QSize(kClientWidth, kClientHeight));
+    setup_fixed_window(this, object_name::kStatsWindow, QStringLiteral("数字ﾃﾞｰﾀ"), QSize(kClientWidth, kClientHeight));
 
     canvas_ = new StatsCanvas(this);
     canvas_->setGeometry(0, 0, kPictureWidth, kPictureHeight);
@@ -426,7 +427,7 @@ void open_number_stats_window(Session& session, QWidget* parent)
 {
     // A window that is already open is brought forward, as it is, without a new load.
     open_window(
-        session, QStringLiteral("suzi_data"), [&] { return new StatsWindow(session, parent); },
+        session, object_name::kStatsWindow, [&] { return new StatsWindow(session, parent); },
         WhilePredicting::Open, [](QWidget* w) { return static_cast<StatsWindow*>(w)->load(); });
 }
 

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "gui/dialogs.h"
+#include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/session.h"
@@ -32,8 +33,22 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       shared_(shared)
 {
-    setup_fixed_window(this, QStringLiteral("online_update"), QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kUpdateWindow, QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
+    build_controls();
+    build_session();
 
+    // Centred on the main window, or on the screen without one.
+    QRect around;
+    if (parent)
+        around = parent->frameGeometry();
+    else if (const QScreen* s = QGuiApplication::primaryScreen())
+        around = s->availableGeometry();
+    if (around.isValid())
+        move(around.center() - rect().center());
+}
+
+void UpdateWindow::build_controls()
+{
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(kStatusPanel.adjusted(6, 1, -6, -1));
@@ -53,7 +68,10 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     cmd_send_->setGeometry(254, 37, 123, 26);
     cmd_send_->setFont(pgothic_font(9.5));
     connect(cmd_send_, &QPushButton::clicked, this, &UpdateWindow::start_update);
+}
 
+void UpdateWindow::build_session()
+{
     session_ = new UpdateSession(shared_.history(), shared_.downloaded_draws(), this);
     session_->setObjectName(QStringLiteral("update_session"));
     session_->set_reload_wait(wait_with_events);
@@ -81,50 +99,44 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
                 rebuild_draw_numbers(shared->history());
                 shared->announce_history_changed(1, kMaxDraws);
             });
-    connect(session_, &UpdateSession::finished, this, [this](UpdateSession::Outcome outcome) {
-        // A message box waits with the event loop running; the window may be gone when it returns.
-        const QPointer<UpdateWindow> alive(this);
-        switch (outcome) {
-        case UpdateSession::Outcome::Completed:
-            // The user chose not to make room: the draws read past record 999 were not saved.
-            if (const RoomNeeded& room = session_->room(); room.count > 0 && session_->dropped_draws() == 0)
-                show_info(this, update_text::kCompleted + QStringLiteral("\r\n") + update_text::not_saved_text(room));
-            break;
-        case UpdateSession::Outcome::Busy:
-            label1_->clear();
-            cmd_send_->setEnabled(true);
-            show_warning(this, message::data_file_busy());
-            break;
-        case UpdateSession::Outcome::FileChanged:
-            label1_->clear();
-            cmd_send_->setEnabled(true);
-            if (!shared_.reload_changed_history(this))
-                show_warning(this, message::data_file_changed());
-            break;
-        case UpdateSession::Outcome::ReloadDamaged:
-            show_warning(this, update_text::kReloadError);
-            break;
-        case UpdateSession::Outcome::WriteFailed:
-            label1_->clear();
-            cmd_send_->setEnabled(true);
-            show_warning(this, update_text::kWriteError);
-            break;
-        case UpdateSession::Outcome::NetworkError:
-            show_warning(this, update_text::kNetworkError);
-            if (alive)
-                close();
-            break;
-        }
-    });
+    connect(session_, &UpdateSession::finished, this, &UpdateWindow::show_outcome);
+}
 
-    // Centred on the main window, or on the screen without one.
-    QRect around;
-    if (parent)
-        around = parent->frameGeometry();
-    else if (const QScreen* s = QGuiApplication::primaryScreen())
-        around = s->availableGeometry();
-    if (around.isValid())
-        move(around.center() - rect().center());
+void UpdateWindow::show_outcome(UpdateSession::Outcome outcome)
+{
+    // A message box waits with the event loop running; the window may be gone when it returns.
+    const QPointer<UpdateWindow> alive(this);
+    switch (outcome) {
+    case UpdateSession::Outcome::Completed:
+        // The user chose not to make room: the draws read past record 999 were not saved.
+        if (const RoomNeeded& room = session_->room(); room.count > 0 && session_->dropped_draws() == 0)
+            show_info(this, update_text::kCompleted + QStringLiteral("\r\n") + update_text::not_saved_text(room));
+        break;
+    case UpdateSession::Outcome::Busy:
+        label1_->clear();
+        cmd_send_->setEnabled(true);
+        show_warning(this, message::data_file_busy());
+        break;
+    case UpdateSession::Outcome::FileChanged:
+        label1_->clear();
+        cmd_send_->setEnabled(true);
+        if (!shared_.reload_changed_history(this))
+            show_warning(this, message::data_file_changed());
+        break;
+    case UpdateSession::Outcome::ReloadDamaged:
+        show_warning(this, update_text::kReloadError);
+        break;
+    case UpdateSession::Outcome::WriteFailed:
+        label1_->clear();
+        cmd_send_->setEnabled(true);
+        show_warning(this, update_text::kWriteError);
+        break;
+    case UpdateSession::Outcome::NetworkError:
+        show_warning(this, update_text::kNetworkError);
+        if (alive)
+            close();
+        break;
+    }
 }
 
 UpdateWindow::~UpdateWindow()
@@ -157,7 +169,7 @@ void UpdateWindow::closeEvent(QCloseEvent* e)
 
 void open_online_update_window(Session& session, QWidget* parent)
 {
-    open_window(session, QStringLiteral("online_update"), [&] { return new UpdateWindow(session, parent); });
+    open_window(session, object_name::kUpdateWindow, [&] { return new UpdateWindow(session, parent); });
 }
 
 } // namespace nemu

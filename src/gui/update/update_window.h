@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "update/update_session.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -11,7 +13,6 @@ class QPushButton;
 namespace nemu {
 
 class Session;
-class UpdateSession;
 
 class UpdateWindow : public QWidget {
     Q_OBJECT
@@ -30,6 +31,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void build_controls(); // the status line, the progress bar and the button
+    // The update session that does the work, and what the window does on each of its reports.
+    void build_session();
+    // Shows how an update ended.
+    void show_outcome(UpdateSession::Outcome outcome);
     void start_update();
 
     Session& shared_;

@@ -22,6 +22,7 @@
 #include "base/format.h"
 #include "gui/history/entry_dialog.h"
 #include "gui/history/history_browser.h"
+#include "gui/object_names.h"
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "history/file_guard.h"
@@ -67,8 +68,8 @@ struct ProgramRun : TestProgram {
     }
 
     void open_from_menu() { menu("data_old"); }
-    HistoryBrowser* browser() const { return window<HistoryBrowser>("old_data"); }
-    EntryDialog* dialog() const { return window<EntryDialog>("nyu_data"); }
+    HistoryBrowser* browser() const { return window<HistoryBrowser>(object_name::kHistoryBrowser); }
+    EntryDialog* dialog() const { return window<EntryDialog>(object_name::kEntryDialog); }
     QByteArray file_bytes() const
     {
         QFile f(session.data_path());
@@ -180,7 +181,7 @@ void HistoryWindowsTest::browser_opens_at_draw_one_with_fresh_numbers()
 
     HistoryBrowser* b = s.browser();
     QVERIFY(b);
-    QCOMPARE(b->objectName(), QStringLiteral("old_data"));
+    QCOMPARE(b->objectName(), QString(object_name::kHistoryBrowser));
     QCOMPARE(b->windowTitle(), QStringLiteral("抽選データ"));
     QVERIFY(b->isVisible());
     QVERIFY(!b->isModal());

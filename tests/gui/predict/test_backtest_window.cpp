@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "gui/object_names.h"
 #include "gui/predict/backtest_window.h"
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
@@ -41,7 +42,7 @@ struct Program : TestProgram {
     BacktestWindow* open()
     {
         menu("yosou_kensho");
-        auto* w = window<BacktestWindow>("kensho");
+        auto* w = window<BacktestWindow>(object_name::kBacktestWindow);
         if (!w)
             qFatal("the backtest window did not open");
         return w;
@@ -94,7 +95,7 @@ void TestBacktestWindow::opens_with_the_commands_defaults()
 
     // The settings window's choices, once it is open.
     click(w, "bot_settings");
-    QWidget* settings = p.window("yosou_set");
+    QWidget* settings = p.window(object_name::kSettingsWindow);
     QVERIFY(settings);
     control<QCheckBox>(settings, "chk_sw_1")->setChecked(false);
     w->activateWindow();
@@ -216,7 +217,7 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     QPointer<BacktestWindow> gone = w;
     w->close();
     QTRY_VERIFY(gone.isNull());
-    QVERIFY(!p.window("kensho"));
+    QVERIFY(!p.window(object_name::kBacktestWindow));
 
     // So does quitting: the main window takes its windows with it.
     w = p.open();
@@ -255,7 +256,7 @@ void TestBacktestWindow::bad_input_is_refused()
     set_range(w, 101, 110, 900);
     click(w, "bot_settings");
     for (int j = 0; j < 4; ++j)
-        control<QCheckBox>(p.window("yosou_set"), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(false);
+        control<QCheckBox>(p.window(object_name::kSettingsWindow), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(false);
     click(w, "bot_start");
     QVERIFY(!w->running());
     QCOMPARE(p.dialogs.last_text(), run_error_message(RunError::NoAlgorithm));

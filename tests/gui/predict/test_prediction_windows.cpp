@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include "base/format.h"
+#include "gui/object_names.h"
 #include "gui/wait.h"
 #include "history/draw_file.h"
 #include "support/fake_dialogs.h"
@@ -48,8 +49,8 @@ struct Program : TestProgram {
         main->show();
     }
 
-    QWidget* settings() const { return window("yosou_set"); }
-    QWidget* data_view() const { return window("yosou_data"); }
+    QWidget* settings() const { return window(object_name::kSettingsWindow); }
+    QWidget* data_view() const { return window(object_name::kPredictionDataWindow); }
     bool made() const { return session.prediction_state() == Session::PredictionState::Made; }
 
     template <class T>
@@ -143,7 +144,7 @@ private Q_SLOTS:
         p.menu("yosou_start");
         QWidget* w = p.settings();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->objectName(), QStringLiteral("yosou_set"));
+        QCOMPARE(w->objectName(), QString(object_name::kSettingsWindow));
         QCOMPARE(w->windowTitle(), QStringLiteral("予想設定"));
         QCOMPARE(w->size(), QSize(622, 454));
 
@@ -520,7 +521,7 @@ private Q_SLOTS:
         p.menu("data_yosou");
         QPointer<QWidget> view = p.data_view();
         QVERIFY(view && view->isVisible());
-        QCOMPARE(view->objectName(), QStringLiteral("yosou_data"));
+        QCOMPARE(view->objectName(), QString(object_name::kPredictionDataWindow));
         QCOMPARE(view->windowTitle(), QStringLiteral("予想データ"));
         QCOMPARE(view->size(), QSize(620, 413));
         auto text = [&view](const QString& name) { return view->findChild<QLabel*>(name)->text(); };
@@ -599,7 +600,7 @@ private Q_SLOTS:
     {
         Program p;
         p.menu("data_old");
-        QWidget* browser = p.window("old_data");
+        QWidget* browser = p.window(object_name::kHistoryBrowser);
         QVERIFY(browser && browser->isVisible());
         p.menu("yosou_start");
         QWidget* settings = p.settings();
@@ -625,7 +626,7 @@ private Q_SLOTS:
         QVERIFY(p.made());
         QVERIFY(p.page_1_shows_the_run());
         QVERIFY(!browser->isVisible());
-        QCOMPARE(p.window("old_data"), browser);
+        QCOMPARE(p.window(object_name::kHistoryBrowser), browser);
         p.menu("yosou_start");
         QVERIFY(settings->isVisible());
     }

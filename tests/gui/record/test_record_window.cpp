@@ -14,6 +14,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtTest>
 
+#include "gui/object_names.h"
 #include "gui/record/record_store.h"
 #include "history/draw_file.h"
 #include "gui/record/record_window.h"
@@ -42,7 +43,7 @@ struct Program : TestProgram {
     void predict_next()
     {
         menu("yosou_start");
-        QWidget* w = window("yosou_set");
+        QWidget* w = window(object_name::kSettingsWindow);
         w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(1);
         w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(session.prediction_state() == Session::PredictionState::Made &&
@@ -68,7 +69,7 @@ struct Program : TestProgram {
     RecordWindow* open_record()
     {
         menu("yosou_kiroku");
-        return window<RecordWindow>("kiroku");
+        return window<RecordWindow>(object_name::kRecordWindow);
     }
 };
 
@@ -269,7 +270,7 @@ private Q_SLOTS:
             f.write(QByteArray(4096, 'x'));
         }
         p.menu("yosou_kiroku");
-        QVERIFY(!p.window("kiroku"));
+        QVERIFY(!p.window(object_name::kRecordWindow));
         QCOMPARE(p.dialogs.messages.size(), size_t(1));
         QVERIFY(p.dialogs.messages[0].informative.contains(p.dir.filePath(QStringLiteral("nemuralto.db"))));
         // A prediction still runs; the record's failure is said once, not at every step.

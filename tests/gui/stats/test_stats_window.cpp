@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "base/format.h"
+#include "gui/object_names.h"
 #include "gui/painting.h"
 #include "gui/stats/stats_window.h"
 #include "history/draw_file.h"
@@ -42,7 +43,7 @@ struct Program : TestProgram {
         main->show();
     }
 
-    StatsWindow* stats_window() { return window<StatsWindow>("suzi_data"); }
+    StatsWindow* stats_window() { return window<StatsWindow>(object_name::kStatsWindow); }
     StatsWindow* open()
     {
         menu("data_suzi");
@@ -145,7 +146,7 @@ void StatsWindowTest::opens_on_number_one_with_the_basic_wave()
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QVERIFY(!w->isModal());
-    QCOMPARE(w->objectName(), QStringLiteral("suzi_data"));
+    QCOMPARE(w->objectName(), QString(object_name::kStatsWindow));
     QCOMPARE(w->windowTitle(), QStringLiteral("数字ﾃﾞｰﾀ"));
     QCOMPARE(w->size(), QSize(374, 479));
     QCOMPARE(w->minimumSize(), w->maximumSize());

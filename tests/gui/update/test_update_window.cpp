@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "gui/object_names.h"
 #include "gui/update/update_window.h"
 #include "gui/wait.h"
 #include "predict/backtest_score.h"
@@ -36,7 +37,7 @@ struct Program : TestProgram {
         main->show();
     }
 
-    UpdateWindow* update_window() const { return window<UpdateWindow>("online_update"); }
+    UpdateWindow* update_window() const { return window<UpdateWindow>(object_name::kUpdateWindow); }
 
     // Opens the window from the file menu, set to update from `port` as if on `today`.
     UpdateWindow* open(quint16 port, const QDate& today)
@@ -64,7 +65,7 @@ private Q_SLOTS:
         p.main->findChild<QAction*>(QStringLiteral("file_update"))->trigger();
         auto* w = p.update_window();
         QVERIFY(w);
-        QCOMPARE(w->objectName(), QStringLiteral("online_update"));
+        QCOMPARE(w->objectName(), QString(object_name::kUpdateWindow));
         QCOMPARE(w->windowTitle(), QStringLiteral("オンラインアップデート"));
         QCOMPARE(w->size(), QSize(385, 72));
         QVERIFY(w->isVisible());
@@ -133,7 +134,7 @@ private Q_SLOTS:
         Program p;
         auto site = start_site(999, QDate(2015, 9, 5), 11);
         p.menu("yosou_start");
-        QWidget* settings = p.window("yosou_set");
+        QWidget* settings = p.window(object_name::kSettingsWindow);
         QComboBox* target = settings->findChild<QComboBox*>(QStringLiteral("com_yosou"));
         target->setCurrentIndex(1);
         settings->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
