@@ -77,7 +77,7 @@ void SessionTest::a_run_announces_started_generated_finished()
         seen_at_start = a.log; // the caller hears of the start before the windows do
         QVERIFY(session.prediction_running());
     });
-    QVERIFY(r.error == RunError::None);
+    QVERIFY(r.run_error == RunError::None);
     QVERIFY(seen_at_start.isEmpty());
     QCOMPARE(a.log, (QStringList{"started", "generated", "finished"}));
     QVERIFY(!session.prediction_running());
@@ -96,7 +96,7 @@ void SessionTest::a_refused_run_announces_nothing()
     s.rows[0][0] = QStringLiteral("44"); // no number of the draws
     bool started = false;
     const PredictionResult r = session.run_prediction(s, [&] { started = true; });
-    QVERIFY(r.error == RunError::InvalidData);
+    QVERIFY(r.run_error == RunError::InvalidData);
     QVERIFY(!started);
     QVERIFY(a.log.isEmpty());
     QVERIFY(!session.prediction_running());
@@ -113,8 +113,8 @@ void SessionTest::a_second_start_during_a_run_is_ignored()
     QObject::connect(&session, &Session::predictionStarted, [&] {
         second = session.run_prediction(settings_for(session.history()), [&] { second_started = true; });
     });
-    QVERIFY(session.run_prediction(settings_for(session.history())).error == RunError::None);
-    QVERIFY(second && second->error == RunError::None);
+    QVERIFY(session.run_prediction(settings_for(session.history())).run_error == RunError::None);
+    QVERIFY(second && second->run_error == RunError::None);
     QVERIFY(!second_started);
     QCOMPARE(a.log, (QStringList{"started", "generated", "finished"}));
 }
@@ -124,7 +124,7 @@ void SessionTest::recombine_announces_a_generation_in_the_runs_mode()
     Session session(QString{});
     session.history() = testing::real_history(450);
     const PredictionResult r = session.run_prediction(settings_for(session.history(), 1));
-    QVERIFY(r.error == RunError::None);
+    QVERIFY(r.run_error == RunError::None);
     QCOMPARE(session.prediction().mode, r.mode);
     QCOMPARE(r.mode, int16_t(1));
 
@@ -140,7 +140,7 @@ void SessionTest::entering_a_draw_announces_it_before_the_file_is_written()
     QTemporaryDir dir;
     Session session(dir.filePath(QStringLiteral("loto6.dat")));
     QVERIFY(save_draw_file(testing::real_history(20), session.data_path()));
-    QVERIFY(session.load_history() == kLoaded);
+    QVERIFY(session.load_history() == LoadResult::Loaded);
     const QByteArray before = file_bytes(session.data_path());
     FakeDialogs dialogs;
     Announcements a(session);
@@ -164,7 +164,7 @@ void SessionTest::entering_a_draw_over_a_changed_file_reads_it_again()
     QTemporaryDir dir;
     Session session(dir.filePath(QStringLiteral("loto6.dat")));
     QVERIFY(save_draw_file(testing::real_history(20), session.data_path()));
-    QVERIFY(session.load_history() == kLoaded);
+    QVERIFY(session.load_history() == LoadResult::Loaded);
     // Another program writes the file meanwhile.
     const DrawHistory other = testing::real_history(30);
     QVERIFY(save_draw_file(other, session.data_path()));
