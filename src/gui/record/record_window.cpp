@@ -687,6 +687,9 @@ void RecordWindow::fill_chart()
     chart->addSeries(won);
     cost->setPen(QPen(QColor(40, 80, 200), 2));
     won->setPen(QPen(QColor(200, 40, 40), 2));
+    // A single draw is a point, which a line alone does not show.
+    cost->setPointsVisible(true);
+    won->setPointsVisible(true);
     auto* ax = new QValueAxis;
     ax->setLabelFormat(QStringLiteral("%d"));
     ax->setTitleText(QStringLiteral("回"));
