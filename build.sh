@@ -14,6 +14,7 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fo
           libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
           libqt6sql6-sqlite dpkg-dev file)
 [ "$mode" = package ] && packages+=(lintian)
+[ "$mode" = test ] && packages+=(clang-format git)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -58,6 +59,19 @@ if [ "$mode" = package ]; then
   # An error fails the command; warnings and notes are only shown.
   lintian --display-info nemuralto_*_amd64.deb
   exit
+fi
+
+# Every C++ file of the tree is formatted by .clang-format: a changed file that is not stops the
+# tests before anything is built (clang-format -i FILE formats it).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+  if ! clang-format --dry-run -Werror "${sources[@]}" 2>/tmp/nemu-format.$$; then
+    echo "Not formatted (clang-format -i FILE):" >&2
+    grep -o '^[^:]*\.\(cpp\|h\):' /tmp/nemu-format.$$ | sort -u | tr -d ':' >&2
+    rm -f /tmp/nemu-format.$$
+    exit 1
+  fi
+  rm -f /tmp/nemu-format.$$
 fi
 
 configure_and_build build

@@ -16,9 +16,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("nemu-results-server"));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Serves the monthly pages (miniloto/lt6-hYYMM.html) and the fifty-draw pages\n"
-        "(miniloto/loto6NNNN.html) of the draw results on 127.0.0.1, built from a results CSV."));
+    p.setApplicationDescription(
+        QStringLiteral("Serves the monthly pages (miniloto/lt6-hYYMM.html) and the fifty-draw pages\n"
+                       "(miniloto/loto6NNNN.html) of the draw results on 127.0.0.1, built from a results CSV."));
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("port"), QStringLiteral("TCP port to listen on (default 8080)."), QStringLiteral("port"),

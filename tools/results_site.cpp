@@ -60,11 +60,11 @@ void reset_connection(QTcpSocket* s)
 std::optional<Fault> fault_from_name(const QString& name)
 {
     static const QHash<QString, Fault> names{
-        {QStringLiteral("none"), Fault::None},         {QStringLiteral("404"), Fault::NotFound},
-        {QStringLiteral("302"), Fault::Redirect},      {QStringLiteral("empty"), Fault::Empty},
-        {QStringLiteral("reset"), Fault::Reset},       {QStringLiteral("reset-in-body"), Fault::ResetInBody},
-        {QStringLiteral("truncate"), Fault::Truncate},
-        {QStringLiteral("non-numeric"), Fault::NonNumeric}, {QStringLiteral("oversized"), Fault::Oversized},
+        {QStringLiteral("none"), Fault::None},           {QStringLiteral("404"), Fault::NotFound},
+        {QStringLiteral("302"), Fault::Redirect},        {QStringLiteral("empty"), Fault::Empty},
+        {QStringLiteral("reset"), Fault::Reset},         {QStringLiteral("reset-in-body"), Fault::ResetInBody},
+        {QStringLiteral("truncate"), Fault::Truncate},   {QStringLiteral("non-numeric"), Fault::NonNumeric},
+        {QStringLiteral("oversized"), Fault::Oversized},
     };
     const auto it = names.find(name);
     if (it == names.end())
@@ -133,8 +133,8 @@ const ResultRow* ResultsSite::draw(int d) const
 {
     if (d < 1 || d > newest())
         return nullptr;
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), d,
-                                     [](const ResultRow& r, int v) { return r.draw < v; });
+    const auto it =
+        std::lower_bound(rows_.begin(), rows_.end(), d, [](const ResultRow& r, int v) { return r.draw < v; });
     return it != rows_.end() && it->draw == d ? &*it : nullptr;
 }
 
@@ -171,12 +171,20 @@ QString ResultsSite::month_page(int year, int month, Fault fault) const
         // The second draw of the page (the first on a page of one) is the one that is spoilt.
         const bool spoilt = i == std::min<std::size_t>(1, draws.size() - 1);
         const QString number = spoilt && fault == Fault::NonNumeric ? QStringLiteral("？？？") : draw_text(r.draw);
-        QStringList cells{
-            QStringLiteral("%1年%2月%3日").arg(r.date.year()).arg(r.date.month()).arg(r.date.day()),
-            two(r.main[0]), two(r.main[1]), two(r.main[2]), two(r.bonus),
-            QStringLiteral("1等"), QStringLiteral("2等"), QStringLiteral("3等"), QStringLiteral("4等"), QStringLiteral("5等"),
-            two(r.main[3]), two(r.main[4]), two(r.main[5]),
-            QStringLiteral("0円")};
+        QStringList cells{QStringLiteral("%1年%2月%3日").arg(r.date.year()).arg(r.date.month()).arg(r.date.day()),
+                          two(r.main[0]),
+                          two(r.main[1]),
+                          two(r.main[2]),
+                          two(r.bonus),
+                          QStringLiteral("1等"),
+                          QStringLiteral("2等"),
+                          QStringLiteral("3等"),
+                          QStringLiteral("4等"),
+                          QStringLiteral("5等"),
+                          two(r.main[3]),
+                          two(r.main[4]),
+                          two(r.main[5]),
+                          QStringLiteral("0円")};
         QStringList b;
         for (const QString& c : cells)
             b << bold(c, counter);
@@ -186,7 +194,8 @@ QString ResultsSite::month_page(int year, int month, Fault fault) const
         t += QStringLiteral("<tr><th>本数字</th><td>") + b[1] + QStringLiteral("</td><td>") + b[2] +
              QStringLiteral("</td><td>") + b[3] + QStringLiteral("</td><th>ボーナス数字</th><td>") + b[4] +
              QStringLiteral("</td></tr>\r\n");
-        const QString cut_here = t + QStringLiteral("<tr><th>等級</th><td>") + b[5] + QStringLiteral("</td><td>") + b[6];
+        const QString cut_here =
+            t + QStringLiteral("<tr><th>等級</th><td>") + b[5] + QStringLiteral("</td><td>") + b[6];
         if (spoilt && fault == Fault::Truncate)
             return h + cut_here; // seven of the fourteen cells
         t += QStringLiteral("<tr><th>等級</th><td>") + b[5] + QStringLiteral("</td><td>") + b[6] +
@@ -194,11 +203,13 @@ QString ResultsSite::month_page(int year, int month, Fault fault) const
              b[9] + QStringLiteral("</td></tr>\r\n");
         t += QStringLiteral("<tr><th>本数字</th><td>") + b[10] + QStringLiteral("</td><td>") + b[11] +
              QStringLiteral("</td><td>") + b[12] + QStringLiteral("</td></tr>\r\n");
-        t += QStringLiteral("<tr><th>キャリーオーバー</th><td colspan=\"5\">") + b[13] + QStringLiteral("</td></tr>\r\n");
+        t += QStringLiteral("<tr><th>キャリーオーバー</th><td colspan=\"5\">") + b[13] +
+             QStringLiteral("</td></tr>\r\n");
         t += QStringLiteral("</table>\r\n");
         h += t;
     }
-    h += QStringLiteral("<p>※当せん番号等は必ずお手元の券と照らし合わせてご確認ください。</p>\r\n</body>\r\n</html>\r\n");
+    h += QStringLiteral(
+        "<p>※当せん番号等は必ずお手元の券と照らし合わせてご確認ください。</p>\r\n</body>\r\n</html>\r\n");
     return h;
 }
 
@@ -208,7 +219,9 @@ QString ResultsSite::block_page(int first, Fault fault) const
         return {};
     const int last = std::min(first + 49, newest());
     QString h = kHead;
-    h += QStringLiteral("<title>ロト６ 過去の当せん番号 第%1回～第%2回</title>\r\n</head>\r\n<body>\r\n").arg(first).arg(last);
+    h += QStringLiteral("<title>ロト６ 過去の当せん番号 第%1回～第%2回</title>\r\n</head>\r\n<body>\r\n")
+             .arg(first)
+             .arg(last);
     h += QStringLiteral("<h1>ロト６ 過去の当せん番号（第%1回～第%2回）</h1>\r\n").arg(first).arg(last);
     h += QStringLiteral("<table class=\"kako\">\r\n<tr><th>回別</th><th>抽せん日</th><th colspan=\"6\">本数字</th>"
                         "<th>ボーナス数字</th></tr>\r\n");
@@ -219,9 +232,9 @@ QString ResultsSite::block_page(int first, Fault fault) const
         if (!r)
             continue;
         h += QStringLiteral("<tr><td>第") + draw_text(d) + QStringLiteral("回</td><td>");
-        h += bold(QStringLiteral("H%1.%2.%3").arg(two(era_year(r->date.year())), two(r->date.month()),
-                                                   two(r->date.day())),
-                  counter);
+        h += bold(
+            QStringLiteral("H%1.%2.%3").arg(two(era_year(r->date.year())), two(r->date.month()), two(r->date.day())),
+            counter);
         for (int i = 0; i < 7; ++i) {
             if (d == spoilt && fault == Fault::Truncate && i == 3)
                 return h; // the page ends after three of the draw's seven cells
@@ -274,7 +287,9 @@ QStringList ResultsSite::month_paths() const
     return out;
 }
 
-ResultsServer::ResultsServer(ResultsSite site, QObject* parent) : QTcpServer(parent), site_(std::move(site))
+ResultsServer::ResultsServer(ResultsSite site, QObject* parent)
+    : QTcpServer(parent),
+      site_(std::move(site))
 {
     connect(this, &QTcpServer::newConnection, this, &ResultsServer::on_new_connection);
 }
@@ -356,8 +371,9 @@ void ResultsServer::respond(QTcpSocket* s, const QString& path)
         Q_EMIT request_handled(path, 0);
         return;
     case Fault::Redirect:
-        send(s, http_response("HTTP/1.1 302 Found", "Location: http://127.0.0.1/miniloto/200/index.html\r\n",
-                              encode(QStringLiteral("<html><body>移転しました：/miniloto/200/index.html</body></html>"))));
+        send(s,
+             http_response("HTTP/1.1 302 Found", "Location: http://127.0.0.1/miniloto/200/index.html\r\n",
+                           encode(QStringLiteral("<html><body>移転しました：/miniloto/200/index.html</body></html>"))));
         Q_EMIT request_handled(path, 302);
         return;
     default:

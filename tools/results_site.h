@@ -27,14 +27,14 @@ struct ResultRow {
 // How one page is spoilt.
 enum class Fault {
     None,
-    NotFound,    // 404 although the page exists
-    Redirect,    // 302 Found, with "200" only further on in the response
-    Empty,       // the request is read and the connection closed without a byte
-    Reset,       // the request is read and the connection reset without a byte
+    NotFound, // 404 although the page exists
+    Redirect, // 302 Found, with "200" only further on in the response
+    Empty, // the request is read and the connection closed without a byte
+    Reset, // the request is read and the connection reset without a byte
     ResetInBody, // the headers and half the body, then the connection reset
-    Truncate,    // the page ends in the middle of a draw's cells (sent whole, with its length)
-    NonNumeric,  // a monthly page's draw number is no number; a block page's number cell holds "--"
-    Oversized,   // the page followed by megabytes of filler cells
+    Truncate, // the page ends in the middle of a draw's cells (sent whole, with its length)
+    NonNumeric, // a monthly page's draw number is no number; a block page's number cell holds "--"
+    Oversized, // the page followed by megabytes of filler cells
 };
 
 // "404", "302", "empty", "reset", "reset-in-body", "truncate", "non-numeric", "oversized";
@@ -42,9 +42,9 @@ enum class Fault {
 std::optional<Fault> fault_from_name(const QString& name);
 
 struct SiteOptions {
-    int newest = 0;          // draws 1..newest are published; 0 publishes every draw of the file
-    QDate today;             // the site's today; invalid: the date of the newest draw
-    int months = 12;         // monthly pages kept: today's month and the months before it
+    int newest = 0; // draws 1..newest are published; 0 publishes every draw of the file
+    QDate today; // the site's today; invalid: the date of the newest draw
+    int months = 12; // monthly pages kept: today's month and the months before it
     bool mixed_case = false; // bold tags alternate between <b> and <B>
 };
 
@@ -55,7 +55,7 @@ public:
     void set_options(const SiteOptions& options) { options_ = options; }
     const SiteOptions& options() const { return options_; }
 
-    int newest() const;  // the newest published draw
+    int newest() const; // the newest published draw
     QDate today() const; // the site's today
     const std::vector<ResultRow>& rows() const { return rows_; }
     // The published draw d, or nullptr.

@@ -61,7 +61,7 @@ void mark_label(QLabel* l, const QString& mark)
         return;
     l->setProperty("drawn", mark);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, mark.isEmpty()                   ? palette::kText
+    pal.setColor(QPalette::WindowText, mark.isEmpty()                  ? palette::kText
                                        : mark == QLatin1String("main") ? kDrawnMain
                                                                        : kDrawnBonus);
     l->setPalette(pal);
@@ -152,7 +152,8 @@ void ClickableLabel::mousePressEvent(QMouseEvent* e)
 MainWindow::MainWindow(Session& session)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
-      session_(session), record_(new RecordStore(record_file_path(session.data_path()), this))
+      session_(session),
+      record_(new RecordStore(record_file_path(session.data_path()), this))
 {
     setObjectName(object_name::kMainWindow);
     setWindowTitle(QStringLiteral("Nemuralto"));
@@ -175,11 +176,10 @@ MainWindow::MainWindow(Session& session)
     // Every generation, a run's or a re-combination's, shows page 1 with its draw and mode; the
     // end of a run shows which analyses took part.
     connect(&session_, &Session::combinationsGenerated, this, &MainWindow::show_generation);
-    connect(&session_, &Session::predictionFinished, this,
-            [this] {
-                set_switch_labels(session_.prediction().switches);
-                show_combo_page(selected_page_); // the marks of the prediction just made
-            });
+    connect(&session_, &Session::predictionFinished, this, [this] {
+        set_switch_labels(session_.prediction().switches);
+        show_combo_page(selected_page_); // the marks of the prediction just made
+    });
     // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.
     connect(&session_, &Session::historyChanged, this, [this] { show_combo_page(selected_page_); });
     // Predictions, re-combinations and incoming draws go into the record.
@@ -188,8 +188,7 @@ MainWindow::MainWindow(Session& session)
 
 void MainWindow::build_menus()
 {
-    auto add = [this](QMenu* menu, const QString& name, const QString& text, auto slot,
-                      const QKeySequence& key = {}) {
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, auto slot, const QKeySequence& key = {}) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
         if (!key.isEmpty())
@@ -199,8 +198,9 @@ void MainWindow::build_menus()
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     file->setObjectName(QStringLiteral("menu_file"));
-    add(file, QStringLiteral("file_hozon"), QStringLiteral("予想結果の保存"), [this] { save_prediction_report(session_, this); },
-        QKeySequence(Qt::CTRL | Qt::Key_S));
+    add(
+        file, QStringLiteral("file_hozon"), QStringLiteral("予想結果の保存"),
+        [this] { save_prediction_report(session_, this); }, QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
     add(file, QStringLiteral("file_csv_import"), QStringLiteral("CSVファイルの読み込み..."),
         [this] { import_csv_file(session_, this); });
@@ -212,25 +212,31 @@ void MainWindow::build_menus()
     add(file, QStringLiteral("file_update"), QStringLiteral("オンラインアップデート"),
         [this] { open_online_update_window(session_, this); });
     file->addSeparator();
-    add(file, QStringLiteral("file_end"), QStringLiteral("Nemuraltoの終了"), [this] { close(); },
+    add(
+        file, QStringLiteral("file_end"), QStringLiteral("Nemuraltoの終了"), [this] { close(); },
         QKeySequence(Qt::CTRL | Qt::Key_X));
 
     QMenu* predict = menuBar()->addMenu(QStringLiteral("予想(&Y)"));
     predict->setObjectName(QStringLiteral("menu_yosou"));
-    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"), [this] { open_settings_window(session_, this); });
+    add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"),
+        [this] { open_settings_window(session_, this); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
     add(predict, QStringLiteral("yosou_kakunin"), QStringLiteral("当選確認"), [this] { check_prizes(); });
-    add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"), [this] { open_backtest_window(session_, this); });
+    add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"),
+        [this] { open_backtest_window(session_, this); });
     add(predict, QStringLiteral("yosou_kiroku"), QStringLiteral("予想と購入の記録"),
         [this] { open_record_window(session_, *record_, this); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
     data->setObjectName(QStringLiteral("menu_data"));
-    add(data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"), [this] { open_number_stats_window(session_, this); },
-        QKeySequence(Qt::Key_F1));
-    add(data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"), [this] { open_prediction_data_window(session_, this); },
-        QKeySequence(Qt::Key_F2));
-    add(data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(session_, this); },
+    add(
+        data, QStringLiteral("data_suzi"), QStringLiteral("数字ﾃﾞｰﾀ"),
+        [this] { open_number_stats_window(session_, this); }, QKeySequence(Qt::Key_F1));
+    add(
+        data, QStringLiteral("data_yosou"), QStringLiteral("予想ﾃﾞｰﾀ"),
+        [this] { open_prediction_data_window(session_, this); }, QKeySequence(Qt::Key_F2));
+    add(
+        data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(session_, this); },
         QKeySequence(Qt::Key_F3));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -247,7 +253,8 @@ void MainWindow::build_menus()
     add(online, QStringLiteral("online_home"), QStringLiteral("Velquor ﾎｰﾑﾍﾟｰｼﾞ(&H)"),
         [this] { open_maker_page(this, MakerPage::Home); });
     help->addSeparator();
-    add(help, QStringLiteral("help_version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), [this] { open_about_window(session_, this); });
+    add(help, QStringLiteral("help_version"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"),
+        [this] { open_about_window(session_, this); });
 }
 
 void MainWindow::build_labels(QWidget* canvas)
@@ -335,8 +342,9 @@ void MainWindow::check_prizes()
         return;
     const Session::Prediction& p = session_.prediction();
     const std::optional<DrawOutcome> drawn = predicted_draw();
-    show_info(this, drawn ? prize_check_text(session_.engine().combo_table, *drawn, p.target_draw_number(), p.target_seen)
-                          : prize_check_not_entered(p.target_draw_number()));
+    show_info(this, drawn
+                        ? prize_check_text(session_.engine().combo_table, *drawn, p.target_draw_number(), p.target_seen)
+                        : prize_check_not_entered(p.target_draw_number()));
 }
 
 void MainWindow::select_combo_page(int k)
@@ -373,7 +381,8 @@ bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {
         // After the activation has been handled, so that the message opens over an active window.
-        QMetaObject::invokeMethod(this, [this] { session_.reload_changed_history(this); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { session_.reload_changed_history(this); }, Qt::QueuedConnection);
     }
     return QMainWindow::event(e);
 }

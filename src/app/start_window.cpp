@@ -16,7 +16,9 @@
 namespace nemu {
 
 StartWindow::StartWindow(Session& session, std::function<void(MainWindow*)> finished)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), session_(session), finished_(std::move(finished))
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
+      session_(session),
+      finished_(std::move(finished))
 {
     setObjectName(QStringLiteral("start"));
     setFixedSize(420, 219);
@@ -35,8 +37,8 @@ void StartWindow::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     paint_caption(p, QRect(14, 118, 392, 24), QStringLiteral("LOTO6 予想ソフト"), pgothic_font(13, true), Qt::white,
                   Qt::AlignRight | Qt::AlignVCenter);
-    paint_caption(p, QRect(14, 190, 392, 20), QStringLiteral("Version ") + QString::fromLatin1(config::kVersion), pgothic_font(9), QColor(0xDD, 0xE8, 0xF6),
-                  Qt::AlignRight | Qt::AlignVCenter);
+    paint_caption(p, QRect(14, 190, 392, 20), QStringLiteral("Version ") + QString::fromLatin1(config::kVersion),
+                  pgothic_font(9), QColor(0xDD, 0xE8, 0xF6), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void StartWindow::run_startup()

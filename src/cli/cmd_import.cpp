@@ -53,8 +53,8 @@ const char* const kDetails =
 ExitStatus run_import(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("import"), QString::fromUtf8(kAbout), QString::fromUtf8(kDetails));
-    const QCommandLineOption csv_option(QStringLiteral("csv"), QStringLiteral("the results CSV file to import (required)"),
-                                        QStringLiteral("FILE"));
+    const QCommandLineOption csv_option(
+        QStringLiteral("csv"), QStringLiteral("the results CSV file to import (required)"), QStringLiteral("FILE"));
     const QCommandLineOption keep_option(
         QStringLiteral("keep"),
         QStringLiteral("how many of the newest draws to keep, 1..%1 (default: all when they fit,\n"
@@ -62,8 +62,8 @@ ExitStatus run_import(const QStringList& args)
             .arg(kMaxDraws)
             .arg(kDefaultKeepDraws),
         QStringLiteral("N"));
-    const QCommandLineOption overwrite_option(
-        QStringLiteral("overwrite"), QStringLiteral("let the file's numbers replace stored ones that differ"));
+    const QCommandLineOption overwrite_option(QStringLiteral("overwrite"),
+                                              QStringLiteral("let the file's numbers replace stored ones that differ"));
     cl.add(csv_option);
     cl.add(keep_option);
     cl.add(overwrite_option);

@@ -184,7 +184,8 @@ struct Options {
                               QStringLiteral("also write the prediction report (Shift-JIS text) to FILE"),
                               QStringLiteral("FILE")};
     QCommandLineOption record{
-        QStringLiteral("record"), QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)")};
+        QStringLiteral("record"),
+        QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)")};
 
     void add_to(CommandLine& cl) const
     {

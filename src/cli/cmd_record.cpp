@@ -105,7 +105,8 @@ std::unique_ptr<RecordDb> open_record(const QString& command, const QString& dat
     DrawHistory history;
     if (load_draw_file(history, data_path) != LoadResult::Loaded) {
         // The record does not need the history; only the checking waits for it.
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
+        write_line(stderr,
+                   QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
         return db;
     }
     std::vector<DrawResult> found = history_results(history);
@@ -146,19 +147,22 @@ QCommandLineOption draw_option(const QString& about)
 ExitStatus tickets_add(const QStringList& args)
 {
     const QString command = QStringLiteral("record tickets add");
-    CommandLine cl(command,
-                   QStringLiteral("Adds a ticket bought for a draw (a quick pick or a ticket typed in), as the window's\n"
-                                  "手入力の購入 does, and prints it as a JSON object. It is checked at once when the\n"
-                                  "history holds its draw.\n\n") +
-                       QString::fromUtf8(kTicketFields),
-                   QString::fromUtf8(kDetails));
-    const QCommandLineOption draw = draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
+    CommandLine cl(
+        command,
+        QStringLiteral("Adds a ticket bought for a draw (a quick pick or a ticket typed in), as the window's\n"
+                       "手入力の購入 does, and prints it as a JSON object. It is checked at once when the\n"
+                       "history holds its draw.\n\n") +
+            QString::fromUtf8(kTicketFields),
+        QString::fromUtf8(kDetails));
+    const QCommandLineOption draw =
+        draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
     const QCommandLineOption numbers(QStringLiteral("numbers"),
                                      QStringLiteral("six different numbers 1..43, separated by commas (required)"),
                                      QStringLiteral("LIST"));
-    const QCommandLineOption units(QStringLiteral("units"),
-                                   QStringLiteral("units bought (口数), 1..%1, 200 yen each (default 1)").arg(kMaxTicketUnits),
-                                   QStringLiteral("K"));
+    const QCommandLineOption units(
+        QStringLiteral("units"),
+        QStringLiteral("units bought (口数), 1..%1, 200 yen each (default 1)").arg(kMaxTicketUnits),
+        QStringLiteral("K"));
     cl.add(draw);
     cl.add(numbers);
     cl.add(units);
@@ -174,8 +178,9 @@ ExitStatus tickets_add(const QStringList& args)
         return refuse(command, QStringLiteral("抽選回が数字ではありません（%1）。").arg(cl.value(draw)));
     const std::optional<std::vector<int>> n = parse_numbers(cl.value(numbers));
     if (!n)
-        return refuse(command, QStringLiteral("数字は1から43までの6つをカンマで区切って入力してください（%1）。")
-                                   .arg(cl.value(numbers)));
+        return refuse(
+            command,
+            QStringLiteral("数字は1から43までの6つをカンマで区切って入力してください（%1）。").arg(cl.value(numbers)));
     long long k = 1;
     if (cl.is_set(units)) {
         const std::optional<long long> u = integer_value(cl.value(units));
@@ -234,16 +239,16 @@ ExitStatus tickets_list(const QStringList& args)
 ExitStatus predictions_list(const QStringList& args)
 {
     const QString command = QStringLiteral("record predictions list");
-    CommandLine cl(command,
-                   QStringLiteral(
-                       "Prints the kept predictions as a JSON list, newest first.\n\n"
+    CommandLine cl(
+        command,
+        QStringLiteral("Prints the kept predictions as a JSON list, newest first.\n\n"
                        "prediction fields: id, created (UTC), target_draw (the real draw predicted), first_draw\n"
                        "(the history's first draw at the run), settings (the settings file's keys), ranking (the\n"
                        "total ranking, 43 [number, points] pairs, best first), generations (number, mode, created\n"
                        "and the 120 combinations of each: 1 the run, 2.. each re-combination), result (null until\n"
                        "the draw is in the history; then numbers, bonus, tier_counts [no prize, 1等..5等] of the\n"
                        "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15).\n"),
-                   QString::fromUtf8(kDetails));
+        QString::fromUtf8(kDetails));
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
@@ -299,18 +304,19 @@ ExitStatus predictions_list(const QStringList& args)
 ExitStatus account(const QStringList& args)
 {
     const QString command = QStringLiteral("record account");
-    CommandLine cl(command,
-                   QStringLiteral(
-                       "Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
-                       "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
-                       "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
-                       "prize and balance are null (未入力 in CSV).\n\n"
-                       "JSON: draws [draw, units, cost, drawn, tier_units [1等..5等], prize, balance] and totals\n"
-                       "[units, cost, drawn_cost, tier_units, prize_known, balance_known, unknown_prize_draws,\n"
-                       "return_share (known prizes / cost of the drawn draws), random_return_share (what random\n"
-                       "tickets return on average at the known prize amounts, / the same cost)].\n"
-                       "CSV: 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支 and a last row 合計, as the window saves it.\n"),
-                   QString::fromUtf8(kDetails));
+    CommandLine cl(
+        command,
+        QStringLiteral(
+            "Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
+            "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
+            "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
+            "prize and balance are null (未入力 in CSV).\n\n"
+            "JSON: draws [draw, units, cost, drawn, tier_units [1等..5等], prize, balance] and totals\n"
+            "[units, cost, drawn_cost, tier_units, prize_known, balance_known, unknown_prize_draws,\n"
+            "return_share (known prizes / cost of the drawn draws), random_return_share (what random\n"
+            "tickets return on average at the known prize amounts, / the same cost)].\n"
+            "CSV: 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支 and a last row 合計, as the window saves it.\n"),
+        QString::fromUtf8(kDetails));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));
     cl.add(format);
@@ -339,15 +345,18 @@ ExitStatus account(const QStringList& args)
 ExitStatus prizes_set(const QStringList& args)
 {
     const QString command = QStringLiteral("record prizes set");
-    CommandLine cl(command,
-                   QStringLiteral("Sets the prize per unit of tier 1..4 of a draw, in yen, as announced (5等 is always\n"
-                                  "1,000 yen). The CSV import also stores the amounts of Japanese result files that\n"
-                                  "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object.\n"),
-                   QString::fromUtf8(kDetails));
-    const QCommandLineOption draw = draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
+    CommandLine cl(
+        command,
+        QStringLiteral("Sets the prize per unit of tier 1..4 of a draw, in yen, as announced (5等 is always\n"
+                       "1,000 yen). The CSV import also stores the amounts of Japanese result files that\n"
+                       "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object.\n"),
+        QString::fromUtf8(kDetails));
+    const QCommandLineOption draw =
+        draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
     const QCommandLineOption tier(QStringLiteral("tier"), QStringLiteral("the prize tier, 1..4 (required)"),
                                   QStringLiteral("K"));
-    const QCommandLineOption yen(QStringLiteral("yen"), QStringLiteral("the prize of one unit in yen, 0 or more (required)"),
+    const QCommandLineOption yen(QStringLiteral("yen"),
+                                 QStringLiteral("the prize of one unit in yen, 0 or more (required)"),
                                  QStringLiteral("Y"));
     cl.add(draw);
     cl.add(tier);
@@ -359,7 +368,9 @@ ExitStatus prizes_set(const QStringList& args)
             return cl.usage_error(QStringLiteral("--%1 is required").arg(o->names().constFirst()));
     const std::optional<long long> d = integer_value(cl.value(draw));
     if (!d || *d < 1 || *d > kMaxTicketDraw)
-        return refuse(command, QStringLiteral("抽選回は1から%1までで入力してください（%2）。").arg(kMaxTicketDraw).arg(cl.value(draw)));
+        return refuse(
+            command,
+            QStringLiteral("抽選回は1から%1までで入力してください（%2）。").arg(kMaxTicketDraw).arg(cl.value(draw)));
     const std::optional<long long> k = integer_value(cl.value(tier));
     if (!k)
         return refuse(command, QStringLiteral("等級が数字ではありません（%1）。").arg(cl.value(tier)));
@@ -374,9 +385,8 @@ ExitStatus prizes_set(const QStringList& args)
         return ExitStatus::DamagedData;
     if (!db->set_prize(int(*d), int(*k), *y))
         return record_failed(command, *db);
-    print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), int(*d)},
-                                         {QStringLiteral("tier"), int(*k)},
-                                         {QStringLiteral("yen"), double(*y)}}));
+    print_json(QJsonDocument(QJsonObject{
+        {QStringLiteral("draw"), int(*d)}, {QStringLiteral("tier"), int(*k)}, {QStringLiteral("yen"), double(*y)}}));
     return ExitStatus::Done;
 }
 
@@ -386,9 +396,9 @@ QString overview()
     const DataLocation where =
         locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder(), MakeUserFile::No);
     const QString line = where.in_user_folder
-        ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
-              .arg(where.data_path, where.shipped_path)
-        : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
+                             ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
+                                   .arg(where.data_path, where.shipped_path)
+                             : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
     return QString::fromUtf8(kOverview).arg(line);
 }
 
@@ -419,7 +429,8 @@ ExitStatus run_record(const QStringList& args)
     if (what == QLatin1String("account"))
         return account(args.mid(1));
     const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
-    write_line(stderr, QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
+    write_line(stderr,
+               QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
     return ExitStatus::Usage;
 }
 

@@ -114,7 +114,9 @@ ExitStatus report_completed(const UpdateSession& session, const DrawHistory& his
     write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
     if (history.first_draw != 1) {
         write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
-        write_line(stdout, QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
+        write_line(
+            stdout,
+            QStringLiteral("last_draw: %1").arg(history.draw_count > 0 ? history.real_draw(history.draw_count) : 0));
     }
     const RoomNeeded& room = session.room();
     if (room.count == 0 || session.dropped_draws() > 0)
@@ -185,8 +187,7 @@ ExitStatus run_session(const Choices& c, DrawHistory& history, DataFileStamp& re
     QObject::connect(&session, &UpdateSession::page_requested,
                      [](const QString& path) { write_line(stdout, QStringLiteral("GET /") + path); });
     QObject::connect(&session, &UpdateSession::status_changed, [](const QString& text) { write_line(stdout, text); });
-    QObject::connect(&session, &UpdateSession::completed,
-                     [](int) { write_line(stdout, update_text::kCompleted); });
+    QObject::connect(&session, &UpdateSession::completed, [](int) { write_line(stdout, update_text::kCompleted); });
 
     ExitStatus status = ExitStatus::Done;
     bool done = false;

@@ -84,7 +84,9 @@ QString version_line()
 }
 
 CommandLine::CommandLine(QString command, QString about, QString details)
-    : command_(std::move(command)), about_(std::move(about)), details_(std::move(details)),
+    : command_(std::move(command)),
+      about_(std::move(about)),
+      details_(std::move(details)),
       data_(QStringLiteral("data"), QStringLiteral("the draw data file (default: see 'without --data' below)"),
             QStringLiteral("FILE")),
       help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")),
@@ -184,9 +186,8 @@ std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int 
 
 ExitStatus CommandLine::usage_error(const QString& what) const
 {
-    print(stderr,
-          QStringLiteral("nemuralto-cli %1: %2\n%3'nemuralto-cli %1 --help' describes every option.\n")
-              .arg(command_, what, synopsis()));
+    print(stderr, QStringLiteral("nemuralto-cli %1: %2\n%3'nemuralto-cli %1 --help' describes every option.\n")
+                      .arg(command_, what, synopsis()));
     return ExitStatus::Usage;
 }
 
@@ -198,7 +199,7 @@ ExitStatus CommandLine::bad_value(const QCommandLineOption& option) const
 QString CommandLine::help() const
 {
     return synopsis() + QLatin1Char('\n') + about_ + QStringLiteral("\noptions:\n") + option_list() +
-        QLatin1Char('\n') + default_data_line() + QLatin1Char('\n') + details_;
+           QLatin1Char('\n') + default_data_line() + QLatin1Char('\n') + details_;
 }
 
 // "usage: nemuralto-cli COMMAND [--data FILE] [--tables] ...", wrapped under the first option.

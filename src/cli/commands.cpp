@@ -46,7 +46,7 @@ QString usage_text()
     QString text = QStringLiteral("usage: nemuralto-cli COMMAND [OPTIONS]\n\ncommands:\n");
     for (const Command& c : kCommands)
         text += QStringLiteral("  ") + QString::fromLatin1(c.name).leftJustified(width + 2) +
-            QString::fromUtf8(c.summary) + QLatin1Char('\n');
+                QString::fromUtf8(c.summary) + QLatin1Char('\n');
     return text + QStringLiteral("\n"
                                  "options:\n"
                                  "  -h, --help   show this help\n"

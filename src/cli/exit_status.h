@@ -12,10 +12,10 @@ namespace nemu::cli {
 enum class ExitStatus : int {
     Done = 0,
     DamagedData = 1, // a damaged or missing data file or record that could not be read
-    NotWritten = 1,  // a file that could not be written (or was kept locked by another program)
+    NotWritten = 1, // a file that could not be written (or was kept locked by another program)
     NetworkError = 1, // update only
-    Usage = 2,       // a wrong command line
-    Refused = 2,     // input the command refuses; nothing is written
+    Usage = 2, // a wrong command line
+    Refused = 2, // input the command refuses; nothing is written
     UpdateDamagedData = 3,
     UpdateNotWritten = 4,
     RoomNeeded = 5, // update completed, but draws past record 999 were not written

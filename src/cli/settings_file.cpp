@@ -39,7 +39,8 @@ std::optional<QJsonObject> read_settings_file(const QString& command, const QStr
         return std::nullopt;
     }
     if (!doc.isObject()) {
-        print_error(QStringLiteral("nemuralto-cli %1: the settings file %2 must hold a JSON object").arg(command, path));
+        print_error(
+            QStringLiteral("nemuralto-cli %1: the settings file %2 must hold a JSON object").arg(command, path));
         return std::nullopt;
     }
     return doc.object();
@@ -54,20 +55,13 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
         int items;
     };
     const ListKey lists[] = {
-        {"com_yosou", &s.com_yosou, target_items},
-        {"com_ken1", &s.com_ken1, kLevelItems1},
-        {"com_ken2", &s.com_ken2, kLevelItems2},
-        {"com_nami", &s.com_nami, kWaveItems},
-        {"com_up1", &s.com_up1, kPatternItems},
-        {"com_up2", &s.com_up2, kPatternItems},
-        {"com_up3", &s.com_up3, kPatternItems},
-        {"com_up4", &s.com_up4, kPatternItems},
-        {"com_down1", &s.com_down1, kPatternItems},
-        {"com_down2", &s.com_down2, kPatternItems},
-        {"com_down3", &s.com_down3, kPatternItems},
-        {"com_down4", &s.com_down4, kPatternItems},
-        {"com_up", &s.com_up, kPatternItems},
-        {"com_down", &s.com_down, kPatternItems},
+        {"com_yosou", &s.com_yosou, target_items},  {"com_ken1", &s.com_ken1, kLevelItems1},
+        {"com_ken2", &s.com_ken2, kLevelItems2},    {"com_nami", &s.com_nami, kWaveItems},
+        {"com_up1", &s.com_up1, kPatternItems},     {"com_up2", &s.com_up2, kPatternItems},
+        {"com_up3", &s.com_up3, kPatternItems},     {"com_up4", &s.com_up4, kPatternItems},
+        {"com_down1", &s.com_down1, kPatternItems}, {"com_down2", &s.com_down2, kPatternItems},
+        {"com_down3", &s.com_down3, kPatternItems}, {"com_down4", &s.com_down4, kPatternItems},
+        {"com_up", &s.com_up, kPatternItems},       {"com_down", &s.com_down, kPatternItems},
         {"com_kumi", &s.com_kumi, kModeItems},
     };
     auto bad = [&command](const QString& key, const QString& what) {

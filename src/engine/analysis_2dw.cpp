@@ -48,8 +48,8 @@ PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
 }
 
 // pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
-void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs,
-                             const std::vector<detail::PackedLanes>& follow_on, Progress& progress)
+void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std::vector<detail::PackedLanes>& follow_on,
+                             Progress& progress)
 {
     // Pairs followed the same number of times share their per-mille tables.
     detail::PerMilleTables per_mille_tables;

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kSlots = 7; // six main numbers and the bonus
 
-bool is_number(int v) { return v >= 1 && v <= kNumbers; }
+bool is_number(int v)
+{
+    return v >= 1 && v <= kNumbers;
+}
 
 // 5 points for the predicted number, one less per step away, down to 1 at distance 4.
 void award(std::array<int32_t, 44>& score, int predicted)

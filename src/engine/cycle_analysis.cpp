@@ -25,12 +25,15 @@ using Draws = std::vector<detail::DrawNumbers>;
 // Per number, the draws 1..last_draw in which it was drawn (make_appearances).
 using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
-constexpr int kSlots = 200;          // cluster_centres slots per number
+constexpr int kSlots = 200; // cluster_centres slots per number
 constexpr int kMaxUsableCentres = 199; // the interval step reads the slot after the last centre
 
 // First draw of the corrected wave and of the scaling: the last entered draw, or draw 1 for an
 // empty history.
-int first_wave_draw(int last_draw) { return std::max(1, last_draw); }
+int first_wave_draw(int last_draw)
+{
+    return std::max(1, last_draw);
+}
 
 // a / b rounded to the nearest integer, a half going to the even integer (b > 0).
 int64_t div_round_half_even(int64_t a, int64_t b)
@@ -57,8 +60,7 @@ Fixed fixed_product(Fixed a, Fixed b)
 // it) and is closed by two draws without it, which must lie in draws 1..last_draw; its centre is
 // the midpoint of its first and last appearance. Writes at most kSlots centres into `centres`
 // and returns how many closed clusters the history holds (which may be more).
-int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw,
-                         std::array<Fixed, kSlots + 1>& centres)
+int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw, std::array<Fixed, kSlots + 1>& centres)
 {
     int found = 0;
     for (size_t i = 0; i < appearances.size(); ++i) {
@@ -134,7 +136,7 @@ public:
     static bool covers(Fixed next, Fixed period)
     {
         return next.raw % kHalf == 0 && period.raw % kHalf == 0 && period.raw > 0 &&
-            period.raw <= kLongestPeriod * kHalf;
+               period.raw <= kLongestPeriod * kHalf;
     }
 
     // The phases of one period by distance to the next centre in half draws; a negative angle
@@ -245,9 +247,10 @@ void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_d
     for (int n = 0; n <= kNumbers; ++n) {
         // No centre inside the window: the row stays 0.
         for (int k = 0; k <= kNumbers; ++k)
-            t.mean_phase[n][k] = inside_count[n] == 0
-                ? Fixed{}
-                : detail::fixed_from_double(Fixed::from_raw(sums[n][k]).to_double() / inside_count[n]);
+            t.mean_phase[n][k] =
+                inside_count[n] == 0
+                    ? Fixed{}
+                    : detail::fixed_from_double(Fixed::from_raw(sums[n][k]).to_double() / inside_count[n]);
     }
 }
 
@@ -268,8 +271,7 @@ void measure_intervals(EngineTables& t, const CentreCounts& counts)
         for (int i = 1; i < m; ++i)
             span += c[i + 1] - c[i];
         t.number_cycle[n].mean_interval = Fixed::from_double(span.to_double() / (m - 1));
-        t.number_cycle[n].angular_step =
-            Fixed::from_double(kTwoPi / t.number_cycle[n].mean_interval.to_double());
+        t.number_cycle[n].angular_step = Fixed::from_double(kTwoPi / t.number_cycle[n].mean_interval.to_double());
     }
 }
 
@@ -321,8 +323,7 @@ void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts
         std::fill(corrected[j].begin(), corrected[j].begin() + first_wave_draw(last_draw), 0.0f);
         const Fixed step = t.number_cycle[j].angular_step;
         const Fixed mean = highest != 0 ? t.mean_phase[highest][j] : Fixed{};
-        const Fixed offset =
-            Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
+        const Fixed offset = Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
         for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d) {
             const Fixed angle = Fixed::from_raw(step.raw * (d - last_draw)) + offset;
             corrected[j][d] = static_cast<float>(std::cos(angle.to_double()));
@@ -346,8 +347,8 @@ void add_composite_wave(EngineTables& t, const CentreCounts& counts, int last_dr
             continue;
         }
         for (int d = start; d <= kMaxDraws; ++d)
-            composite[n][d] = static_cast<float>(static_cast<long double>(corrected[n][d]) +
-                                                 static_cast<long double>(basic[n][d]));
+            composite[n][d] =
+                static_cast<float>(static_cast<long double>(corrected[n][d]) + static_cast<long double>(basic[n][d]));
     }
 }
 
@@ -392,8 +393,7 @@ void set_scores(EngineTables& t, int16_t wave_kind, int16_t target)
 
 } // namespace
 
-void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target,
-                        Progress& progress)
+void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress)
 {
     assert(target >= 1 && target <= kMaxDraws);
 

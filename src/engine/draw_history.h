@@ -8,7 +8,7 @@
 
 namespace nemu {
 
-constexpr int kNumbers = 43;   // numbers 1..43
+constexpr int kNumbers = 43; // numbers 1..43
 constexpr int kMaxDraws = 999; // draws 1..999
 constexpr int kBonusColumn = 44;
 // Record r of a history holds real draw first_draw + r - 1; the largest first_draw allowed.

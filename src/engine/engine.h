@@ -79,7 +79,7 @@ struct EngineTables {
 
     // Cycle analysis.
     std::array<std::array<Fixed, 201>, 44> cluster_centres{}; // [n][slot 1..200]
-    std::array<std::array<float, 1000>, 44> phase_angle{};     // [n][draw 1..999]
+    std::array<std::array<float, 1000>, 44> phase_angle{}; // [n][draw 1..999]
     int16_t latest_first_draw = 0;
     int16_t earliest_last_draw = 0;
     std::array<std::array<Fixed, 44>, 44> mean_phase{}; // [n][k]
@@ -89,24 +89,27 @@ struct EngineTables {
 
     // Branch prediction analysis.
     std::array<std::array<int16_t, 1000>, 8> sorted_draws{}; // [slot 1..7][draw 1..999]
-    std::array<std::array<int16_t, 44>, 8> step_change_1{};  // [slot 1..7][value 1..43]
+    std::array<std::array<int16_t, 44>, 8> step_change_1{}; // [slot 1..7][value 1..43]
     std::array<std::array<int16_t, 44>, 8> step_count_1{};
     std::array<std::array<int16_t, 44>, 8> step_change_2{};
     std::array<std::array<int16_t, 44>, 8> step_count_2{};
 
     // Affinity matrix.
     std::array<std::array<int32_t, 44>, 44> pair_counts{}; // [i][j]
-    std::array<std::array<int32_t, 44>, 44> affinity{};    // [i][j], diagonal -10
+    std::array<std::array<int32_t, 44>, 44> affinity{}; // [i][j], diagonal -10
 
     // Combination generator.
     std::array<std::array<uint8_t, 7>, 121> generated_combos{}; // [combination 1..120][slot 1..6]
-    std::array<CompanionEntry, 44> companion_list{};            // [entry 1..43]
+    std::array<CompanionEntry, 44> companion_list{}; // [entry 1..43]
     ComboTable combo_table{};
     RandomSource random;
 };
 
 // The tables are several megabytes: always on the heap.
-inline std::unique_ptr<EngineTables> make_engine_tables() { return std::make_unique<EngineTables>(); }
+inline std::unique_ptr<EngineTables> make_engine_tables()
+{
+    return std::make_unique<EngineTables>();
+}
 
 // Ranking and synthesis.
 void rank_scores(EngineTables& t, int16_t k);
@@ -115,8 +118,7 @@ void synthesize_ranking(EngineTables& t);
 // The four analyses. Each reports its text, bar values and 50 ms wait through `progress`.
 void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress);
 void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress);
-void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target,
-                        Progress& progress);
+void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress);
 void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress);
 
 // Affinity matrix; no progress, no wait.

@@ -19,11 +19,15 @@ namespace nemu::detail {
 // The set bits of a mask in increasing order, as a range: for (const int n : bits_of(mask)).
 class BitRange {
 public:
-    explicit BitRange(uint64_t mask) : mask_(mask) {}
+    explicit BitRange(uint64_t mask)
+        : mask_(mask)
+    {}
 
     class iterator {
     public:
-        explicit iterator(uint64_t rest) : rest_(rest) {}
+        explicit iterator(uint64_t rest)
+            : rest_(rest)
+        {}
         int operator*() const { return std::countr_zero(rest_); }
         iterator& operator++()
         {
@@ -42,10 +46,16 @@ private:
     uint64_t mask_;
 };
 
-inline BitRange bits_of(uint64_t mask) { return BitRange(mask); }
+inline BitRange bits_of(uint64_t mask)
+{
+    return BitRange(mask);
+}
 
 // The bits of the numbers above n.
-inline uint64_t numbers_above(int n) { return ~((uint64_t{2} << n) - 1); }
+inline uint64_t numbers_above(int n)
+{
+    return ~((uint64_t{2} << n) - 1);
+}
 
 // The numbers of one draw as bit masks (bit n for number n), so that the analyses visit only the
 // numbers a draw holds instead of testing all 43 flags.
@@ -67,7 +77,7 @@ inline uint64_t bytes_equal_to_one(uint64_t word)
 {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    const uint64_t v = word ^ kOnes;                            // bytes equal to 1 become 0
+    const uint64_t v = word ^ kOnes; // bytes equal to 1 become 0
     const uint64_t zero = ~(((v & kLow7) + kLow7) | v | kLow7); // 0x80 in exactly the zero bytes
     // The multiplication moves bit 8i + 7 of `zero`, for every i, to bit 56 + i; nothing carries.
     return ((zero >> 7) * 0x0102040810204080u) >> 56;

@@ -31,8 +31,16 @@ struct Fixed {
 
     friend constexpr Fixed operator+(Fixed a, Fixed b) { return Fixed{a.raw + b.raw}; }
     friend constexpr Fixed operator-(Fixed a, Fixed b) { return Fixed{a.raw - b.raw}; }
-    Fixed& operator+=(Fixed b) { raw += b.raw; return *this; }
-    Fixed& operator-=(Fixed b) { raw -= b.raw; return *this; }
+    Fixed& operator+=(Fixed b)
+    {
+        raw += b.raw;
+        return *this;
+    }
+    Fixed& operator-=(Fixed b)
+    {
+        raw -= b.raw;
+        return *this;
+    }
     friend constexpr auto operator<=>(Fixed a, Fixed b) = default;
     friend constexpr bool operator==(Fixed a, Fixed b) = default;
 

@@ -11,8 +11,8 @@ class Progress {
 public:
     virtual ~Progress() = default;
     virtual void set_status(const std::string& text_utf8) = 0; // lab_main
-    virtual void set_bar(int value) = 0;                      // proba, 0..43
-    virtual void wait(int milliseconds) = 0;                  // wait_with_events
+    virtual void set_bar(int value) = 0; // proba, 0..43
+    virtual void wait(int milliseconds) = 0; // wait_with_events
 };
 
 class SilentProgress final : public Progress {

@@ -134,8 +134,8 @@ void synthesize_ranking(EngineTables& t)
     }
 
     for (int n = 1; n <= kNumbers; ++n)
-        t.total_points[n] = t.synthesis_points[1][n] + t.synthesis_points[2][n] + t.synthesis_points[3][n]
-            + t.synthesis_points[4][n];
+        t.total_points[n] =
+            t.synthesis_points[1][n] + t.synthesis_points[2][n] + t.synthesis_points[3][n] + t.synthesis_points[4][n];
 
     // Each number is compared by its exact total against the rounded totals already stored, so
     // a total just above a stored integer goes in front of a slightly larger total that was

@@ -34,9 +34,8 @@ DialogService& dialogs();
 void set_dialogs(DialogService* service);
 
 // The program's three message styles. A warning may carry a second, informative text.
-void show_warning(QWidget* parent, const QString& text,
-                  const QString& informative = {});     // error icon, title 警告
-void show_info(QWidget* parent, const QString& text);   // information icon, title 情報
+void show_warning(QWidget* parent, const QString& text, const QString& informative = {}); // error icon, title 警告
+void show_info(QWidget* parent, const QString& text); // information icon, title 情報
 bool ask_confirm(QWidget* parent, const QString& text); // question icon, title 確認, Yes/No
 
 // Installs Qt's Japanese texts (qtbase_ja from `directory`) for the standard buttons and

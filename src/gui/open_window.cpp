@@ -15,7 +15,11 @@ namespace {
 // right after the close builds a new one instead of showing the window that is being deleted.
 class ForgetOnClose final : public QObject {
 public:
-    ForgetOnClose(Session& session, QString name, QWidget* w) : QObject(w), session_(session), name_(std::move(name)) {}
+    ForgetOnClose(Session& session, QString name, QWidget* w)
+        : QObject(w),
+          session_(session),
+          name_(std::move(name))
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override

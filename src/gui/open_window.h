@@ -12,7 +12,7 @@ namespace nemu {
 class Session;
 
 enum class WhilePredicting {
-    Open,   // the window opens whatever runs
+    Open, // the window opens whatever runs
     Refuse, // nothing happens while a prediction runs (its results are not complete)
 };
 
@@ -22,7 +22,6 @@ enum class WhilePredicting {
 // running: an opening meanwhile finds the window and leaves it to be shown) and returns false
 // when the window went away meanwhile. Returns the window shown, or nullptr.
 QWidget* open_window(Session& session, const QString& name, const std::function<QWidget*()>& make,
-                     WhilePredicting policy = WhilePredicting::Open,
-                     const std::function<bool(QWidget*)>& prepare = {});
+                     WhilePredicting policy = WhilePredicting::Open, const std::function<bool(QWidget*)>& prepare = {});
 
 } // namespace nemu

@@ -21,8 +21,8 @@ QFont make_font(const QStringList& families, double point_size, bool bold, bool 
 
 QFont gothic_font(double point_size, bool bold)
 {
-    return make_font({QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                      QStringLiteral("monospace")},
+    return make_font({QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")},
                      point_size, bold, true);
 }
 
@@ -69,8 +69,7 @@ void paint_cell(QPainter& p, const QRect& r)
     p.restore();
 }
 
-void paint_caption(QPainter& p, const QRect& r, const QString& text, const QFont& font, const QColor& color,
-                   int flags)
+void paint_caption(QPainter& p, const QRect& r, const QString& text, const QFont& font, const QColor& color, int flags)
 {
     p.save();
     p.setFont(font);

@@ -17,13 +17,13 @@ QFont pgothic_font(double point_size, bool bold = false);
 
 namespace palette {
 inline const QColor kBackground{0xEC, 0xE9, 0xD8}; // window background
-inline const QColor kPanel{0xF7, 0xF5, 0xEA};      // inside of a framed panel
+inline const QColor kPanel{0xF7, 0xF5, 0xEA}; // inside of a framed panel
 inline const QColor kFrameDark{0x6B, 0x68, 0x5A};
 inline const QColor kFrameLight{0xFF, 0xFF, 0xFF};
-inline const QColor kCaption{0x1F, 0x3A, 0x66};    // captions of panels
-inline const QColor kAccent{0x2F, 0x5F, 0xA8};     // headings, title bars
-inline const QColor kCell{0xFF, 0xFF, 0xFF};       // number cells
-inline const QColor kText{0x40, 0x40, 0x40};       // dark grey values
+inline const QColor kCaption{0x1F, 0x3A, 0x66}; // captions of panels
+inline const QColor kAccent{0x2F, 0x5F, 0xA8}; // headings, title bars
+inline const QColor kCell{0xFF, 0xFF, 0xFF}; // number cells
+inline const QColor kText{0x40, 0x40, 0x40}; // dark grey values
 } // namespace palette
 
 // A sunken panel with its caption on a small heading strip at the top-left.

@@ -33,8 +33,8 @@ ProgressWindow::ProgressWindow()
     };
     label1_ = grey_label(QStringLiteral("Label1"), QStringLiteral("Nemuralto予想エンジン"), QRect(16, 14, 269, 22),
                          pgothic_font(10, true));
-    lab_main_ = grey_label(QStringLiteral("lab_main"), QStringLiteral("準備中..."), QRect(16, 44, 269, 22),
-                           pgothic_font(10));
+    lab_main_ =
+        grey_label(QStringLiteral("lab_main"), QStringLiteral("準備中..."), QRect(16, 44, 269, 22), pgothic_font(10));
     proba_ = new QProgressBar(this);
     proba_->setObjectName(QStringLiteral("proba"));
     proba_->setGeometry(16, 78, 269, 20);

@@ -10,9 +10,10 @@
 namespace nemu {
 
 Session::Session(QString data_path, QObject* parent)
-    : QObject(parent), engine_(make_engine_tables()), data_path_(std::move(data_path))
-{
-}
+    : QObject(parent),
+      engine_(make_engine_tables()),
+      data_path_(std::move(data_path))
+{}
 
 Session::~Session()
 {
@@ -131,8 +132,8 @@ Session::EntryWrite Session::enter_draw(int draw, const std::array<int, 6>& numb
     DataFileLock lock(data_path_);
     if (!begin_history_write(lock, parent))
         return EntryWrite::Refused;
-    const bool written = nemu::enter_draw(history_, draw, numbers, bonus, data_path_,
-                                          [&] { announce_history_changed(draw, draw); });
+    const bool written =
+        nemu::enter_draw(history_, draw, numbers, bonus, data_path_, [&] { announce_history_changed(draw, draw); });
     lock.release();
     if (!written)
         return EntryWrite::WriteFailed;

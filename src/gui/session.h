@@ -33,10 +33,10 @@ public:
 
     // What the last prediction's run and the last generation left.
     struct Prediction {
-        int target_draw = 0;            // the record the engine predicted
-        int first_draw = 1;             // the history's first real draw number at the run
+        int target_draw = 0; // the record the engine predicted
+        int first_draw = 1; // the history's first real draw number at the run
         std::array<bool, 4> switches{}; // AG1..AG4 took part
-        int16_t mode = 0;               // of the last generation: 0 normal, 1 affinity
+        int16_t mode = 0; // of the last generation: 0 normal, 1 affinity
         // The predicted draw was already entered when the run ran: the prediction has seen the
         // draw it predicts (the settings window's first target is the last entered draw).
         bool target_seen = false;

@@ -78,7 +78,7 @@ QString user_data_folder()
     // AppDataLocation is GenericDataLocation/<organisation>/<application>; the program sets no
     // organisation, and nemuralto-cli's own application name would name another folder.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
-        QLatin1String(kApplicationName);
+           QLatin1String(kApplicationName);
 }
 
 } // namespace nemu

@@ -18,14 +18,14 @@ namespace nemu {
 inline constexpr char kApplicationName[] = "nemuralto";
 
 struct DataLocation {
-    QString data_path;    // the draw data file to load and to save
-    QString help_path;    // "help.htm" (the working directory) or the shared folder's help.htm
+    QString data_path; // the draw data file to load and to save
+    QString help_path; // "help.htm" (the working directory) or the shared folder's help.htm
     bool in_user_folder = false; // installed: the history lives in the user's data folder
-    bool created = false;        // this call made the user's file from the shipped history
-    bool read_only = false;      // the user's file could not be made: data_path is the shipped history
+    bool created = false; // this call made the user's file from the shipped history
+    bool read_only = false; // the user's file could not be made: data_path is the shipped history
     QString shipped_path; // the shipped history, when installed
-    QString error;        // the write-error message when the user's file could not be made
-    QString error_path;   // the file that could not be written
+    QString error; // the write-error message when the user's file could not be made
+    QString error_path; // the file that could not be written
 };
 
 enum class MakeUserFile { No, Yes };

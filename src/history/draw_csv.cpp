@@ -21,8 +21,8 @@ constexpr int kMaxDrawNumber = 999999;
 enum Role : int { kDraw, kDate, kMain1, kBonus = kMain1 + 6, kRoleCount };
 
 constexpr const char* kOwnHeader[kRoleCount] = {"draw", "date", "n1", "n2", "n3", "n4", "n5", "n6", "bonus"};
-constexpr const char* kJapaneseHeader[kRoleCount] = {
-    "開催回", "日付", "第1数字", "第2数字", "第3数字", "第4数字", "第5数字", "第6数字", "BONUS数字"};
+constexpr const char* kJapaneseHeader[kRoleCount] = {"開催回",  "日付",    "第1数字", "第2数字",  "第3数字",
+                                                     "第4数字", "第5数字", "第6数字", "BONUS数字"};
 
 QString line_error(int line, const QString& what)
 {
@@ -89,7 +89,7 @@ bool decode_csv(const QByteArray& bytes, QString& text)
 // ---- CSV rows ----
 
 struct CsvRow {
-    int line = 0;      // first line of the row
+    int line = 0; // first line of the row
     bool ended = true; // false: the text ended inside the row, without a line end
     // Trimmed fields: views into the text, or into `unquoted` for quoted fields (a deque, so
     // that the strings stay where they are while it grows).
@@ -106,7 +106,9 @@ class CsvScanner {
 public:
     enum Status { kRow, kEnd, kOpenQuote, kStrayQuote };
 
-    explicit CsvScanner(QStringView text) : text_(text) {}
+    explicit CsvScanner(QStringView text)
+        : text_(text)
+    {}
 
     // Reads the next row into `row`. On kOpenQuote and kStrayQuote, error_line() names the line.
     Status next(CsvRow& row)
@@ -274,7 +276,8 @@ bool read_number(QStringView field, const QString& what, int low, int high, int&
         break;
     }
     if (value < low || value > high) {
-        error = QStringLiteral("%1が%2から%3の範囲にありません（%4）。").arg(what).arg(low).arg(high).arg(quoted(field));
+        error =
+            QStringLiteral("%1が%2から%3の範囲にありません（%4）。").arg(what).arg(low).arg(high).arg(quoted(field));
         return false;
     }
     return true;
@@ -470,9 +473,9 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
             return refuse(row.line, error);
         if (const auto it = seen.constFind(d.draw); it != seen.cend()) {
             if (!draws[it->first].same_numbers(d))
-                return refuse(row.line, QStringLiteral("%1が%2行目にもあり、数字が異なります。")
-                                            .arg(draw_label(d.draw))
-                                            .arg(it->second));
+                return refuse(
+                    row.line,
+                    QStringLiteral("%1が%2行目にもあり、数字が異なります。").arg(draw_label(d.draw)).arg(it->second));
             continue;
         }
         seen.insert(d.draw, {qsizetype(draws.size()), row.line});
@@ -546,7 +549,7 @@ namespace {
 // A draw of the joined history and where its numbers came from.
 struct JoinedDraw {
     RealDraw draw;
-    bool added = false;    // only the file held it
+    bool added = false; // only the file held it
     bool replaced = false; // the file's numbers replaced the stored ones
 };
 using JoinedDraws = std::map<int, JoinedDraw>;
@@ -598,7 +601,7 @@ QString conflicts_error(const std::vector<DrawConflict>& conflicts)
 int keep_what_fits(const JoinedDraws& merged)
 {
     const bool fit = !merged.empty() && merged.size() <= size_t(kMaxDraws) &&
-        size_t(merged.rbegin()->first - merged.begin()->first + 1) == merged.size();
+                     size_t(merged.rbegin()->first - merged.begin()->first + 1) == merged.size();
     return fit ? int(merged.size()) : kDefaultKeepDraws;
 }
 

@@ -103,7 +103,7 @@ struct ImportPlan : Refusal {
     // The new history: kept[i] is record i + 1, holding draw first_draw + i.
     int first_draw = 1;
     std::vector<RealDraw> kept;
-    int added = 0;    // kept draws that only the file held
+    int added = 0; // kept draws that only the file held
     int replaced = 0; // kept draws whose stored numbers the file's replaced (overwrite)
 
     static constexpr int kListedMissing = 10;

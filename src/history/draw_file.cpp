@@ -64,7 +64,8 @@ std::optional<int> read_first_draw(const QByteArray& rest)
 
 } // namespace
 
-LoadResult load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait, DataFileStamp* read)
+LoadResult load_draw_file(DrawHistory& h, const QString& path, const std::function<void(int)>& wait,
+                          DataFileStamp* read)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

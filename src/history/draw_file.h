@@ -20,8 +20,8 @@ enum class LoadResult { Loaded, Damaged };
 // Returns Damaged at the first damaged record, leaving the records before it loaded and
 // draw_count unchanged. On success calls `wait`(1500) before returning Loaded.
 // When `read` is given, it receives the stamp of the bytes read (whatever the result).
-LoadResult load_draw_file(DrawHistory& history, const QString& path,
-                          const std::function<void(int)>& wait = {}, DataFileStamp* read = nullptr);
+LoadResult load_draw_file(DrawHistory& history, const QString& path, const std::function<void(int)>& wait = {},
+                          DataFileStamp* read = nullptr);
 
 // The same for the bytes of a data file, without the wait.
 LoadResult load_draw_bytes(DrawHistory& history, const QByteArray& bytes);

@@ -41,7 +41,10 @@ QString data_lock_path(const QString& data_path)
     return data_path + QStringLiteral(".lock");
 }
 
-DataFileLock::DataFileLock(const QString& data_path) : path_(data_lock_path(data_path)), lock_(path_) {}
+DataFileLock::DataFileLock(const QString& data_path)
+    : path_(data_lock_path(data_path)),
+      lock_(path_)
+{}
 
 DataFileLock::~DataFileLock() = default; // QLockFile unlocks
 

@@ -19,9 +19,9 @@ namespace nemu {
 
 // What a data file held when it was read or written.
 struct DataFileStamp {
-    bool known = false;  // false: nothing has been recorded, and nothing is checked
-    qint64 size = -1;    // -1: there was no file, or it could not be read
-    QByteArray hash;     // of the whole file
+    bool known = false; // false: nothing has been recorded, and nothing is checked
+    qint64 size = -1; // -1: there was no file, or it could not be read
+    QByteArray hash; // of the whole file
 
     friend bool operator==(const DataFileStamp&, const DataFileStamp&) = default;
 };

@@ -37,8 +37,8 @@ bool draw_holds_data(const DrawHistory& history, int draw)
     return history.draw_numbers[draw][1] != -1 || history.draw_flags[draw][kBonusColumn] != 0;
 }
 
-bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus,
-                const QString& data_path, const std::function<void()>& changed)
+bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus, const QString& data_path,
+                const std::function<void()>& changed)
 {
     set_draw(history, draw, numbers, bonus);
     rebuild_draw_numbers_of(history, draw);
@@ -100,7 +100,8 @@ QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown
             lines << QStringLiteral("ほか%1回").arg(conflicts.size() - shown);
             break;
         }
-        lines << QStringLiteral("%1: %2 → %3").arg(draw_label(c.draw), numbers_text(c.stored), numbers_text(c.from_file));
+        lines
+            << QStringLiteral("%1: %2 → %3").arg(draw_label(c.draw), numbers_text(c.stored), numbers_text(c.from_file));
     }
     return lines;
 }
@@ -121,7 +122,8 @@ bool is_data_file(const QString& path, const QString& data_path)
 #ifdef Q_OS_UNIX
     struct stat a {};
     struct stat b {};
-    if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(data_path).constData(), &b) == 0)
+    if (::stat(QFile::encodeName(path).constData(), &a) == 0 &&
+        ::stat(QFile::encodeName(data_path).constData(), &b) == 0)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 #endif
     return false;

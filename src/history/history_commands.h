@@ -25,8 +25,8 @@ bool draw_holds_data(const DrawHistory& history, int draw);
 // number lists in line with the master table (as the next start of the program will find them),
 // calls `changed` and writes the history to `data_path`. False when the file could not be
 // written: the previous file then stays in place, and the tables keep the new draw.
-bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus,
-                const QString& data_path, const std::function<void()>& changed = {});
+bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& numbers, int bonus, const QString& data_path,
+                const std::function<void()>& changed = {});
 
 // ---- CSV import ----
 
@@ -53,8 +53,7 @@ struct ImportPreview {
 // keeps the newest `keep` (1..999) of them; by default all when they fit, see kKeepWhatFits.
 ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kKeepWhatFits);
 // The same for the CSV file at `csv_path`.
-ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path,
-                                      int keep = kKeepWhatFits);
+ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep = kKeepWhatFits);
 
 // Makes the planned draws the history: records 1..N, first_draw the first of them, every later
 // record empty, draw_numbers rebuilt, and writes it to `data_path`. The plan must be ok. False

@@ -35,10 +35,10 @@ bool settings_in_range(const PredictionSettings& s)
 {
     const auto in = [](int index, int items) { return index >= 0 && index < items; };
     return in(s.com_ken1, kLevelItems1) && in(s.com_ken2, kLevelItems2) && in(s.com_nami, kWaveItems) &&
-        in(s.com_up1, kPatternItems) && in(s.com_up2, kPatternItems) && in(s.com_up3, kPatternItems) &&
-        in(s.com_up4, kPatternItems) && in(s.com_down1, kPatternItems) && in(s.com_down2, kPatternItems) &&
-        in(s.com_down3, kPatternItems) && in(s.com_down4, kPatternItems) && in(s.com_up, kPatternItems) &&
-        in(s.com_down, kPatternItems) && in(s.com_kumi, kModeItems);
+           in(s.com_up1, kPatternItems) && in(s.com_up2, kPatternItems) && in(s.com_up3, kPatternItems) &&
+           in(s.com_up4, kPatternItems) && in(s.com_down1, kPatternItems) && in(s.com_down2, kPatternItems) &&
+           in(s.com_down3, kPatternItems) && in(s.com_down4, kPatternItems) && in(s.com_up, kPatternItems) &&
+           in(s.com_down, kPatternItems) && in(s.com_kumi, kModeItems);
 }
 
 } // namespace
@@ -166,8 +166,8 @@ std::vector<Worker> make_workers(int jobs, const BacktestRequest& request)
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
     for (int w = 0; w < jobs; ++w) {
-        workers.push_back({make_engine_tables(), std::make_unique<DrawHistory>(),
-                           NullSimulation(request.simulations), std::nullopt});
+        workers.push_back(
+            {make_engine_tables(), std::make_unique<DrawHistory>(), NullSimulation(request.simulations), std::nullopt});
         if (request.baseline)
             workers.back().baseline.emplace(request.simulations);
     }
@@ -293,7 +293,10 @@ namespace {
 
 constexpr std::array<int, 5> kCsvRows{5, 1, 2, 3, 4}; // the total ranking first
 
-QByteArray csv_number(double v) { return QByteArray::number(v, 'g', 10); }
+QByteArray csv_number(double v)
+{
+    return QByteArray::number(v, 'g', 10);
+}
 
 QByteArray summary_line(const QByteArray& name, int64_t observed, double expected, double sd, double p_value,
                         double p_adjusted)
@@ -326,8 +329,8 @@ QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets, const Ba
     if (s.has_baseline)
         for (int f = 1; f < kTicketFigures; ++f) {
             const TierSummary& t = s.baseline[static_cast<size_t>(f)];
-            out += summary_line("random_" + ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value,
-                                t.p_adjusted);
+            out +=
+                summary_line("random_" + ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value, t.p_adjusted);
         }
     out += "# verdict," + backtest_verdict(s.verdict).toUtf8() + "\r\n";
     if (s.has_baseline)

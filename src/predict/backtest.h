@@ -39,7 +39,7 @@ struct TargetSpan {
 std::optional<TargetSpan> backtest_targets(std::span<const RealDraw> draws);
 
 struct BacktestRequest {
-    TargetSpan targets;                  // real draw numbers; backtest_targets(draws) for all
+    TargetSpan targets; // real draw numbers; backtest_targets(draws) for all
     int window = kDefaultBacktestWindow; // W, 1..998
     // The settings window's choices. com_yosou and rows are set for every target: com_yosou 1
     // (the next draw after the history) and the rows filled from the history as the window fills
@@ -54,21 +54,21 @@ struct BacktestRequest {
 
 enum class BacktestInputError {
     None,
-    NoDraws,          // the list is empty
-    NotConsecutive,   // a draw number is missing or out of order (`draw`: the first one expected)
-    IncompleteDraw,   // `draw` does not hold six different numbers 1..43 and another bonus
-    TooFewDraws,      // no draw has kMinDrawsBeforeTarget draws before it
-    TargetsOutside,   // the targets are not within `allowed` (or first > last)
-    WindowOutside,    // W is not within 1..kMaxBacktestWindow
-    InvalidSettings,  // an index outside its list's items
-    NoAlgorithm,      // no analysis switched on
+    NoDraws, // the list is empty
+    NotConsecutive, // a draw number is missing or out of order (`draw`: the first one expected)
+    IncompleteDraw, // `draw` does not hold six different numbers 1..43 and another bonus
+    TooFewDraws, // no draw has kMinDrawsBeforeTarget draws before it
+    TargetsOutside, // the targets are not within `allowed` (or first > last)
+    WindowOutside, // W is not within 1..kMaxBacktestWindow
+    InvalidSettings, // an index outside its list's items
+    NoAlgorithm, // no analysis switched on
     SimulationsOutside, // simulations not within kMinSimulations..kMaxSimulations
 };
 
 struct BacktestInputCheck {
     BacktestInputError error = BacktestInputError::None;
-    int draw = 0;          // the draw that NotConsecutive and IncompleteDraw name
-    TargetSpan allowed{};  // the targets the draws allow (when there are any)
+    int draw = 0; // the draw that NotConsecutive and IncompleteDraw name
+    TargetSpan allowed{}; // the targets the draws allow (when there are any)
     bool ok() const { return error == BacktestInputError::None; }
 };
 
@@ -77,11 +77,11 @@ BacktestInputCheck check_backtest_input(std::span<const RealDraw> draws, const B
 
 // One target's result.
 struct BacktestTarget {
-    int draw = 0;              // real number of the target draw T
+    int draw = 0; // real number of the target draw T
     std::array<int, 6> main{}; // T's main numbers, ascending
     int bonus = 0;
-    int history_draws = 0;     // the prediction saw draws T - history_draws .. T - 1
-    TargetScore score;         // its 120 combinations and its rankings against T
+    int history_draws = 0; // the prediction saw draws T - history_draws .. T - 1
+    TargetScore score; // its 120 combinations and its rankings against T
 };
 
 // The history that the prediction for `target` sees: the min(window, draws before it) draws
@@ -111,10 +111,10 @@ struct BacktestControl {
 };
 
 struct BacktestResult {
-    BacktestInputCheck input;            // refused input: nothing ran
-    bool cancelled = false;              // cancelled: no targets, no summary
+    BacktestInputCheck input; // refused input: nothing ran
+    bool cancelled = false; // cancelled: no targets, no summary
     std::vector<BacktestTarget> targets; // ascending by draw, one per target
-    BacktestSummary summary;             // summarize_backtest of the targets' scores
+    BacktestSummary summary; // summarize_backtest of the targets' scores
     bool ok() const { return input.ok() && !cancelled; }
 };
 

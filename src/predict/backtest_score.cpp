@@ -20,7 +20,10 @@ uint64_t number_mask(const Range& numbers)
     return mask;
 }
 
-uint64_t number_bit(int n) { return (n >= 1 && n <= kNumbers) ? uint64_t{1} << n : 0; }
+uint64_t number_bit(int n)
+{
+    return (n >= 1 && n <= kNumbers) ? uint64_t{1} << n : 0;
+}
 
 constexpr int kDrawnMain = 6;
 constexpr int kOthers = kNumbers - kDrawnMain - 1; // neither main number nor bonus: 36
@@ -273,7 +276,10 @@ std::array<double, 7> top_k_hit_probabilities(int k)
     return pmf;
 }
 
-double expected_top_k_hits(int k) { return kDrawnMain * static_cast<double>(k) / kNumbers; }
+double expected_top_k_hits(int k)
+{
+    return kDrawnMain * static_cast<double>(k) / kNumbers;
+}
 
 double top_k_hits_variance(int k)
 {
@@ -297,8 +303,7 @@ constexpr double kNegligibleMass = 1e-300;
 // One step of the convolution: out[j] = sum over h of pmf[h] in[j - h] for j = 0 .. 2 pairs - 1.
 // `in` must be readable (and zero where nothing is held) from index -6. The count is even so that
 // the compiler can process the outputs two at a time without a scalar remainder.
-void convolve_step(double* __restrict__ out, const double* __restrict__ in, const std::array<double, 7>& pmf,
-                   int pairs)
+void convolve_step(double* __restrict__ out, const double* __restrict__ in, const std::array<double, 7>& pmf, int pairs)
 {
     const double w0 = pmf[0], w1 = pmf[1], w2 = pmf[2], w3 = pmf[3], w4 = pmf[4], w5 = pmf[5], w6 = pmf[6];
     const double* __restrict__ base = in - kDrawnMain;
@@ -427,8 +432,7 @@ class DrawSampler {
 public:
     explicit DrawSampler(uint64_t seed)
         : g_{seed}
-    {
-    }
+    {}
 
     void next(std::array<int, 6>& main, int& bonus)
     {
@@ -494,8 +498,14 @@ struct Bits {
 
 } // namespace
 
-uint64_t target_seed(int draw) { return mix(0x6E656D75, static_cast<uint64_t>(draw)); }
-uint64_t baseline_seed(int draw) { return mix(0x72616E64, static_cast<uint64_t>(draw)); }
+uint64_t target_seed(int draw)
+{
+    return mix(0x6E656D75, static_cast<uint64_t>(draw));
+}
+uint64_t baseline_seed(int draw)
+{
+    return mix(0x72616E64, static_cast<uint64_t>(draw));
+}
 
 std::vector<uint64_t> random_tickets(int count, uint64_t seed)
 {
@@ -533,8 +543,7 @@ ComboScore score_tickets(std::span<const uint64_t> tickets, const DrawOutcome& d
 NullSimulation::NullSimulation(int draws)
     : draws_(std::max(draws, 1)),
       totals_(static_cast<size_t>(draws_) * kTicketFigures, 0)
-{
-}
+{}
 
 TicketCounter::TicketCounter(std::span<const uint64_t> tickets)
 {
@@ -568,7 +577,7 @@ using Holding = std::array<std::array<uint64_t, 2>, kNumbers + 1>;
     }
     std::array<int, kTicketFigures> c{};
     c[5] = (~b2 & b1 & b0).count(); // three
-    if (b2.lo | b2.hi) {             // four or more: rare
+    if (b2.lo | b2.hi) { // four or more: rare
         const Bits five = b2 & ~b1 & b0;
         const Bits in_bonus = bits(bonus);
         c[4] = (b2 & ~b1 & ~b0).count();
@@ -621,8 +630,8 @@ TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint
     TicketFigures variance{};
     for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f) {
         const double m = n * figure_probability(static_cast<int>(f));
-        variance[f] = std::max(
-            0.0, (static_cast<double>(square[f]) - 2 * m * static_cast<double>(sum[f])) / draws_ + m * m);
+        variance[f] =
+            std::max(0.0, (static_cast<double>(square[f]) - 2 * m * static_cast<double>(sum[f])) / draws_ + m * m);
     }
     return variance;
 }
@@ -695,8 +704,8 @@ std::array<TierSummary, 7> summarize_tiers(std::span<const TargetScore> targets,
         narrow[i] = static_cast<int>(std::min<int64_t>(counts[i], INT32_MAX));
     std::array<TierSummary, 7> tiers{};
     for (int f = 1; f < kTicketFigures; ++f)
-        tiers[static_cast<size_t>(f)] = summarize_tier(f, ticket_figure(narrow, f), tickets,
-                                                       variance[static_cast<size_t>(f)], simulation);
+        tiers[static_cast<size_t>(f)] =
+            summarize_tier(f, ticket_figure(narrow, f), tickets, variance[static_cast<size_t>(f)], simulation);
     return tiers;
 }
 
@@ -774,7 +783,8 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const N
         summary.baseline = summarize_tiers(targets, *baseline, true);
         Family own;
         for (int f = 1; f < kTicketFigures; ++f)
-            own.add(summary.baseline[static_cast<size_t>(f)].p_value, summary.baseline[static_cast<size_t>(f)].p_adjusted);
+            own.add(summary.baseline[static_cast<size_t>(f)].p_value,
+                    summary.baseline[static_cast<size_t>(f)].p_adjusted);
         summary.baseline_verdict = own.adjust();
     }
     return summary;

@@ -45,16 +45,16 @@ constexpr int kCombosPerPage = 30;
 constexpr int kCombosPerTarget = kComboPages * kCombosPerPage; // 120
 
 struct ComboTier {
-    int page = 0;     // 1..4
+    int page = 0; // 1..4
     int position = 0; // 1..30
     PrizeTier tier = PrizeTier::None;
 };
 
 struct ComboScore {
-    int tickets = 0;                 // complete combinations scored (120 unless some were empty)
+    int tickets = 0; // complete combinations scored (120 unless some were empty)
     std::array<int, 6> tier_counts{}; // [0] no prize, [1..5] 1st..5th
-    std::vector<ComboTier> combos;   // every scored combination, page 1..4, position 1..30
-    std::vector<uint64_t> masks;     // the same combinations as sets: bit n for number n
+    std::vector<ComboTier> combos; // every scored combination, page 1..4, position 1..30
+    std::vector<uint64_t> masks; // the same combinations as sets: bit n for number n
 };
 
 // The combinations of combo_table against a draw. A combination with a slot outside 1..43
@@ -226,22 +226,22 @@ std::vector<double> holm_adjust(std::span<const double> p_values);
 struct TierSummary {
     int64_t observed = 0;
     double probability = 0; // per ticket, by chance
-    double expected = 0;    // tickets x probability
-    double sd = 0;          // by chance: the square root of the targets' summed variances
-    double ratio = 0;       // observed / expected; 0 when nothing is expected (no tickets)
-    double p_value = 1;     // NullSimulation::p_value; 1 when observed is 0
-    double p_adjusted = 1;  // p_value after Holm's adjustment over every figure of the summary
+    double expected = 0; // tickets x probability
+    double sd = 0; // by chance: the square root of the targets' summed variances
+    double ratio = 0; // observed / expected; 0 when nothing is expected (no tickets)
+    double p_value = 1; // NullSimulation::p_value; 1 when observed is 0
+    double p_adjusted = 1; // p_value after Holm's adjustment over every figure of the summary
 };
 
 struct HitSummary {
     int k = 0;
-    int targets = 0;          // targets at which the ranking was present
+    int targets = 0; // targets at which the ranking was present
     int64_t total_hits = 0;
-    double mean = 0;          // total_hits / targets; 0 without targets
+    double mean = 0; // total_hits / targets; 0 without targets
     double expected_mean = 0; // 6k/43
-    double sd_mean = 0;       // standard deviation of the mean by chance
-    double p_value = 1;       // hit_sum_upper_tail(targets, k, total_hits)
-    double p_adjusted = 1;    // after Holm's adjustment (see TierSummary)
+    double sd_mean = 0; // standard deviation of the mean by chance
+    double p_value = 1; // hit_sum_upper_tail(targets, k, total_hits)
+    double p_adjusted = 1; // after Holm's adjustment (see TierSummary)
 };
 
 // The figures tested and the verdict on them: how many figures, and how many of them are below
@@ -255,8 +255,8 @@ struct Verdict {
 struct BacktestSummary {
     int targets = 0;
     int64_t tickets = 0;
-    int simulations = 0;                             // simulated draws per target
-    std::array<TierSummary, 7> tiers{};              // [1..5] the tiers, [6] 3rd or better; [0] unused
+    int simulations = 0; // simulated draws per target
+    std::array<TierSummary, 7> tiers{}; // [1..5] the tiers, [6] 3rd or better; [0] unused
     std::array<std::array<HitSummary, 3>, 6> hits{}; // [row 1..5][k index 0..2]; [0] unused
     // Every tier figure and every top-k figure of a present ranking, adjusted together.
     Verdict verdict;

@@ -17,8 +17,8 @@ int16_t to_int16(int32_t v)
 {
     // A score outside 16 bits does not occur for a well-formed history; if one did, it keeps its
     // side of the ranking instead of wrapping around.
-    return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 void rank_into(EngineTables& t, const std::array<int32_t, 44>& scores, int32_t offset, int16_t k)

@@ -19,13 +19,13 @@ namespace nemu {
 // The initial values are the window's defaults; the rows start empty.
 struct PredictionSettings {
     int com_yosou = 0; // target draw = draw_count + index
-    int com_ken1 = 2;  // two-dimensional search level index + 1
-    int com_ken2 = 1;  // two-dimensional W search level index + 3
-    int com_nami = 2;  // wave kind index + 1
+    int com_ken1 = 2; // two-dimensional search level index + 1
+    int com_ken2 = 1; // two-dimensional W search level index + 3
+    int com_nami = 2; // wave kind index + 1
     // Narrowing of the panels: 1 two-dimensional, 2 two-dimensional W, 3 cycle, 4 branch.
     int com_up1 = 2, com_up2 = 2, com_up3 = 2, com_up4 = 2;
     int com_down1 = 2, com_down2 = 2, com_down3 = 2, com_down4 = 2;
-    int com_up = 2;   // combination pool of first numbers 7 + 2 * index
+    int com_up = 2; // combination pool of first numbers 7 + 2 * index
     int com_down = 2; // combination bound of the other numbers 37 - 2 * index
     int com_kumi = 0; // 0 normal, 1 affinity
     // Panels AG1 two-dimensional, AG2 cycle, AG3 two-dimensional W, AG4 branch prediction.
@@ -37,17 +37,20 @@ struct PredictionSettings {
 // Number of items in each list other than com_yosou.
 constexpr int kLevelItems1 = 5; // com_ken1
 constexpr int kLevelItems2 = 3; // com_ken2
-constexpr int kWaveItems = 3;   // com_nami
+constexpr int kWaveItems = 3; // com_nami
 constexpr int kPatternItems = 5; // com_up1..4, com_down1..4, com_up, com_down
-constexpr int kModeItems = 2;   // com_kumi
+constexpr int kModeItems = 2; // com_kumi
 
 // Items of com_yosou for a history: draws draw_count .. 999.
-inline int target_item_count(const DrawHistory& h) { return kMaxDraws - h.draw_count + 1; }
+inline int target_item_count(const DrawHistory& h)
+{
+    return kMaxDraws - h.draw_count + 1;
+}
 
 // The five draw rows for a target list index, as the window shows them.
 struct RecentRows {
-    std::array<int, 5> draws{};                        // row i stands for draw T - 1 - i
-    std::array<std::array<QString, 7>, 5> boxes{};     // "07", or empty
+    std::array<int, 5> draws{}; // row i stands for draw T - 1 - i
+    std::array<std::array<QString, 7>, 5> boxes{}; // "07", or empty
 };
 
 // Label text of a row's draw: three digits, empty for a draw below 1.
@@ -68,7 +71,7 @@ QString run_error_message(RunError e);
 struct PredictionResult {
     RunError run_error = RunError::None;
     std::array<bool, 4> switches{}; // AG1..AG4 as they took part (lab_sw)
-    int16_t mode = 0;               // combination mode given to the generator
+    int16_t mode = 0; // combination mode given to the generator
 
     bool ok() const { return run_error == RunError::None; }
     // Why the run was refused (run_error_message), ready to show; empty when ok().

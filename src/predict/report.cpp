@@ -38,9 +38,11 @@ const char16_t* const kFullWidthDigits[] = {u"", u"１", u"２", u"３", u"４",
 
 QString block_captions(int first_block)
 {
-    auto caption = [](int b) { return QStringLiteral("－") + QString::fromUtf16(kFullWidthDigits[b]) + QStringLiteral("－"); };
-    return QStringLiteral("      ") + caption(first_block) + QStringLiteral("             ") + caption(first_block + 1) +
-           QStringLiteral("             ") + caption(first_block + 2);
+    auto caption = [](int b) {
+        return QStringLiteral("－") + QString::fromUtf16(kFullWidthDigits[b]) + QStringLiteral("－");
+    };
+    return QStringLiteral("      ") + caption(first_block) + QStringLiteral("             ") +
+           caption(first_block + 1) + QStringLiteral("             ") + caption(first_block + 2);
 }
 
 QStringList report_lines(const ComboTable& t)
@@ -49,8 +51,8 @@ QStringList report_lines(const ComboTable& t)
     QStringList lines;
     lines << pairs + QStringLiteral("LOTO6予想結果") + pairs << QString() << QString();
     for (int page = 1; page <= 4; ++page) {
-        lines << QStringLiteral("-").repeated(23) + QStringLiteral("組み合せ") + QString::fromUtf16(kFullWidthDigits[page]) +
-                     QStringLiteral("-").repeated(24);
+        lines << QStringLiteral("-").repeated(23) + QStringLiteral("組み合せ") +
+                     QString::fromUtf16(kFullWidthDigits[page]) + QStringLiteral("-").repeated(24);
         for (int first_block : {1, 4}) {
             lines << block_captions(first_block);
             for (int r = 1; r <= 5; ++r)

@@ -12,8 +12,8 @@ namespace {
 
 const DrawPrizes* prizes_of(const std::vector<DrawPrizes>& prizes, int draw)
 {
-    const auto it = std::lower_bound(prizes.begin(), prizes.end(), draw,
-                                     [](const DrawPrizes& p, int d) { return p.draw < d; });
+    const auto it =
+        std::lower_bound(prizes.begin(), prizes.end(), draw, [](const DrawPrizes& p, int d) { return p.draw < d; });
     return it != prizes.end() && it->draw == draw ? &*it : nullptr;
 }
 

@@ -20,12 +20,15 @@ struct AccountDraw {
     int draw = 0;
     int units = 0;
     qint64 cost = 0;
-    bool drawn = false;               // the draw's result is known: every ticket is checked
-    std::array<int, 6> tier_units{};  // [1..5] units that won the tier
-    qint64 prize_known = 0;           // the won units' prizes whose amounts are known
-    bool prize_complete = true;       // no won tier lacks its amount
+    bool drawn = false; // the draw's result is known: every ticket is checked
+    std::array<int, 6> tier_units{}; // [1..5] units that won the tier
+    qint64 prize_known = 0; // the won units' prizes whose amounts are known
+    bool prize_complete = true; // no won tier lacks its amount
     // Prize and balance only when known (drawn and complete).
-    std::optional<qint64> prize() const { return drawn && prize_complete ? std::optional<qint64>(prize_known) : std::nullopt; }
+    std::optional<qint64> prize() const
+    {
+        return drawn && prize_complete ? std::optional<qint64>(prize_known) : std::nullopt;
+    }
     std::optional<qint64> balance() const
     {
         const auto p = prize();
@@ -39,11 +42,11 @@ struct Account {
     std::vector<AccountDraw> draws; // ascending
     int units = 0;
     qint64 cost = 0;
-    qint64 drawn_cost = 0;          // cost of the draws already drawn
+    qint64 drawn_cost = 0; // cost of the draws already drawn
     std::array<int, 6> tier_units{};
-    qint64 prize_known = 0;         // every known prize
-    int unknown_prize_draws = 0;    // drawn draws with a won tier whose amount is unknown
-    double random_expected = 0;     // over the drawn draws
+    qint64 prize_known = 0; // every known prize
+    int unknown_prize_draws = 0; // drawn draws with a won tier whose amount is unknown
+    double random_expected = 0; // over the drawn draws
     // Known prize / drawn cost, and random tickets' expected return / drawn cost; 0 without cost.
     double return_share() const { return drawn_cost > 0 ? double(prize_known) / double(drawn_cost) : 0; }
     double random_share() const { return drawn_cost > 0 ? random_expected / double(drawn_cost) : 0; }
@@ -63,19 +66,19 @@ QJsonObject account_json(const Account& a);
 // How a kept prediction did once its draw is known.
 struct PredictionOutcome {
     std::array<int, 6> tier_counts{}; // [0] no prize, [1..5] among the newest generation's combinations
-    std::array<int, 3> top_hits{};    // of the total ranking's top 6 / 10 / 15
+    std::array<int, 3> top_hits{}; // of the total ranking's top 6 / 10 / 15
 };
 PredictionOutcome prediction_outcome(const PredictionEntry& p, const GenerationEntry& newest, const DrawResult& r);
 
 // Everything the record window shows, read at once.
 struct PredictionRow {
     PredictionEntry prediction;
-    std::optional<DrawResult> result;   // once its draw is known
+    std::optional<DrawResult> result; // once its draw is known
     std::optional<PredictionOutcome> outcome;
 };
 struct RecordView {
     std::vector<PredictionRow> predictions; // newest first
-    std::vector<TicketEntry> tickets;       // by draw
+    std::vector<TicketEntry> tickets; // by draw
     std::vector<DrawPrizes> prizes;
     Account account;
 };

@@ -277,9 +277,9 @@ QString prize_tier_error(int tier)
 }
 
 RecordDb::RecordDb(QString path)
-    : path_(std::move(path)), connection_(QStringLiteral("nemu_record_%1").arg(++connection_counter))
-{
-}
+    : path_(std::move(path)),
+      connection_(QStringLiteral("nemu_record_%1").arg(++connection_counter))
+{}
 
 RecordDb::~RecordDb()
 {
@@ -296,7 +296,8 @@ bool RecordDb::fail(const QString& what, bool busy)
 {
     busy_ = busy;
     if (busy)
-        error_ = QStringLiteral("記録ファイルは他のプログラムが書き込み中です（busy）。しばらくしてからやり直してください。（%1）")
+        error_ = QStringLiteral(
+                     "記録ファイルは他のプログラムが書き込み中です（busy）。しばらくしてからやり直してください。（%1）")
                      .arg(QDir::toNativeSeparators(path_));
     else
         error_ = QStringLiteral("%1（%2）").arg(what, QDir::toNativeSeparators(path_));
@@ -313,13 +314,15 @@ bool RecordDb::open()
     }
     if (path_.isEmpty())
         return fail(QStringLiteral("記録ファイルの場所がありません。"));
-    QSqlDatabase db = QSqlDatabase::contains(connection_) ? QSqlDatabase::database(connection_, false)
-                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    QSqlDatabase db = QSqlDatabase::contains(connection_)
+                          ? QSqlDatabase::database(connection_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     if (!db.isValid())
         return fail(QStringLiteral("記録ファイルを開けません（SQLiteのドライバがありません）。"));
     db.setDatabaseName(path_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kRecordBusyTimeoutMs));
-    const QString unreadable = QStringLiteral("記録ファイルを読み込めません。壊れているか、読み書きできない場所にあります。");
+    const QString unreadable =
+        QStringLiteral("記録ファイルを読み込めません。壊れているか、読み書きできない場所にあります。");
     if (!db.open())
         return fail(unreadable);
     QSqlQuery q(db);
@@ -686,7 +689,8 @@ std::vector<TicketEntry> RecordDb::tickets(int draw)
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
     if (draw > 0) {
-        q.prepare(QStringLiteral("SELECT %1 FROM tickets WHERE draw = ? ORDER BY draw, id").arg(QLatin1String(kTicketColumns)));
+        q.prepare(QStringLiteral("SELECT %1 FROM tickets WHERE draw = ? ORDER BY draw, id")
+                      .arg(QLatin1String(kTicketColumns)));
         q.addBindValue(draw);
     } else {
         q.prepare(QStringLiteral("SELECT %1 FROM tickets ORDER BY draw, id").arg(QLatin1String(kTicketColumns)));
@@ -755,10 +759,11 @@ bool read_named_draws(QSqlQuery& q, NamedResults& named)
 // statement failed; `keep` then holds its error.
 bool keep_results(QSqlQuery& keep, const NamedResults& named, const std::vector<DrawResult>& results)
 {
-    keep.prepare(QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                                " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
-                                " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
-                                " bonus = excluded.bonus"));
+    keep.prepare(
+        QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
+                       " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
+                       " bonus = excluded.bonus"));
     for (const DrawResult& r : results) {
         const auto it = named.find(r.draw);
         if (it == named.end())

@@ -56,20 +56,20 @@ struct RankedNumber {
 // One prediction run: what was predicted and how. Its combinations are its generations.
 struct PredictionEntry {
     qint64 id = 0;
-    QDateTime created;             // UTC
-    int target_draw = 0;           // the real draw predicted
-    int first_draw = 1;            // the history's first real draw at the run
-    QJsonObject settings;          // the settings window's choices (the settings file's keys)
+    QDateTime created; // UTC
+    int target_draw = 0; // the real draw predicted
+    int first_draw = 1; // the history's first real draw at the run
+    QJsonObject settings; // the settings window's choices (the settings file's keys)
     std::vector<RankedNumber> ranking; // the total ranking, best first (43)
-    int generations = 0;           // how many generations are stored
-    int last_mode = 0;             // mode of the newest generation
+    int generations = 0; // how many generations are stored
+    int last_mode = 0; // mode of the newest generation
 };
 
 struct GenerationEntry {
     qint64 id = 0;
     qint64 prediction_id = 0;
     int number = 0; // 1 for the run's own, 2.. for each re-combination
-    int mode = 0;   // 0 normal, 1 affinity
+    int mode = 0; // 0 normal, 1 affinity
     QDateTime created;
     std::vector<Numbers6> combinations; // 120 in generation order (page 1 position 1 first)
 };
@@ -81,8 +81,8 @@ struct TicketEntry {
     Numbers6 numbers{}; // ascending
     int units = 1;
     qint64 generation_id = 0; // 0: entered by hand
-    int position = -1;        // 0..119 in the generation; -1 by hand
-    std::optional<int> tier;  // 0 no prize, 1..5; nothing until the draw is known
+    int position = -1; // 0..119 in the generation; -1 by hand
+    std::optional<int> tier; // 0 no prize, 1..5; nothing until the draw is known
 };
 
 // Prize amounts per unit of a draw, tiers 1..4 as announced ([0] and [5] unused); 5等 is fixed.

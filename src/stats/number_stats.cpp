@@ -72,8 +72,8 @@ CompanionRows companion_rows(const Ranking& affinity, const Ranking& next_draw)
 
 int graph_y(float w)
 {
-    const long double v = (static_cast<long double>(w) + static_cast<long double>(1.0f)) *
-                          static_cast<long double>(25.0f);
+    const long double v =
+        (static_cast<long double>(w) + static_cast<long double>(1.0f)) * static_cast<long double>(25.0f);
     if (!std::isfinite(v))
         return 152; // a value the analysis could not compute lies on the centre line
     long double whole = std::floor(v);

@@ -15,9 +15,9 @@
 
 namespace nemu::stats {
 
-constexpr int kSegments = 60;    // line segments of the wave graph
-constexpr int kAxisLabels = 7;   // draw numbers under the long ticks
-constexpr int kRowCells = 8;     // cells in each row of best or worst numbers
+constexpr int kSegments = 60; // line segments of the wave graph
+constexpr int kAxisLabels = 7; // draw numbers under the long ticks
+constexpr int kRowCells = 8; // cells in each row of best or worst numbers
 constexpr int kOpeningWaveKind = 1;
 constexpr int kOpeningTarget = 192;
 
@@ -51,10 +51,10 @@ Ranking next_draw_ranking(const EngineTables& t, int n);
 
 // The four rows of eight numbers the window shows for the shown number.
 struct CompanionRows {
-    std::array<int, kRowCells> affinity_best{};  // entries 1..8, best first
+    std::array<int, kRowCells> affinity_best{}; // entries 1..8, best first
     std::array<int, kRowCells> affinity_worst{}; // entries 42..35, worst first
-    std::array<int, kRowCells> next_best{};      // entries 1..8
-    std::array<int, kRowCells> next_worst{};     // entries 43..36, lowest first
+    std::array<int, kRowCells> next_best{}; // entries 1..8
+    std::array<int, kRowCells> next_worst{}; // entries 43..36, lowest first
 };
 CompanionRows companion_rows(const Ranking& affinity, const Ranking& next_draw);
 
@@ -94,10 +94,10 @@ QString format_times(int count);
 
 // The texts of the top strip.
 struct NumberFigures {
-    QString number;         // lab_number
-    QString mean_interval;  // lab_hz
+    QString number; // lab_number
+    QString mean_interval; // lab_hz
     QString interval_count; // lab_gen
-    QString bonus_count;    // lab_bgen
+    QString bonus_count; // lab_bgen
 };
 NumberFigures number_figures(const EngineTables& t, const BonusCounts& bonus, int n);
 

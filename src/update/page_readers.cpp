@@ -115,8 +115,7 @@ void choose_next_page(UpdatePages& pages)
 
 QString month_page_path(int page_year, int page_month)
 {
-    return QStringLiteral("miniloto/lt6-h") + two_digits(page_year) + two_digits(page_month) +
-           QStringLiteral(".html");
+    return QStringLiteral("miniloto/lt6-h") + two_digits(page_year) + two_digits(page_month) + QStringLiteral(".html");
 }
 
 QString block_page_path(int block_first_draw)
@@ -166,7 +165,8 @@ std::optional<AnnouncedBody> announced_body(QByteArrayView response)
         if (colon <= 0)
             return std::nullopt;
         const QByteArrayView name = line.first(colon);
-        if (name.trimmed().size() == kName.size() && qstrnicmp(name.trimmed().data(), kName.data(), kName.size()) == 0) {
+        if (name.trimmed().size() == kName.size() &&
+            qstrnicmp(name.trimmed().data(), kName.data(), kName.size()) == 0) {
             if (name.size() != kName.size())
                 return std::nullopt; // spaces around the name
             const QByteArrayView value = line.sliced(colon + 1).trimmed();

@@ -15,13 +15,13 @@ namespace nemu {
 
 // Where an update stands: the page to request next and what has been handled so far.
 struct UpdatePages {
-    QString page_path;        // without the leading "/"
-    int page_year = 0;        // era year of the monthly page: the year's last two digits + 12
-    int page_month = 0;       // 1..12
+    QString page_path; // without the leading "/"
+    int page_year = 0; // era year of the monthly page: the year's last two digits + 12
+    int page_month = 0; // 1..12
     int block_first_draw = 1; // real number of the block page's first draw: 1, 51, 101, ..., 1001, ...
-    int failed_pages = 0;     // 0, 1: monthly phase; 2: block phase; 3: finished
-    int month_progress = 0;   // monthly pages handled, at most 12
-    int read_attempts = 0;    // unreadable readings of the current monthly page so far
+    int failed_pages = 0; // 0, 1: monthly phase; 2: block phase; 3: finished
+    int month_progress = 0; // monthly pages handled, at most 12
+    int read_attempts = 0; // unreadable readings of the current monthly page so far
 };
 
 // A monthly page that cannot be read is requested this many times before it counts as failed.
@@ -42,7 +42,7 @@ int check_http_status(QStringView response);
 // The body that a response's headers announce with Content-Length.
 struct AnnouncedBody {
     qsizetype starts_at = 0; // bytes of the status line and the header block with its empty line
-    qint64 length = 0;       // the announced body length
+    qint64 length = 0; // the announced body length
 };
 // Reads the Content-Length header of a response's header block (the lines after the status line
 // up to the first empty line; lines end in LF or CR LF). The name is matched without regard to
@@ -60,9 +60,9 @@ qsizetype find_draw_marker(QStringView text, qsizetype from);
 int cell_value(QStringView text, qsizetype at);
 
 enum class PageReading {
-    Read,       // every draw marker of the page was read
+    Read, // every draw marker of the page was read
     Unreadable, // a draw number that is not a number: the page must be fetched again
-    Cut,        // the text ended before all cells of a draw were found
+    Cut, // the text ended before all cells of a draw were found
 };
 
 // The draws of a monthly page into `downloaded`: after the first two "第", each "第" with a
@@ -98,11 +98,11 @@ constexpr int kRoomStep = 100;
 // The draws read in full and complete that lie past record 999 of the history, and the room
 // that would take them.
 struct RoomNeeded {
-    int count = 0;      // draws past record 999
-    int first = 0;      // real numbers of the oldest and the newest of them; 0 when none
+    int count = 0; // draws past record 999
+    int first = 0; // real numbers of the oldest and the newest of them; 0 when none
     int last = 0;
-    int drop = 0;       // oldest draws to drop so that all fit: the records needed past 999,
-                        // rounded up to a multiple of kRoomStep; 0 when none
+    int drop = 0; // oldest draws to drop so that all fit: the records needed past 999,
+        // rounded up to a multiple of kRoomStep; 0 when none
     int first_draw = 0; // the history's first draw: the oldest draw that would be dropped
 };
 RoomNeeded room_needed(const DownloadedDraws& downloaded, const DrawHistory& history);

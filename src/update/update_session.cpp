@@ -62,7 +62,8 @@ UpdateSession::~UpdateSession()
     stop();
 }
 
-UpdateSession::Step::Step(UpdateSession* session) : session_(session)
+UpdateSession::Step::Step(UpdateSession* session)
+    : session_(session)
 {
     ++session_->steps_;
 }

@@ -52,8 +52,7 @@ inline QString not_saved_text(const RoomNeeded& room)
 {
     return draw_range(room.first, room.last) +
            QStringLiteral("の抽選データは、999回分の記録に入りきらないため保存していません。") +
-           QStringLiteral("\r\n") +
-           QStringLiteral("古い抽選データを削除してから、もう一度アップデートしてください。");
+           QStringLiteral("\r\n") + QStringLiteral("古い抽選データを削除してから、もう一度アップデートしてください。");
 }
 } // namespace update_text
 
@@ -65,20 +64,20 @@ class UpdateSession : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        Completed,     // merged, written and loaded again
+        Completed, // merged, written and loaded again
         ReloadDamaged, // written, but the reload found the file damaged
-        WriteFailed,   // loto6.dat could not be written; file and tables as before
-        NetworkError,  // stopped by a socket error; nothing written
-        Busy,          // another writer kept loto6.dat locked; nothing written
-        FileChanged,   // another program has changed loto6.dat since it was read; nothing written
+        WriteFailed, // loto6.dat could not be written; file and tables as before
+        NetworkError, // stopped by a socket error; nothing written
+        Busy, // another writer kept loto6.dat locked; nothing written
+        FileChanged, // another program has changed loto6.dat since it was read; nothing written
     };
     Q_ENUM(Outcome)
 
     // What the file check found; see set_file_check().
     enum class FileCheck {
         Unchanged, // the file is still the one the history was read from
-        Reloaded,  // it was not, and the check has loaded it into the history again
-        Changed,   // it was not: nothing may be written
+        Reloaded, // it was not, and the check has loaded it into the history again
+        Changed, // it was not: nothing may be written
     };
 
     // `history` and `downloaded` must outlive the session.
@@ -189,12 +188,12 @@ private:
     QTimer* timer_ = nullptr;
     bool running_ = false;
     bool awaiting_page_ = false; // a request is out and its response not yet complete
-    quint64 stops_ = 0;          // calls of stop() so far
-    int steps_ = 0;              // steps of the session running now (nested ones included)
+    quint64 stops_ = 0; // calls of stop() so far
+    int steps_ = 0; // steps of the session running now (nested ones included)
     bool disposed_ = false;
     UpdatePages pages_;
-    QByteArray response_;        // the response kept for the readers, at most kMaxResponseBytes
-    qint64 received_ = 0;        // every byte of the response received, kept or not
+    QByteArray response_; // the response kept for the readers, at most kMaxResponseBytes
+    qint64 received_ = 0; // every byte of the response received, kept or not
     int merged_ = 0;
     RoomNeeded room_;
     int dropped_ = 0;

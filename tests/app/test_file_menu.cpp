@@ -22,12 +22,12 @@
 #include "support/program.h"
 
 using namespace nemu;
-using nemu::testing::FakeDialogs;
 using nemu::testing::bytes_of;
 using nemu::testing::changed;
-using nemu::testing::write_bytes;
+using nemu::testing::FakeDialogs;
 using nemu::testing::real_history;
 using nemu::testing::TestProgram;
+using nemu::testing::write_bytes;
 
 namespace {
 
@@ -89,7 +89,8 @@ struct Run : TestProgram {
         QStringList s;
         for (int k = 1; k <= 6; ++k)
             s << browser()->findChild<QLabel*>(QStringLiteral("lab_h%1_%2").arg(k).arg(i))->text();
-        return s.join(u' ') + QStringLiteral(" (%1)").arg(browser()->findChild<QLabel*>(QStringLiteral("lab_b_%1").arg(i))->text());
+        return s.join(u' ') +
+               QStringLiteral(" (%1)").arg(browser()->findChild<QLabel*>(QStringLiteral("lab_b_%1").arg(i))->text());
     }
 };
 
@@ -164,7 +165,8 @@ private Q_SLOTS:
         const QString text = r.fake.messages[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("保存されている抽選データと数字が異なる回が12回あります。")),
                  qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("\n第890回: ")) && !text.contains(QStringLiteral("第891回")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n第890回: ")) && !text.contains(QStringLiteral("第891回")),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\nほか2回\n")), qPrintable(text));
         QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
     }
@@ -176,8 +178,9 @@ private Q_SLOTS:
         r.menu("file_csv_import");
         QCOMPARE(r.fake.messages.size(), size_t(1));
         // 2,099 draws do not fit: the newest 900, and the file's older rows are named.
-        QVERIFY2(r.fake.last_text().endsWith(QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"
-                                                            "保存されている抽選データ: 第1200回～第2099回（900回分）")),
+        QVERIFY2(r.fake.last_text().endsWith(
+                     QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"
+                                    "保存されている抽選データ: 第1200回～第2099回（900回分）")),
                  qPrintable(r.fake.last_text()));
         QCOMPARE(r.session.history().first_draw, 1200);
         QVERIFY(same_numbers(r.on_disk(), real_span(1200, 2099)));
@@ -190,7 +193,8 @@ private Q_SLOTS:
         QTest::newRow("bad row") << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\n901,,1,2,3,4,5,5,7\n")
                                  << QStringLiteral("in.csv\n2行目: 本数字に同じ数字が2つあります（5）。");
         QTest::newRow("gap") << encode_draw_csv(real_span(903, 903))
-                             << QStringLiteral("in.csv\n残す900回の中に抜けている回があります（第901回～第902回、計2回）。");
+                             << QStringLiteral(
+                                    "in.csv\n残す900回の中に抜けている回があります（第901回～第902回、計2回）。");
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("in.csv\nファイルが空です。");
     }
     void refused_imports()
@@ -250,12 +254,14 @@ private Q_SLOTS:
         r.menu("file_csv_export");
         QCOMPARE(r.fake.messages.size(), size_t(1));
         QCOMPARE(r.fake.messages[0].title, QStringLiteral("警告"));
-        QCOMPARE(r.fake.messages[0].text, QStringLiteral("抽選データのファイルには書き出せません。別のファイル名を指定してください。"));
+        QCOMPARE(r.fake.messages[0].text,
+                 QStringLiteral("抽選データのファイルには書き出せません。別のファイル名を指定してください。"));
         QCOMPARE(r.file_bytes(), history);
         r.fake.open_names = {r.session.data_path()};
         r.menu("file_csv_import");
         QCOMPARE(r.fake.messages.size(), size_t(2));
-        QCOMPARE(r.fake.messages[1].informative, QStringLiteral("loto6.dat\n抽選データのファイルはCSVファイルとして読み込めません。"));
+        QCOMPARE(r.fake.messages[1].informative,
+                 QStringLiteral("loto6.dat\n抽選データのファイルはCSVファイルとして読み込めません。"));
         QCOMPARE(r.file_bytes(), history);
     }
 
@@ -269,11 +275,12 @@ private Q_SLOTS:
                                                           "削除すると、第1099回まで入力できるようになります。\n"
                                                           "よろしいですか？")
                                         << 101;
-        QTest::newRow("fewer than 100: all of them") << 30
-                                                     << QStringLiteral("第1回から第30回までの抽選データを削除します。\n"
-                                                                       "削除すると、第1029回まで入力できるようになります。\n"
-                                                                       "よろしいですか？")
-                                                     << 31;
+        QTest::newRow("fewer than 100: all of them")
+            << 30
+            << QStringLiteral("第1回から第30回までの抽選データを削除します。\n"
+                              "削除すると、第1029回まで入力できるようになります。\n"
+                              "よろしいですか？")
+            << 31;
     }
     void drop_asks_naming_the_draws()
     {

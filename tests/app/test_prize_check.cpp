@@ -109,9 +109,9 @@ private Q_SLOTS:
                 t[page][pos][s] = nums[s - 1];
         };
         put(1, 1, {10, 11, 12, 13, 14, 15}); // nothing
-        put(1, 2, {1, 2, 3, 4, 5, 7});       // 2nd: five and the bonus
-        put(2, 14, {1, 2, 3, 4, 20, 21});    // 4th
-        put(4, 30, {1, 2, 3, 7, 20, 21});    // 5th: the bonus does not count
+        put(1, 2, {1, 2, 3, 4, 5, 7}); // 2nd: five and the bonus
+        put(2, 14, {1, 2, 3, 4, 20, 21}); // 4th
+        put(4, 30, {1, 2, 3, 7, 20, 21}); // 5th: the bonus does not count
         const QString text = prize_check_text(t, d, 1234, false);
         QCOMPARE(text, QStringLiteral("第1234回の抽選結果: 01 02 03 04 05 06 ボーナス 07\n\n"
                                       "1等: 0口\n2等: 1口\n3等: 0口\n4等: 1口\n5等: 1口\n\n"
@@ -161,12 +161,14 @@ private Q_SLOTS:
         QCOMPARE(score.tickets, kCombosPerTarget);
         int winners = 0;
         for (int t = 1; t <= kPrizeTiers; ++t) {
-            QVERIFY2(text.contains(QStringLiteral("\n%1等: %2口\n").arg(t).arg(score.tier_counts[t])), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\n%1等: %2口\n").arg(t).arg(score.tier_counts[t])),
+                     qPrintable(text));
             winners += score.tier_counts[t];
         }
         for (const ComboTier& c : score.combos)
             if (c.tier != PrizeTier::None)
-                QVERIFY(text.contains(QStringLiteral("組み合せ%1 の %2番目: %3等").arg(c.page).arg(c.position).arg(int(c.tier))));
+                QVERIFY(text.contains(
+                    QStringLiteral("組み合せ%1 の %2番目: %3等").arg(c.page).arg(c.position).arg(int(c.tier))));
         QCOMPARE(int(text.count(QStringLiteral("番目: "))), winners);
         QVERIFY(!text.contains(QStringLiteral("含めて")));
 

@@ -94,18 +94,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("about range") << QByteArray("help_version") << QByteArray(object_name::kAboutWindow) << "Label3"
                                      << "第1200回-第2099回";
-        QTest::newRow("browser first row") << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_0" << "1200";
-        QTest::newRow("browser last row") << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_9" << "1209";
-        QTest::newRow("settings first row") << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_0"
-                                            << "2098";
-        QTest::newRow("settings last row") << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_4"
-                                           << "2094";
-        QTest::newRow("stats axis start") << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow) << "lab_gura_0"
-                                          << "2099";
-        QTest::newRow("stats axis end") << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow) << "lab_gura_6"
+        QTest::newRow("browser first row")
+            << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_0"
+            << "1200";
+        QTest::newRow("browser last row")
+            << QByteArray("data_old") << QByteArray(object_name::kHistoryBrowser) << "lab_kai_9"
+            << "1209";
+        QTest::newRow("settings first row")
+            << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_0"
+            << "2098";
+        QTest::newRow("settings last row")
+            << QByteArray("yosou_start") << QByteArray(object_name::kSettingsWindow) << "lab_kai_4"
+            << "2094";
+        QTest::newRow("stats axis start")
+            << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow) << "lab_gura_0"
+            << "2099";
+        QTest::newRow("stats axis end") << QByteArray("data_suzi") << QByteArray(object_name::kStatsWindow)
+                                        << "lab_gura_6"
                                         << "2159";
-        QTest::newRow("data view before a prediction") << QByteArray("data_yosou") << QByteArray(object_name::kPredictionDataWindow)
-                                                       << "lab_yosoukai" << "第---回";
+        QTest::newRow("data view before a prediction")
+            << QByteArray("data_yosou") << QByteArray(object_name::kPredictionDataWindow) << "lab_yosoukai"
+            << "第---回";
     }
 
     void window_labels()

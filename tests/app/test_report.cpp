@@ -138,7 +138,8 @@ void ReportTest::layout_and_encoding()
         }
 
     // Shift-JIS: the full-width captions are two bytes each, and the text reads back as written.
-    QCOMPARE(lines[0].chopped(1), QByteArray("_/_/_/_/_/_/_/_/_/_/_/LOTO6\x97\x5C\x91\x7A\x8C\x8B\x89\xCA_/_/_/_/_/_/_/_/_/_/_/"));
+    QCOMPARE(lines[0].chopped(1),
+             QByteArray("_/_/_/_/_/_/_/_/_/_/_/LOTO6\x97\x5C\x91\x7A\x8C\x8B\x89\xCA_/_/_/_/_/_/_/_/_/_/_/"));
     QCOMPARE(lines[4].mid(6, 6), QByteArray("\x81\x7C\x82\x50\x81\x7C")); // －１－
     QStringDecoder decode("windows-31j");
     const QString text = decode(bytes);

@@ -293,8 +293,9 @@ void ShellTest::pages_follow_the_tabs()
     QCOMPARE(tab_state(), QStringLiteral("pSpp"));
     for (int c = 1; c <= 30; ++c)
         for (int s = 1; s <= 6; ++s) {
-            const QString want = (c == 14 && s == 3) ? QStringLiteral("--")
-                                                    : QStringLiteral("%1").arg(table[2][c][s], 2, 10, QLatin1Char('0'));
+            const QString want = (c == 14 && s == 3)
+                                     ? QStringLiteral("--")
+                                     : QStringLiteral("%1").arg(table[2][c][s], 2, 10, QLatin1Char('0'));
             QCOMPARE(w.lab_kumi(s, c - 1)->text(), want);
         }
     QCOMPARE(w.lab_kumi(1, 0)->text(), QStringLiteral("17")); // (2*7+1+1)%43+1

@@ -97,8 +97,8 @@ private Q_SLOTS:
         QCOMPARE(tiers.size(), 6);
         QCOMPARE(tiers[5][QStringLiteral("tier")].toString(), QStringLiteral("3+"));
         const QJsonObject fifth = tiers[4].toObject();
-        QCOMPARE(fifth.keys(), (QStringList{"expected", "observed", "p_adjusted", "p_value", "probability", "ratio",
-                                            "sd", "tier"}));
+        QCOMPARE(fifth.keys(),
+                 (QStringList{"expected", "observed", "p_adjusted", "p_value", "probability", "ratio", "sd", "tier"}));
         QVERIFY(fifth[QStringLiteral("p_adjusted")].toDouble() >= fifth[QStringLiteral("p_value")].toDouble());
         QCOMPARE(fifth[QStringLiteral("tier")].toInt(), 5);
         QCOMPARE(fifth[QStringLiteral("expected")].toDouble(), 3600 * 155400.0 / 6096454.0);
@@ -115,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(total_hits[2][QStringLiteral("expected")].toDouble(), 6 * 15 / 43.0);
 
         // The same run as the per-target table: what the library writes for the same targets.
-        const CliRun csv = run_cli({QStringLiteral("--csv"), csv_130_, QStringLiteral("--format"), QStringLiteral("csv")});
+        const CliRun csv =
+            run_cli({QStringLiteral("--csv"), csv_130_, QStringLiteral("--format"), QStringLiteral("csv")});
         QCOMPARE(csv.code, 0);
         const std::vector<RealDraw> draws = real_draws(1, 130);
         BacktestRequest request;
@@ -131,10 +132,11 @@ private Q_SLOTS:
         QByteArray outputs[2];
         const char* jobs[] = {"1", "3"};
         for (int i = 0; i < 2; ++i) {
-            const CliRun r = run_cli({QStringLiteral("--csv"), csv_130_, QStringLiteral("--from"), QStringLiteral("115"),
-                                      QStringLiteral("--window"), QStringLiteral("50"), QStringLiteral("--baseline"),
-                                      QStringLiteral("random"), QStringLiteral("--simulations"), QStringLiteral("999"),
-                                      QStringLiteral("--jobs"), QString::fromLatin1(jobs[i])});
+            const CliRun r =
+                run_cli({QStringLiteral("--csv"), csv_130_, QStringLiteral("--from"), QStringLiteral("115"),
+                         QStringLiteral("--window"), QStringLiteral("50"), QStringLiteral("--baseline"),
+                         QStringLiteral("random"), QStringLiteral("--simulations"), QStringLiteral("999"),
+                         QStringLiteral("--jobs"), QString::fromLatin1(jobs[i])});
             QCOMPARE(r.code, 0);
             outputs[i] = r.out;
         }
@@ -145,7 +147,8 @@ private Q_SLOTS:
         const QJsonArray random = summary[QStringLiteral("baseline")][QStringLiteral("tiers")].toArray();
         QCOMPARE(random.size(), 6);
         QVERIFY(random[4][QStringLiteral("p_adjusted")].isDouble());
-        QVERIFY(summary[QStringLiteral("baseline")][QStringLiteral("verdict")].toString().contains(QStringLiteral("（6個の数値を調べました）")));
+        QVERIFY(summary[QStringLiteral("baseline")][QStringLiteral("verdict")].toString().contains(
+            QStringLiteral("（6個の数値を調べました）")));
     }
 
     // The data file's draws under their real numbers give what a CSV of the same draws gives.
@@ -176,9 +179,9 @@ private Q_SLOTS:
     {
         const QString plain = write(QStringLiteral("plain.json"),
                                     R"({"com_kumi": 1, "com_up": 0, "chk_sw": [true, false, true, false]})");
-        const QString with_rows = write(
-            QStringLiteral("rows.json"),
-            R"({"com_kumi": 1, "com_up": 0, "chk_sw": [true, false, true, false], "com_yosou": 3,
+        const QString with_rows =
+            write(QStringLiteral("rows.json"),
+                  R"({"com_kumi": 1, "com_up": 0, "chk_sw": [true, false, true, false], "com_yosou": 3,
                 "rows": [["1","2","3","4","5","6","7"],["1","2","3","4","5","6","7"],["1","2","3","4","5","6","7"],
                          ["1","2","3","4","5","6","7"],["1","2","3","4","5","6","7"]]})");
         const QStringList common{QStringLiteral("--csv"), csv_130_, QStringLiteral("--from"), QStringLiteral("125")};
@@ -187,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(a.code, 0);
         QCOMPARE(a.err, QString());
         QCOMPARE(b.code, 0);
-        QVERIFY2(b.err.contains(QStringLiteral("note: settings \"com_yosou\" and \"rows\" ignored")), qPrintable(b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("note: settings \"com_yosou\" and \"rows\" ignored")),
+                 qPrintable(b.err));
         QCOMPARE(a.out, b.out);
         const QJsonObject o = a.json();
         QCOMPARE(o[QStringLiteral("settings")][QStringLiteral("com_kumi")].toInt(), 1);
@@ -204,8 +208,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args"); // "@csv" is draws 1..130
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("--data and --csv") << QStringList{"--csv", "@csv", "--data", "x"} << 2
-                                          << "--data and --csv cannot be used together";
+        QTest::newRow("--data and --csv")
+            << QStringList{"--csv", "@csv", "--data", "x"} << 2 << "--data and --csv cannot be used together";
         QTest::newRow("W 0") << QStringList{"--csv", "@csv", "--window", "0"} << 2 << "bad value '0' for --window";
         QTest::newRow("W 999") << QStringList{"--csv", "@csv", "--window=999"} << 2
                                << "bad value '999' for --window: it must lie from 1 to 998";
@@ -215,31 +219,31 @@ private Q_SLOTS:
                                         << "bad value '98' for --simulations: it must lie from 99 to 999999";
         QTest::newRow("simulations 1000000") << QStringList{"--csv", "@csv", "--simulations=1000000"} << 2
                                              << "bad value '1000000' for --simulations: it must lie from 99 to 999999";
-        QTest::newRow("simulations not a number") << QStringList{"--csv", "@csv", "--simulations", "1e4"} << 2
-                                                  << "bad value '1e4' for --simulations";
+        QTest::newRow("simulations not a number")
+            << QStringList{"--csv", "@csv", "--simulations", "1e4"} << 2 << "bad value '1e4' for --simulations";
         QTest::newRow("jobs 0") << QStringList{"--csv", "@csv", "--jobs", "0"} << 2 << "bad value '0' for --jobs";
-        QTest::newRow("from not a number") << QStringList{"--csv", "@csv", "--from", "x"} << 2
-                                           << "bad value 'x' for --from";
+        QTest::newRow("from not a number")
+            << QStringList{"--csv", "@csv", "--from", "x"} << 2 << "bad value 'x' for --from";
         QTest::newRow("format") << QStringList{"--csv", "@csv", "--format", "xml"} << 2
                                 << "bad value 'xml' for --format";
         QTest::newRow("99 draws before the first target")
             << QStringList{"--csv", "@csv", "--from", "100"} << 2
             << "targets 100 to 130 lie outside 101 to 130: the draws are 1 to 130 and every target needs at least "
                "100 draws before it";
-        QTest::newRow("past the last draw") << QStringList{"--csv", "@csv", "--to", "131"} << 2
-                                            << "targets 101 to 131 lie outside 101 to 130";
+        QTest::newRow("past the last draw")
+            << QStringList{"--csv", "@csv", "--to", "131"} << 2 << "targets 101 to 131 lie outside 101 to 130";
         QTest::newRow("from after to") << QStringList{"--csv", "@csv", "--from", "120", "--to", "110"} << 2
                                        << "--from 120 lies after --to 110";
-        QTest::newRow("draws with a gap") << QStringList{"--csv", "@gap"} << 2
-                                          << "the draws are not consecutive: draw 60 is missing";
+        QTest::newRow("draws with a gap")
+            << QStringList{"--csv", "@gap"} << 2 << "the draws are not consecutive: draw 60 is missing";
         QTest::newRow("100 draws") << QStringList{"--csv", "@100"} << 2
                                    << "too few draws: 100 draws (1 to 100) give no target with at least 100 draws "
                                       "before it";
         QTest::newRow("CSV missing") << QStringList{"--csv", "@missing"} << 2 << "missing.csv: ";
         QTest::newRow("CSV not CSV") << QStringList{"--csv", "@settings"} << 2 << "settings.json: ";
         QTest::newRow("data file missing") << QStringList{"--data", "@missing"} << 1 << "データが破損しています。";
-        QTest::newRow("settings not JSON") << QStringList{"--csv", "@csv", "--settings", "@csv"} << 2
-                                           << "is not valid JSON";
+        QTest::newRow("settings not JSON")
+            << QStringList{"--csv", "@csv", "--settings", "@csv"} << 2 << "is not valid JSON";
         QTest::newRow("settings key") << QStringList{"--csv", "@csv", "--settings", "@settings"} << 2
                                       << "settings: \"com_ken9\" is not a setting";
         QTest::newRow("no analysis") << QStringList{"--csv", "@csv", "--settings", "@off"} << 2
@@ -276,7 +280,7 @@ private Q_SLOTS:
         for (const char* phrase :
              {"usage: nemuralto-cli backtest [--data FILE] [--csv FILE] [--settings FILE] [--from N] [--to N]",
               "--window W", "--jobs N", "--format json|csv", "p_value", "6k/43", "\"rows\" are ignored",
-              "--simulations N", "--baseline random", "p_adjusted", "Holm", "verdict", "Monte", 
+              "--simulations N", "--baseline random", "p_adjusted", "Holm", "verdict", "Monte",
               "exit status: 0 done; 1 damaged"})
             QVERIFY2(out.contains(QString::fromUtf8(phrase)), phrase);
     }

@@ -41,25 +41,26 @@ private Q_SLOTS:
     void usage_lists_the_table()
     {
         const QString usage = nemu::cli::usage_text();
-        QCOMPARE(usage,
-                 QStringLiteral(
-                     "usage: nemuralto-cli COMMAND [OPTIONS]\n"
-                     "\n"
-                     "commands:\n"
-                     "  predict   run a prediction as the settings window does and print it as JSON\n"
-                     "  backtest  score the predictions for past draws, made from the draws before them, against chance\n"
-                     "  stats     print the number statistics of every number as JSON\n"
-                     "  update    download the draw results and update the draw data file\n"
-                     "  import    import a results CSV file into the draw data file\n"
-                     "  export    write the entered draws to a CSV file\n"
-                     "  shift     drop the oldest draws to make room for new ones\n"
-                     "  record    the record of kept predictions, bought tickets, prize amounts and the account\n"
-                     "\n"
-                     "options:\n"
-                     "  -h, --help   show this help\n"
-                     "  --version    print the version of the program\n"
-                     "\n"
-                     "'nemuralto-cli COMMAND --help' describes the options of a command.\n"));
+        QCOMPARE(
+            usage,
+            QStringLiteral(
+                "usage: nemuralto-cli COMMAND [OPTIONS]\n"
+                "\n"
+                "commands:\n"
+                "  predict   run a prediction as the settings window does and print it as JSON\n"
+                "  backtest  score the predictions for past draws, made from the draws before them, against chance\n"
+                "  stats     print the number statistics of every number as JSON\n"
+                "  update    download the draw results and update the draw data file\n"
+                "  import    import a results CSV file into the draw data file\n"
+                "  export    write the entered draws to a CSV file\n"
+                "  shift     drop the oldest draws to make room for new ones\n"
+                "  record    the record of kept predictions, bought tickets, prize amounts and the account\n"
+                "\n"
+                "options:\n"
+                "  -h, --help   show this help\n"
+                "  --version    print the version of the program\n"
+                "\n"
+                "'nemuralto-cli COMMAND --help' describes the options of a command.\n"));
         qsizetype at = 0;
         for (const Command& c : nemu::cli::commands()) {
             at = usage.indexOf(QStringLiteral("\n  %1 ").arg(QLatin1String(c.name)), at);

@@ -17,11 +17,11 @@
 #include "support/later_history.h"
 
 using namespace nemu;
-using nemu::testing::CliRun;
 using nemu::testing::bytes_of;
 using nemu::testing::changed;
-using nemu::testing::write_bytes;
+using nemu::testing::CliRun;
 using nemu::testing::run_cli_command;
+using nemu::testing::write_bytes;
 
 namespace {
 
@@ -65,9 +65,10 @@ struct Scratch {
 CliRun run_limited(const QString& prefix, const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), prefix + QStringLiteral("; exec \"$0\" \"$@\""),
-                                                   QStringLiteral(NEMU_CLI_PATH)} +
-                                           args);
+    p.start(QStringLiteral("/bin/sh"),
+            QStringList{QStringLiteral("-c"), prefix + QStringLiteral("; exec \"$0\" \"$@\""),
+                        QStringLiteral(NEMU_CLI_PATH)} +
+                args);
     CliRun r;
     if (!p.waitForFinished(60000))
         return r;
@@ -89,9 +90,9 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
         // 2,099 draws do not fit: the newest 900, and the file's rows left out are counted.
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900",
-                                               "left out draws: 1199", "first_draw: 1200", "last_draw: 2099",
-                                               "draw_count: 900"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900", "left out draws: 1199",
+                              "first_draw: 1200", "last_draw: 2099", "draw_count: 900"}));
 
         const DrawHistory h = s.loaded();
         QCOMPARE(int(h.draw_count), 900);
@@ -107,7 +108,8 @@ private Q_SLOTS:
     void keep_chooses_how_many()
     {
         Scratch s;
-        const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"});
+        const CliRun r =
+            run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"});
         QCOMPARE(r.code, 0);
         QVERIFY(lines_of(r.out).contains("first_draw: 1101"));
         QCOMPARE(int(s.loaded().draw_count), 999);
@@ -136,9 +138,9 @@ private Q_SLOTS:
         r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--overwrite"});
         QCOMPARE(r.code, 0);
         // 901 draws fit: all are kept.
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0",
-                                               "left out draws: 0", "first_draw: 1", "last_draw: 901",
-                                               "draw_count: 901"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0", "left out draws: 0",
+                              "first_draw: 1", "last_draw: 901", "draw_count: 901"}));
         const DrawHistory h = s.loaded();
         const std::vector<RealDraw> now = draws_from_history(h, h.first_draw);
         QVERIFY(now[899].same_numbers(file[1])); // draw 900, the file's numbers
@@ -159,9 +161,9 @@ private Q_SLOTS:
         QTest::newRow("number out of range, named by its line")
             << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,7\r\n902,,1,2,3,4,5,44,7\r\n")
             << QStringList{} << QString() << 2 << QStringLiteral("3行目: 本数字が1から43の範囲にありません");
-        QTest::newRow("cut-off last line") << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,1")
-                                           << QStringList{} << QString() << 2
-                                           << QStringLiteral("2行目: 行が途中で終わっています。");
+        QTest::newRow("cut-off last line")
+            << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,1") << QStringList{} << QString() << 2
+            << QStringLiteral("2行目: 行が途中で終わっています。");
         QTest::newRow("a field more than the header")
             << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n901,,1,2,3,4,5,6,7,8\r\n") << QStringList{} << QString()
             << 2 << QStringLiteral("2行目: 列が多すぎます（見出しは9列ですが10列です）。");
@@ -175,10 +177,10 @@ private Q_SLOTS:
                                   << QStringLiteral("テキストファイルではありません。");
         QTest::newRow("missing CSV file") << good << QStringList{"--csv", "/nonexistent/x.csv"} << QString() << 2
                                           << QStringLiteral("ファイルを開けません。");
-        QTest::newRow("keep out of range") << good << QStringList{"--keep", "0"} << QString() << 2
-                                           << QStringLiteral("bad value '0' for --keep");
-        QTest::newRow("damaged data file") << good << QStringList{} << QStringLiteral("damaged") << 1
-                                           << QStringLiteral("データが破損しています。");
+        QTest::newRow("keep out of range")
+            << good << QStringList{"--keep", "0"} << QString() << 2 << QStringLiteral("bad value '0' for --keep");
+        QTest::newRow("damaged data file")
+            << good << QStringList{} << QStringLiteral("damaged") << 1 << QStringLiteral("データが破損しています。");
         QTest::newRow("data file cannot be written") << good << QStringList{} << QStringLiteral("limit") << 1
                                                      << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
     }
@@ -200,8 +202,8 @@ private Q_SLOTS:
 
         const QStringList args = QStringList{"--csv", setup == "self" ? s.data : s.csv, "--data", s.data} + extra;
         const CliRun r = setup == "limit"
-            ? run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 20"), QStringList{"import"} + args)
-            : run_cli_command(QStringLiteral("import"), args);
+                             ? run_limited(QStringLiteral("trap '' XFSZ; ulimit -f 20"), QStringList{"import"} + args)
+                             : run_cli_command(QStringLiteral("import"), args);
         QCOMPARE(r.code, code);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -214,8 +216,9 @@ private Q_SLOTS:
     {
         // A full history of 999 draws.
         Scratch s;
-        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"}).code,
-                 0);
+        QCOMPARE(
+            run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"}).code,
+            0);
         const QByteArray history = s.data_bytes();
         const QString out_csv = s.dir.filePath(QStringLiteral("out.csv"));
         CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", out_csv, "--data", s.data});
@@ -230,9 +233,9 @@ private Q_SLOTS:
         QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
         r = run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0",
-                                               "left out draws: 0", "first_draw: 1101", "last_draw: 2099",
-                                               "draw_count: 999"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0", "left out draws: 0",
+                              "first_draw: 1101", "last_draw: 2099", "draw_count: 999"}));
         QCOMPARE(bytes_of(empty), history);
         QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", s.data}).code, 0);
         QCOMPARE(s.data_bytes(), history);
@@ -287,8 +290,8 @@ private Q_SLOTS:
                  (QStringList{"dropped draws: 100", "first_draw: 101", "last_draw: 900", "draw_count: 800"}));
         // Records 101..900 moved to the front, 100 empty records after them, then the first draw.
         const QByteArray empty_record = QByteArray(43, '0') + " 00\r\n";
-        QCOMPARE(s.data_bytes(), before.mid(100 * kRecordSize, 899 * kRecordSize) + empty_record.repeated(100) +
-                                     "FIRST_DRAW 101\r\n");
+        QCOMPARE(s.data_bytes(),
+                 before.mid(100 * kRecordSize, 899 * kRecordSize) + empty_record.repeated(100) + "FIRST_DRAW 101\r\n");
 
         r = run_cli_command(QStringLiteral("shift"), {"--data", s.data, "--drop", "1"});
         QCOMPARE(r.code, 0);

@@ -63,8 +63,7 @@ private Q_SLOTS:
                                             QStringLiteral("/loto6.dat"))),
                      qPrintable(text));
             // That line holds a path of the machine, which may hold anything.
-            text.remove(QRegularExpression(QStringLiteral("^without --data:.*$"),
-                                           QRegularExpression::MultilineOption));
+            text.remove(QRegularExpression(QStringLiteral("^without --data:.*$"), QRegularExpression::MultilineOption));
             // Options, and identifiers such as settings keys and JSON fields.
             static const QRegularExpression words(QStringLiteral("--[a-z][a-z-]*|\\b[a-z][a-z0-9]*_[a-z0-9_]+\\b"));
             for (auto it = words.globalMatch(text); it.hasNext();) {

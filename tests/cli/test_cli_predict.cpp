@@ -63,8 +63,9 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QVERIFY(r.err.isEmpty());
         const QJsonObject o = r.json();
-        const QStringList keys{"combinations", "combo_bounds", "draw_count", "group_bounds", "main_window", "mode",
-                               "rank_table", "recent_draws", "scores", "tables", "target_draw", "total_points"};
+        const QStringList keys{"combinations", "combo_bounds", "draw_count",  "group_bounds",
+                               "main_window",  "mode",         "rank_table",  "recent_draws",
+                               "scores",       "tables",       "target_draw", "total_points"};
         QCOMPARE(o.keys(), keys);
         QCOMPARE(o[QStringLiteral("draw_count")].toInt(), 900);
         QCOMPARE(o[QStringLiteral("target_draw")].toInt(), 900);
@@ -147,8 +148,12 @@ private Q_SLOTS:
         QJsonArray rows;
         for (int i = 0; i < 5; ++i)
             rows.append(QJsonArray{" 1", "2", "3", "4", "5", "6", i == 0 ? "7" : "43"});
-        const QJsonObject s{{"com_yosou", 2},   {"com_up3", 4},   {"com_down", 0}, {"com_kumi", 1},
-                            {"chk_sw", QJsonArray{false, true, false, false}}, {"rows", rows}};
+        const QJsonObject s{{"com_yosou", 2},
+                            {"com_up3", 4},
+                            {"com_down", 0},
+                            {"com_kumi", 1},
+                            {"chk_sw", QJsonArray{false, true, false, false}},
+                            {"rows", rows}};
         const Run r = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--settings"),
                                write(QStringLiteral("s.json"), QJsonDocument(s).toJson())});
         QCOMPARE(r.code, 0);
@@ -183,8 +188,8 @@ private Q_SLOTS:
         const QString invalid = QStringLiteral("入力したデータが不正です。");
         QTest::newRow("unknown option") << QByteArray() << QStringList{"--tabels"} << 2 << "--tabels";
         QTest::newRow("option without its file") << QByteArray() << QStringList{"--settings"} << 2 << "--settings";
-        QTest::newRow("missing settings file") << QByteArray() << QStringList{"--settings", "/nonexistent/s.json"} << 2
-                                               << "/nonexistent/s.json";
+        QTest::newRow("missing settings file")
+            << QByteArray() << QStringList{"--settings", "/nonexistent/s.json"} << 2 << "/nonexistent/s.json";
         QTest::newRow("invalid JSON") << QByteArray("{\"com_ken1\": ") << none << 2 << "not valid JSON";
         QTest::newRow("not an object") << QByteArray("[1, 2]") << none << 2 << "JSON object";
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << none << 2 << "not valid JSON";
@@ -205,12 +210,14 @@ private Q_SLOTS:
         QTest::newRow("no analysis") << QByteArray("{\"chk_sw\": [false, false, false, false]}") << none << 2
                                      << "すべてのアルゴリズムにチェックが入ってません";
         QTest::newRow("last target, rows not entered") << QByteArray("{\"com_yosou\": 99}") << none << 2 << invalid;
-        QTest::newRow("44 in a box") << QByteArray("{\"rows\": [[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"44\"],"
-                                                   "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],"
-                                                   "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]]}")
-                                     << none << 2 << invalid;
-        QTest::newRow("damaged data") << QByteArray() << QStringList{"--data", NEMU_SOURCE_DIR "/data/loto6-results.csv"}
-                                      << 1 << "データが破損しています。";
+        QTest::newRow("44 in a box")
+            << QByteArray("{\"rows\": [[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"44\"],"
+                          "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],"
+                          "[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"],[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]]}")
+            << none << 2 << invalid;
+        QTest::newRow("damaged data") << QByteArray()
+                                      << QStringList{"--data", NEMU_SOURCE_DIR "/data/loto6-results.csv"} << 1
+                                      << "データが破損しています。";
         QTest::newRow("missing data") << QByteArray() << QStringList{"--data", "/nonexistent/loto6.dat"} << 1
                                       << "データが破損しています。";
     }
@@ -341,9 +348,9 @@ private Q_SLOTS:
         const Run r = run_cli({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         const QString text = QString::fromUtf8(r.out);
-        for (const char* word : {"--data", "--settings", "--tables", "--report", "com_yosou", "com_ken1", "com_ken2",
-                                 "com_nami", "com_up1", "com_up4", "com_down1", "com_down4", "com_up ", "com_down ",
-                                 "com_kumi", "chk_sw", "rows"})
+        for (const char* word :
+             {"--data", "--settings", "--tables", "--report", "com_yosou", "com_ken1", "com_ken2", "com_nami",
+              "com_up1", "com_up4", "com_down1", "com_down4", "com_up ", "com_down ", "com_kumi", "chk_sw", "rows"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
     }
 };

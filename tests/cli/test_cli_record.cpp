@@ -58,7 +58,8 @@ private Q_SLOTS:
         const CliRun first = s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,30"});
         QCOMPARE(first.code, 0);
         QCOMPARE(first.json().value("tier").toInt(), 1); // draw 1: 2 8 10 13 27 30 + 39
-        QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,39"}).json().value("tier").toInt(), 2);
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,39"}).json().value("tier").toInt(),
+                 2);
         QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,40,41", "--units", "2"})
                      .json()
                      .value("tier")
@@ -80,10 +81,9 @@ private Q_SLOTS:
         QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "2", "--yen", "10000000"}).code, 0);
         const CliRun csv = s.run({"account", "--format", "csv"});
         QCOMPARE(csv.code, 0);
-        QCOMPARE(QString::fromUtf8(csv.out),
-                 QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n"
-                                "1,4,800,1,1,0,2,0,210019600,210018800\r\n"
-                                "合計,4,800,1,1,0,2,0,210019600,210018800\r\n"));
+        QCOMPARE(QString::fromUtf8(csv.out), QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n"
+                                                            "1,4,800,1,1,0,2,0,210019600,210018800\r\n"
+                                                            "合計,4,800,1,1,0,2,0,210019600,210018800\r\n"));
     }
 
     void predict_record_keeps_the_prediction_and_prints_the_same()
@@ -122,13 +122,15 @@ private Q_SLOTS:
         const QString csv = s.dir.filePath(QStringLiteral("results.csv"));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
-                               "1等賞金,2等賞金,3等賞金,4等賞金\r\n"
-                               "第901回,2014/09/22,6,13,22,28,29,37,14,該当なし,\"12,345,600円\",\"345,600円\",\"8,800円\"\r\n")
+        f.write(QStringLiteral(
+                    "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                    "1等賞金,2等賞金,3等賞金,4等賞金\r\n"
+                    "第901回,2014/09/22,6,13,22,28,29,37,14,該当なし,\"12,345,600円\",\"345,600円\",\"8,800円\"\r\n")
                     .toUtf8());
         f.close();
         QCOMPARE(s.run(kAdd + QStringList{"--draw", "901", "--numbers", "6,13,22,28,1,2", "--units", "2"}).code, 0);
-        const CliRun import = run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", s.data, "--keep", "900"});
+        const CliRun import =
+            run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", s.data, "--keep", "900"});
         QCOMPARE(import.code, 0);
         QVERIFY(import.out.contains("first_draw: 2")); // the records are renumbered
         const QJsonObject d = s.run({"account"}).json().value("draws").toArray().at(0).toObject();
@@ -151,15 +153,15 @@ private Q_SLOTS:
         QTest::newRow("five numbers") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5"} << "6つ";
         QTest::newRow("units 0") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,6", "--units", "0"}
                                  << "口数";
-        QTest::newRow("units huge")
-            << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,6", "--units", "99999999999"} << "口数";
+        QTest::newRow("units huge") << add + QStringList{"--draw",      "5",       "--numbers",
+                                                         "1,2,3,4,5,6", "--units", "99999999999"}
+                                    << "口数";
         QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers is required";
         QTest::newRow("negative prize") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "-1"}
                                         << "賞金";
-        QTest::newRow("prize no number")
-            << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "many"} << "賞金";
-        QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"}
-                                << "5等";
+        QTest::newRow("prize no number") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "many"}
+                                         << "賞金";
+        QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"} << "5等";
         QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "bad value";
         QTest::newRow("unknown subcommand") << QStringList{"tickets", "remove"} << "unknown subcommand";
     }

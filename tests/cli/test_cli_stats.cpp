@@ -69,9 +69,9 @@ void CliStatsTest::every_number_of_the_shipped_history()
     QCOMPARE(load_draw_file(h, kShippedFile), LoadResult::Loaded);
     const QJsonArray list = stats_of(kShippedFile);
     QCOMPARE(list.size(), 43);
-    const QStringList keys = {"affinity_best", "affinity_worst", "bonus_count", "graph_y", "interval_count",
-                              "lab_bgen", "lab_gen", "lab_hz", "lab_number", "mean_interval", "next_best",
-                              "next_worst", "number", "waves"};
+    const QStringList keys = {"affinity_best", "affinity_worst", "bonus_count", "graph_y",    "interval_count",
+                              "lab_bgen",      "lab_gen",        "lab_hz",      "lab_number", "mean_interval",
+                              "next_best",     "next_worst",     "number",      "waves"};
     for (int n = 1; n <= 43; ++n) {
         const QJsonObject o = list[n - 1].toObject();
         QCOMPARE(o.keys(), keys);
@@ -260,8 +260,8 @@ void CliStatsTest::axis_of_a_later_history_data()
     QTest::addColumn<QStringList>("axis"); // empty: no lab_gura
     QTest::newRow("draws 1200..2099") << 1200 << 2099
                                       << QStringList{"2099", "2109", "2119", "2129", "2139", "2149", "2159"};
-    QTest::newRow("empty from draw 1200") << 1200 << 1199
-                                          << QStringList{"1199", "1209", "1219", "1229", "1239", "1249", "1259"};
+    QTest::newRow("empty from draw 1200")
+        << 1200 << 1199 << QStringList{"1199", "1209", "1219", "1229", "1239", "1249", "1259"};
     QTest::newRow("draws 1..900") << 1 << 900 << QStringList{};
 }
 

@@ -19,48 +19,51 @@ private Q_SLOTS:
         // Every command's help lists its options, what it prints and its exit statuses.
         const QStringList common{"--data FILE", "-h, --help", "--version", "exit status: 0"};
         QTest::newRow("predict") << "predict" << QStringList{"--help"}
-                                 << common +
-                QStringList{"usage: nemuralto-cli predict [--data FILE] [--settings FILE] "
-                            "[--tables] [--report FILE] [--record]\n",
-                            "--settings FILE",
-                            "--report FILE",
-                            "com_kumi",
-                            "combinations",
-                            "2 bad option or settings"};
+                                 << common + QStringList{"usage: nemuralto-cli predict [--data FILE] [--settings FILE] "
+                                                         "[--tables] [--report FILE] [--record]\n",
+                                                         "--settings FILE",
+                                                         "--report FILE",
+                                                         "com_kumi",
+                                                         "combinations",
+                                                         "2 bad option or settings"};
         QTest::newRow("predict -h") << "predict" << QStringList{"-h"} << QStringList{"usage: nemuralto-cli predict"};
         QTest::newRow("help after other options") << "predict" << QStringList{"--tables", "--data", "x", "--help"}
                                                   << QStringList{"usage: nemuralto-cli predict"};
         QTest::newRow("stats") << "stats" << QStringList{"--help"}
-                               << common +
-                QStringList{"usage: nemuralto-cli stats [--data FILE]\n", "lab_hz", "graph_y", "2 wrong usage"};
+                               << common + QStringList{"usage: nemuralto-cli stats [--data FILE]\n", "lab_hz",
+                                                       "graph_y", "2 wrong usage"};
         QTest::newRow("update") << "update" << QStringList{"--help"}
-                                << common +
-                QStringList{"[--pause-ms N]",
-                            "--host HOST",
-                            "--port PORT",
-                            "--date DATE",
-                            "YYYY/MM/DD",
-                            "merged draws: N",
-                            "4 the data file could not be written"};
-        QTest::newRow("import") << "import" << QStringList{"--help"}
-                                << common +
-                QStringList{"usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite]\n",
-                            "開催回",
-                            "otherwise 900",
-                            "added draws: N",
-                            "first_draw: N",
-                            "conflicts without --overwrite"};
+                                << common + QStringList{"[--pause-ms N]",
+                                                        "--host HOST",
+                                                        "--port PORT",
+                                                        "--date DATE",
+                                                        "YYYY/MM/DD",
+                                                        "merged draws: N",
+                                                        "4 the data file could not be written"};
+        QTest::newRow("import")
+            << "import" << QStringList{"--help"}
+            << common + QStringList{"usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite]\n",
+                                    "開催回",
+                                    "otherwise 900",
+                                    "added draws: N",
+                                    "first_draw: N",
+                                    "conflicts without --overwrite"};
         QTest::newRow("export") << "export" << QStringList{"--help"}
-                                << common +
-                QStringList{"usage: nemuralto-cli export [--data FILE] [--csv FILE]\n", "empty date column",
-                            "exported draws: N", "1 damaged or missing data file"};
+                                << common + QStringList{"usage: nemuralto-cli export [--data FILE] [--csv FILE]\n",
+                                                        "empty date column", "exported draws: N",
+                                                        "1 damaged or missing data file"};
         QTest::newRow("shift") << "shift" << QStringList{"--help"}
-                               << common +
-                QStringList{"usage: nemuralto-cli shift [--data FILE] [--drop K]\n", "default 100",
-                            "dropped draws: K", "first_draw: N", "K more than the entered draws"};
-        QTest::newRow("the tool") << "--help" << QStringList{}
-                                  << QStringList{"usage: nemuralto-cli COMMAND", "predict", "stats", "update", "import",
-                                                 "export", "shift", "--version"};
+                               << common + QStringList{"usage: nemuralto-cli shift [--data FILE] [--drop K]\n",
+                                                       "default 100", "dropped draws: K", "first_draw: N",
+                                                       "K more than the entered draws"};
+        QTest::newRow("the tool") << "--help" << QStringList{} << QStringList{"usage: nemuralto-cli COMMAND",
+                                                                              "predict",
+                                                                              "stats",
+                                                                              "update",
+                                                                              "import",
+                                                                              "export",
+                                                                              "shift",
+                                                                              "--version"};
         QTest::newRow("the tool -h") << "-h" << QStringList{} << QStringList{"usage: nemuralto-cli COMMAND"};
     }
     void help()
@@ -141,10 +144,10 @@ private Q_SLOTS:
             << "update" << QStringList{"--pause-ms", "-1"} << "bad value '-1' for --pause-ms";
         QTest::newRow("import: no CSV file") << "import" << QStringList{} << "--csv FILE is required";
         QTest::newRow("import: CSV name missing") << "import" << QStringList{"--csv"} << "--csv needs a file name";
-        QTest::newRow("import: keep 1000") << "import" << QStringList{"--csv", "x.csv", "--keep", "1000"}
-                                           << "bad value '1000' for --keep";
-        QTest::newRow("import: keep not a number") << "import" << QStringList{"--csv", "x.csv", "--keep=all"}
-                                                   << "bad value 'all' for --keep";
+        QTest::newRow("import: keep 1000")
+            << "import" << QStringList{"--csv", "x.csv", "--keep", "1000"} << "bad value '1000' for --keep";
+        QTest::newRow("import: keep not a number")
+            << "import" << QStringList{"--csv", "x.csv", "--keep=all"} << "bad value 'all' for --keep";
         QTest::newRow("import: value for --overwrite")
             << "import" << QStringList{"--csv", "x.csv", "--overwrite=yes"} << "'--overwrite'";
         QTest::newRow("export: no CSV file") << "export" << QStringList{"--data", "x"} << "--csv FILE is required";
@@ -165,8 +168,7 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         // A command names itself and shows its synopsis; the tool shows its own.
-        const bool known =
-            QStringList{"predict", "stats", "update", "import", "export", "shift"}.contains(command);
+        const bool known = QStringList{"predict", "stats", "update", "import", "export", "shift"}.contains(command);
         const QString usage = QStringLiteral("usage: nemuralto-cli ") + (known ? command : QStringLiteral("COMMAND"));
         QVERIFY2(r.err.contains(usage), qPrintable(r.err));
         if (known)

@@ -193,8 +193,11 @@ void Analysis2dTest::matches_draw_by_draw_count()
             for (int y = 1; y <= kNumbers; ++y)
                 if (t->transition_permille[j][x][y] != expected[j][x][y])
                     QFAIL(qPrintable(QString("lag index %1, %2 -> %3: %4, expected %5")
-                                         .arg(j).arg(x).arg(y)
-                                         .arg(t->transition_permille[j][x][y]).arg(expected[j][x][y])));
+                                         .arg(j)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(t->transition_permille[j][x][y])
+                                         .arg(expected[j][x][y])));
 
     for (int n = 1; n <= kNumbers; ++n) {
         int score = 0;

@@ -183,8 +183,12 @@ void Analysis2dwTest::matches_pair_by_pair_count()
                 for (int z = 1; z <= kNumbers; ++z)
                     if (t->pair_follow_permille[j][x][y][z] != expected[j][z])
                         QFAIL(qPrintable(QString("lag index %1, (%2, %3) -> %4: %5, expected %6")
-                                             .arg(j).arg(x).arg(y).arg(z)
-                                             .arg(t->pair_follow_permille[j][x][y][z]).arg(expected[j][z])));
+                                             .arg(j)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(z)
+                                             .arg(t->pair_follow_permille[j][x][y][z])
+                                             .arg(expected[j][z])));
         }
     }
     for (int lag = 1; lag <= 5; ++lag)

@@ -35,9 +35,7 @@ void analyse(EngineTables& t, const DrawHistory& h)
 // inside the sorted order, not at its end.
 DrawHistory three_draws()
 {
-    return history_of({{{1, 5, 20, 28, 35, 40}, 12},
-                       {{3, 8, 15, 22, 30, 43}, 38},
-                       {{6, 14, 25, 29, 33, 41}, 2}});
+    return history_of({{{1, 5, 20, 28, 35, 40}, 12}, {{3, 8, 15, 22, 30, 43}, 38}, {{6, 14, 25, 29, 33, 41}, 2}});
 }
 
 // A history whose draw d has `lowest[d - 1]` as its lowest number and 37..42 above it.
@@ -79,9 +77,9 @@ private Q_SLOTS:
             for (int s = 1; s <= 7; ++s)
                 QCOMPARE(int(t->sorted_draws[s][d]), sorted[d - 1][s - 1]);
 
-        QCOMPARE(int(t->step_change_1[1][1]), 2);  // 1 -> 3
+        QCOMPARE(int(t->step_change_1[1][1]), 2); // 1 -> 3
         QCOMPARE(int(t->step_change_1[1][3]), -1); // 3 -> 2
-        QCOMPARE(int(t->step_change_2[1][1]), 1);  // 1 -> 2
+        QCOMPARE(int(t->step_change_2[1][1]), 1); // 1 -> 2
         QCOMPARE(int(t->step_change_1[7][40]), 3); // 40 -> 43
         // The third draw has no successor: nothing is learned for its values.
         QCOMPARE(int(t->step_count_1[1][2]), 0);

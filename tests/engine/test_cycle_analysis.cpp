@@ -138,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("as_bonus");
         QTest::addColumn<QList<double>>("centres");
 
-        QTest::newRow("single miss bridged, first to last") << 15 << QList<int>{10, 11, 13} << false << QList<double>{11.5};
+        QTest::newRow("single miss bridged, first to last")
+            << 15 << QList<int>{10, 11, 13} << false << QList<double>{11.5};
         QTest::newRow("single appearance") << 23 << QList<int>{20} << false << QList<double>{20};
         QTest::newRow("30 and 32 are one cluster") << 35 << QList<int>{30, 32} << false << QList<double>{31};
         QTest::newRow("two misses split 40 and 43") << 46 << QList<int>{40, 43} << false << QList<double>{40, 43};
@@ -317,7 +318,8 @@ private Q_SLOTS:
             for (int kind = 1; kind <= 3; ++kind) {
                 const auto& w = t->cycle_wave[kind][n];
                 const float peak = *std::max_element(w.begin() + h.draw_count, w.end());
-                QVERIFY2(std::fabs(peak - 2.0f) <= 1.0e-4f, qPrintable(QStringLiteral("kind %1 number %2 peak %3").arg(kind).arg(n).arg(peak)));
+                QVERIFY2(std::fabs(peak - 2.0f) <= 1.0e-4f,
+                         qPrintable(QStringLiteral("kind %1 number %2 peak %3").arg(kind).arg(n).arg(peak)));
             }
         }
     }
@@ -393,7 +395,8 @@ private Q_SLOTS:
         const auto t = analyse(h, 1, static_cast<int16_t>(draws));
         QCOMPARE(int(t->interval_count[kN]), intervals);
         QCOMPARE(centre_count(*t, kN), std::min(clusters, 200));
-        QCOMPARE(t->cluster_centres[kN][std::min(clusters, 200)], Fixed::from_int(3 * (std::min(clusters, 200) - 1) + 1));
+        QCOMPARE(t->cluster_centres[kN][std::min(clusters, 200)],
+                 Fixed::from_int(3 * (std::min(clusters, 200) - 1) + 1));
         if (usable)
             QCOMPARE(t->number_cycle[kN].mean_interval.raw, 30000);
         else

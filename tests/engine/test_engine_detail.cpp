@@ -24,7 +24,10 @@ private Q_SLOTS:
             const int32_t* table = tables.table(total, detail::PerMilleTables::kLargestCount);
             for (int32_t c = 0; c <= detail::PerMilleTables::kLargestCount; ++c)
                 if (table[c] != detail::per_mille(c, total))
-                    QFAIL(qPrintable(QString("%1 of %2: %3, expected %4").arg(c).arg(total).arg(table[c])
+                    QFAIL(qPrintable(QString("%1 of %2: %3, expected %4")
+                                         .arg(c)
+                                         .arg(total)
+                                         .arg(table[c])
                                          .arg(detail::per_mille(c, total))));
         }
     }
@@ -66,8 +69,8 @@ private Q_SLOTS:
     void fixed_from_double_matches_fixed()
     {
         // 4.7e14 and -4.7e14 lie beyond the shortcut's range but inside the fixed-point range.
-        std::vector<double> values{0.0, -0.0, 0.00005, 0.00015, 0.00025, 1.23445, 1.23455, 6.2831854820251465,
-                                   -0.00005, -1.23455, 4.5e14, 4.7e14, -4.7e14};
+        std::vector<double> values{0.0,      -0.0,     0.00005, 0.00015, 0.00025, 1.23445, 1.23455, 6.2831854820251465,
+                                   -0.00005, -1.23455, 4.5e14,  4.7e14,  -4.7e14};
         for (int64_t k = 0; k < 2000; ++k) {
             values.push_back((static_cast<double>(k) + 0.5) / 10000.0);
             values.push_back(static_cast<double>(static_cast<float>(k * 0.0031415927)));
@@ -89,7 +92,8 @@ private Q_SLOTS:
         DrawHistory h;
         for (int d = 1; d <= 300; ++d) {
             for (int n = 0; n <= kNumbers; ++n)
-                h.draw_flags[d][n] = static_cast<uint8_t>(random() % 4 == 0 ? random() % 3 : (random() % 5 == 0 ? 255 : 0));
+                h.draw_flags[d][n] =
+                    static_cast<uint8_t>(random() % 4 == 0 ? random() % 3 : (random() % 5 == 0 ? 255 : 0));
             h.draw_flags[d][kBonusColumn] = static_cast<uint8_t>(random() % 60);
         }
         h.draw_count = 300;

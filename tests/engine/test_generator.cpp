@@ -120,8 +120,8 @@ void GeneratorTest::combinations_respect_bounds()
             }
             explained = explained || ok;
         }
-        QVERIFY2(explained, qPrintable(QString("%1 %2 %3 %4 %5 %6")
-                                           .arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]).arg(c[4]).arg(c[5])));
+        QVERIFY2(explained,
+                 qPrintable(QString("%1 %2 %3 %4 %5 %6").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]).arg(c[4]).arg(c[5])));
     }
 
     for (int page = 1; page <= 4; ++page)
@@ -151,8 +151,8 @@ void GeneratorTest::companion_list_is_sorted_by_affinity()
         QCOMPARE(int(t->companion_list[p].value), t->affinity[f][x]);
         if (p > 1) {
             const auto& prev = t->companion_list[p - 1];
-            QVERIFY(prev.value > t->companion_list[p].value
-                    || (prev.value == t->companion_list[p].value && prev.number > x));
+            QVERIFY(prev.value > t->companion_list[p].value ||
+                    (prev.value == t->companion_list[p].value && prev.number > x));
         }
     }
 }

@@ -49,8 +49,9 @@ DrawHistory damaged_history()
         for (unsigned i = 0; i < mains; ++i)
             h.draw_flags[d][1 + random() % 43] = 1;
         const unsigned kind = random() % 10;
-        h.draw_flags[d][kBonusColumn] =
-            static_cast<uint8_t>(kind < 6 ? 1 + random() % 43 : kind < 8 ? 44 + random() % 200 : 0);
+        h.draw_flags[d][kBonusColumn] = static_cast<uint8_t>(kind < 6   ? 1 + random() % 43
+                                                             : kind < 8 ? 44 + random() % 200
+                                                                        : 0);
         if (kind == 9)
             h.draw_flags[d][1 + random() % 43] = 2;
     }
@@ -131,7 +132,9 @@ private Q_SLOTS:
     {
         QFETCH(int, history);
         QFETCH(quint64, checksum);
-        const DrawHistory h = history == -1 ? damaged_history() : history == -2 ? repeated_history() : real_history(history);
+        const DrawHistory h = history == -1   ? damaged_history()
+                              : history == -2 ? repeated_history()
+                                              : real_history(history);
         QCOMPARE(tables_sum(h), checksum);
     }
 };

@@ -25,7 +25,10 @@ std::vector<int> expected_ranking(const QList<int>& scores)
     return order;
 }
 
-QList<int> scores_all(int value) { return QList<int>(kNumbers, value); }
+QList<int> scores_all(int value)
+{
+    return QList<int>(kNumbers, value);
+}
 
 QList<int> scores_with(int base, std::initializer_list<std::pair<int, int>> set)
 {
@@ -63,11 +66,10 @@ void RankingTest::rank_scores_orders_by_score_data()
     QTest::newRow("all 0") << scores_all(0) << QList<int>{43, 42, 41, 40};
     QTest::newRow("all equal 250") << scores_all(250) << QList<int>{43, 42, 41, 40};
     QTest::newRow("3 and 8 tie at 5") << scores_with(1, {{3, 5}, {8, 5}}) << QList<int>{8, 3, 43, 42};
-    QTest::newRow("full 16-bit range") << scores_with(0, {{1, 32767}, {2, 32767}, {43, 1}})
-                                       << QList<int>{2, 1, 43, 42};
+    QTest::newRow("full 16-bit range") << scores_with(0, {{1, 32767}, {2, 32767}, {43, 1}}) << QList<int>{2, 1, 43, 42};
     // Negative scores rank last, among themselves by descending score, higher number first.
-    QTest::newRow("negative scores")
-        << scores_with(0, {{2, -1}, {5, -3}, {9, -1}, {40, -32768}, {41, 7}}) << QList<int>{41, 43, 42, 39};
+    QTest::newRow("negative scores") << scores_with(0, {{2, -1}, {5, -3}, {9, -1}, {40, -32768}, {41, 7}})
+                                     << QList<int>{41, 43, 42, 39};
 
     QList<int> mixed;
     for (int n = 1; n <= kNumbers; ++n)
@@ -195,7 +197,7 @@ void RankingTest::no_analysis_gives_descending_numbers()
 void RankingTest::stored_totals_round_half_even_data()
 {
     QTest::addColumn<QList<int>>("bounds"); // U1, L1, U2, L2
-    QTest::addColumn<QList<int>>("ranks");  // of number 20 in analyses 1 and 2
+    QTest::addColumn<QList<int>>("ranks"); // of number 20 in analyses 1 and 2
     QTest::addColumn<QString>("total");
     QTest::addColumn<int>("stored");
 
@@ -238,17 +240,15 @@ void RankingTest::exact_total_compared_with_rounded_data()
     // Number 3 is placed before number 7; 7 goes in front when 3's stored (rounded) total is not
     // above 7's exact total.
     QTest::newRow("lower total, not below the rounded one")
-        << QList<int>{1, 39} << QList<int>{7, 22} << QStringLiteral("290.4444") << QStringLiteral("290.3333")
-        << 290 << true;
+        << QList<int>{1, 39} << QList<int>{7, 22} << QStringLiteral("290.4444") << QStringLiteral("290.3333") << 290
+        << true;
     QTest::newRow("lower total, below the rounded one")
-        << QList<int>{1, 39} << QList<int>{7, 23} << QStringLiteral("290.4444") << QStringLiteral("289.3333")
-        << 290 << false;
-    QTest::newRow("equal totals, rounded up")
-        << QList<int>{1, 2} << QList<int>{2, 1} << QStringLiteral("471.8889") << QStringLiteral("471.8889")
-        << 472 << false;
-    QTest::newRow("equal totals, rounded down")
-        << QList<int>{1, 39} << QList<int>{39, 1} << QStringLiteral("290.4444") << QStringLiteral("290.4444")
-        << 290 << true;
+        << QList<int>{1, 39} << QList<int>{7, 23} << QStringLiteral("290.4444") << QStringLiteral("289.3333") << 290
+        << false;
+    QTest::newRow("equal totals, rounded up") << QList<int>{1, 2} << QList<int>{2, 1} << QStringLiteral("471.8889")
+                                              << QStringLiteral("471.8889") << 472 << false;
+    QTest::newRow("equal totals, rounded down") << QList<int>{1, 39} << QList<int>{39, 1} << QStringLiteral("290.4444")
+                                                << QStringLiteral("290.4444") << 290 << true;
 }
 
 void RankingTest::exact_total_compared_with_rounded()

@@ -80,8 +80,8 @@ void ShortHistoriesTest::whole_pass_stays_in_range()
             for (int y = 1; y <= kNumbers; ++y) {
                 QVERIFY(t->transition_permille[j][x][y] >= 0 && t->transition_permille[j][x][y] <= max_share);
                 for (int z = 1; z <= kNumbers; ++z)
-                    QVERIFY(t->pair_follow_permille[j][x][y][z] >= 0
-                            && t->pair_follow_permille[j][x][y][z] <= max_share);
+                    QVERIFY(t->pair_follow_permille[j][x][y][z] >= 0 &&
+                            t->pair_follow_permille[j][x][y][z] <= max_share);
             }
     for (int n = 1; n <= kNumbers; ++n) {
         QVERIFY(t->score_2d[n] >= 0 && t->score_2d[n] <= 5 * 7 * max_share);

@@ -52,41 +52,41 @@ private Q_SLOTS:
 
 void DataLocationTest::rule_data()
 {
-    QTest::addColumn<bool>("beside");           // a loto6.dat beside the program
-    QTest::addColumn<bool>("shipped");          // <prefix>/share/nemuralto/loto6.dat
+    QTest::addColumn<bool>("beside"); // a loto6.dat beside the program
+    QTest::addColumn<bool>("shipped"); // <prefix>/share/nemuralto/loto6.dat
     QTest::addColumn<bool>("program_read_only");
-    QTest::addColumn<QByteArray>("user_file");  // already in the user's folder; empty: none
-    QTest::addColumn<bool>("user_blocked");     // the user's folder cannot be created
+    QTest::addColumn<QByteArray>("user_file"); // already in the user's folder; empty: none
+    QTest::addColumn<bool>("user_blocked"); // the user's folder cannot be created
     QTest::addColumn<bool>("make");
     QTest::addColumn<bool>("in_user_folder");
     QTest::addColumn<bool>("created");
     QTest::addColumn<bool>("read_only");
-    QTest::addColumn<int>("loads");             // draw_count of the file to load; -1 damaged
+    QTest::addColumn<int>("loads"); // draw_count of the file to load; -1 damaged
 
     const QByteArray older = encode_draw_file(real_history(450));
     QByteArray damaged = older;
     damaged[48 * 10 + 3] = '7';
 
-    QTest::newRow("writable program folder") << true << true << false << QByteArray() << false << true
-                                             << false << false << false << 300;
-    QTest::newRow("portable copy, nothing shared") << true << false << false << QByteArray() << false << true
-                                                   << false << false << false << 300;
-    QTest::newRow("build folder without its file") << false << false << false << QByteArray() << false << true
-                                                   << false << false << false << -1;
-    QTest::newRow("installed, first start") << false << true << false << QByteArray() << false << true
-                                            << true << true << false << 900;
-    QTest::newRow("read-only program folder, first start") << true << true << true << QByteArray() << false << true
-                                                           << true << true << false << 900;
-    QTest::newRow("installed, only looking") << false << true << false << QByteArray() << false << false
-                                             << true << false << false << -1;
-    QTest::newRow("user file kept, shipped one newer") << false << true << false << older << false << true
-                                                       << true << false << false << 450;
-    QTest::newRow("user folder not creatable") << false << true << false << QByteArray() << true << true
-                                               << true << false << true << 900;
-    QTest::newRow("damaged user file") << false << true << false << damaged << false << true
-                                       << true << false << false << -1;
-    QTest::newRow("installed without a shipped history") << false << false << true << QByteArray() << false << true
-                                                         << true << false << false << -1;
+    QTest::newRow("writable program folder")
+        << true << true << false << QByteArray() << false << true << false << false << false << 300;
+    QTest::newRow("portable copy, nothing shared")
+        << true << false << false << QByteArray() << false << true << false << false << false << 300;
+    QTest::newRow("build folder without its file")
+        << false << false << false << QByteArray() << false << true << false << false << false << -1;
+    QTest::newRow("installed, first start")
+        << false << true << false << QByteArray() << false << true << true << true << false << 900;
+    QTest::newRow("read-only program folder, first start")
+        << true << true << true << QByteArray() << false << true << true << true << false << 900;
+    QTest::newRow("installed, only looking")
+        << false << true << false << QByteArray() << false << false << true << false << false << -1;
+    QTest::newRow("user file kept, shipped one newer")
+        << false << true << false << older << false << true << true << false << false << 450;
+    QTest::newRow("user folder not creatable")
+        << false << true << false << QByteArray() << true << true << true << false << true << 900;
+    QTest::newRow("damaged user file") << false << true << false << damaged << false << true << true << false << false
+                                       << -1;
+    QTest::newRow("installed without a shipped history")
+        << false << false << true << QByteArray() << false << true << true << false << false << -1;
 }
 
 void DataLocationTest::rule()

@@ -112,12 +112,11 @@ void DrawCsvTest::reads_good_files_data()
                                             "1,2000-10-05,2,8,10,13,27,30,39\n"
                                             "2,2000-10-12,1,9,16,20,21,43,5\n")
                                     << two;
-    QTest::newRow("BOM, CR LF")
-        << utf8("\xEF\xBB\xBF"
-                "draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
-                "1,2000-10-05,2,8,10,13,27,30,39\r\n"
-                "2,2000-10-12,1,9,16,20,21,43,5\r\n")
-        << two;
+    QTest::newRow("BOM, CR LF") << utf8("\xEF\xBB\xBF"
+                                        "draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
+                                        "1,2000-10-05,2,8,10,13,27,30,39\r\n"
+                                        "2,2000-10-12,1,9,16,20,21,43,5\r\n")
+                                << two;
     QTest::newRow("empty fields after the header's columns, a blank last line without line end")
         << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,\n"
                 "1,2000-10-05,2,8,10,13,27,30,39\n"
@@ -156,9 +155,10 @@ void DrawCsvTest::reads_good_files_data()
                 "第1回,2000/10/05,2,8,10,13,27,30,39,1,\"1,234円\"\n")
         << QStringLiteral("1: 2 8 10 13 27 30 + 39 (2000/10/05) | 2: 1 9 16 20 21 43 + 5 (2000/10/12)");
     QTest::newRow("Japanese layout, code page 932, full-width header and digits, no date format")
-        << cp932(QStringLiteral("ＢＯＮＵＳ数字,第６数字,第５数字,第４数字,第３数字,第２数字,第１数字,日付,開催回,備考\r\n"
-                                "５,43,21,20,16,9,１,平成12年10月12日,第２回,～①\r\n"
-                                "39,30,27,13,10,8,2,平成12年10月5日,第1回,\r\n"))
+        << cp932(QStringLiteral(
+               "ＢＯＮＵＳ数字,第６数字,第５数字,第４数字,第３数字,第２数字,第１数字,日付,開催回,備考\r\n"
+               "５,43,21,20,16,9,１,平成12年10月12日,第２回,～①\r\n"
+               "39,30,27,13,10,8,2,平成12年10月5日,第1回,\r\n"))
         << QStringLiteral("1: 2 8 10 13 27 30 + 39 (平成12年10月5日) | 2: 1 9 16 20 21 43 + 5 (平成12年10月12日)");
 }
 
@@ -183,36 +183,41 @@ void DrawCsvTest::refuses_bad_files_data()
 
     // The whole file.
     QTest::newRow("empty") << QByteArray() << 0 << QStringLiteral("ファイルが空です。");
-    QTest::newRow("only a BOM and blank lines") << utf8("\xEF\xBB\xBF\r\n \r\n") << 0 << QStringLiteral("ファイルが空です。");
+    QTest::newRow("only a BOM and blank lines")
+        << utf8("\xEF\xBB\xBF\r\n \r\n") << 0 << QStringLiteral("ファイルが空です。");
     QTest::newRow("header only") << QByteArray(kHeader) << 0 << QStringLiteral("当せん番号の行がありません。");
     QTest::newRow("NUL bytes") << QByteArray(kHeader).replace(',', '\0') << 0
                                << QStringLiteral("テキストファイルではありません。");
-    QTest::newRow("neither UTF-8 nor cp932") << QByteArray(kHeader) + "1,\xFF\xFE\x81\n" << 0
-                                             << QStringLiteral("テキストファイルではありません。");
+    QTest::newRow("neither UTF-8 nor cp932") << QByteArray(kHeader) + "1,\xFF\xFE\x81\n"
+                                             << 0 << QStringLiteral("テキストファイルではありません。");
     QTest::newRow("control character") << own("2,\x01,1,9,16,20,21,43,5\n") << 0
                                        << QStringLiteral("テキストファイルではありません。");
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "d\0r\0a\0w\0", 10) << 0
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "d\0r\0a\0w\0",
+                                          10)
+                            << 0
                             << QStringLiteral("UTF-16のファイルは読めません。UTF-8かShift-JISで保存してください。");
     QTest::newRow("too big") << QByteArray(kMaxCsvBytes + 1, ' ') << 0
                              << QStringLiteral("ファイルが大きすぎます（16MiBまでです）。");
 
     // The header.
-    const QString wrong_header = QStringLiteral(
-        "見出しが正しくありません。「draw,date,n1,n2,n3,n4,n5,n6,bonus」"
-        "または「開催回,日付,第1数字,…,第6数字,BONUS数字」の見出しが必要です。");
-    QTest::newRow("no header") << utf8("1,2000-10-05,2,8,10,13,27,30,39\n") << 1 << QStringLiteral("1行目: ") + wrong_header;
+    const QString wrong_header =
+        QStringLiteral("見出しが正しくありません。「draw,date,n1,n2,n3,n4,n5,n6,bonus」"
+                       "または「開催回,日付,第1数字,…,第6数字,BONUS数字」の見出しが必要です。");
+    QTest::newRow("no header") << utf8("1,2000-10-05,2,8,10,13,27,30,39\n") << 1
+                               << QStringLiteral("1行目: ") + wrong_header;
     QTest::newRow("header after blank lines") << utf8("\n\nfoo,bar\n") << 3 << QStringLiteral("3行目: ") + wrong_header;
     QTest::newRow("Japanese header lacks a column")
         << utf8("開催回,日付,第1数字,第2数字,第4数字,第5数字,第6数字,BONUS数字\n") << 1
         << QStringLiteral("1行目: 見出しに「第3数字」の列がありません。");
-    QTest::newRow("own header lacks the date") << utf8("draw,n1,n2,n3,n4,n5,n6,bonus\n") << 1
-                                               << QStringLiteral("1行目: 見出しに「date」の列がありません。");
+    QTest::newRow("own header lacks the date")
+        << utf8("draw,n1,n2,n3,n4,n5,n6,bonus\n") << 1 << QStringLiteral("1行目: 見出しに「date」の列がありません。");
     QTest::newRow("column named twice") << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,開催回\n") << 1
                                         << QStringLiteral("1行目: 見出しに「開催回」の列が2つあります。");
 
     // Rows.
-    QTest::newRow("row shorter than the header") << own("2,x,1,9,16\n") << 3
-                                                 << QStringLiteral("3行目: 列が足りません（見出しは9列ですが5列です）。");
+    QTest::newRow("row shorter than the header")
+        << own("2,x,1,9,16\n") << 3 << QStringLiteral("3行目: 列が足りません（見出しは9列ですが5列です）。");
     QTest::newRow("Japanese row shorter than its columns")
         << utf8("日付,開催回,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,備考,BONUS数字\n"
                 "x,1,2,8,10,13,27,30,,39\n"
@@ -221,43 +226,48 @@ void DrawCsvTest::refuses_bad_files_data()
     // Rows that would be read shifted: one field too many or too few before the last column.
     QTest::newRow("seven numbers") << own("2,x,1,9,16,20,21,43,5,7\n") << 3
                                    << QStringLiteral("3行目: 列が多すぎます（見出しは9列ですが10列です）。");
-    QTest::newRow("unquoted comma in the date") << own("2,2000/10,12,1,9,16,20,21,43,5\n") << 3
-                                                << QStringLiteral("3行目: 列が多すぎます（見出しは9列ですが10列です）。");
+    QTest::newRow("unquoted comma in the date")
+        << own("2,2000/10,12,1,9,16,20,21,43,5\n") << 3
+        << QStringLiteral("3行目: 列が多すぎます（見出しは9列ですが10列です）。");
     QTest::newRow("a field missing before further columns")
         << utf8("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数\n"
                 "1,x,2,8,10,13,27,30,39,0\n"
                 "2,x,1,9,16,20,21,5,2\n")
         << 3 << QStringLiteral("3行目: 列が足りません（見出しは10列ですが9列です）。");
     // A file cut inside its last field cannot be told from a whole one.
-    QTest::newRow("no line end after the last row") << own("2,x,1,9,16,20,21,43,1") << 3
-                                                    << QStringLiteral("3行目: 行が途中で終わっています。");
-    QTest::newRow("cut inside the last row") << own("2,x,1,9,16") << 3
-                                             << QStringLiteral("3行目: 行が途中で終わっています。");
-    QTest::newRow("header without line end") << QByteArray(kHeader).chopped(1) << 1
-                                             << QStringLiteral("1行目: 行が途中で終わっています。");
-    QTest::newRow("unterminated quote at the end") << own("2,\"x,1,9,16,20,21,43,5\n") << 3
-                                                   << QStringLiteral("3行目: 引用符（\"）が閉じられていません。");
-    QTest::newRow("quote inside a field") << own("2,a\"b,1,9,16,20,21,43,5\n") << 3
-                                          << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
-    QTest::newRow("text after a closing quote") << own("2,\"a\"b,1,9,16,20,21,43,5\n") << 3
-                                                << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
+    QTest::newRow("no line end after the last row")
+        << own("2,x,1,9,16,20,21,43,1") << 3 << QStringLiteral("3行目: 行が途中で終わっています。");
+    QTest::newRow("cut inside the last row")
+        << own("2,x,1,9,16") << 3 << QStringLiteral("3行目: 行が途中で終わっています。");
+    QTest::newRow("header without line end")
+        << QByteArray(kHeader).chopped(1) << 1 << QStringLiteral("1行目: 行が途中で終わっています。");
+    QTest::newRow("unterminated quote at the end")
+        << own("2,\"x,1,9,16,20,21,43,5\n") << 3 << QStringLiteral("3行目: 引用符（\"）が閉じられていません。");
+    QTest::newRow("quote inside a field")
+        << own("2,a\"b,1,9,16,20,21,43,5\n") << 3 << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
+    QTest::newRow("text after a closing quote")
+        << own("2,\"a\"b,1,9,16,20,21,43,5\n") << 3 << QStringLiteral("3行目: 引用符（\"）の位置が正しくありません。");
     QTest::newRow("line numbers go on after a line end in quotes")
         << own("2,\"a\r\nb\nc\",1,9,16,20,21,43,5\n3,x,1,2,3,4,5,6,0\n") << 6
         << QStringLiteral("6行目: ボーナス数字が1から43の範囲にありません（「0」）。");
-    QTest::newRow("line numbers with CR line ends") << QByteArray(kHeader).replace('\n', '\r') + "\r\r1,x,0,1,2,3,4,5,6\r"
-                                                    << 4 << QStringLiteral("4行目: 本数字が1から43の範囲にありません（「0」）。");
+    QTest::newRow("line numbers with CR line ends")
+        << QByteArray(kHeader).replace('\n', '\r') + "\r\r1,x,0,1,2,3,4,5,6\r" << 4
+        << QStringLiteral("4行目: 本数字が1から43の範囲にありません（「0」）。");
     QTest::newRow("draw number text") << own("abc,x,1,9,16,20,21,43,5\n") << 3
                                       << QStringLiteral("3行目: 開催回が数字ではありません（「abc」）。");
     QTest::newRow("draw number 第x回") << own("第二回,x,1,9,16,20,21,43,5\n") << 3
-                                        << QStringLiteral("3行目: 開催回が数字ではありません（「第二回」）。");
+                                       << QStringLiteral("3行目: 開催回が数字ではありません（「第二回」）。");
     QTest::newRow("draw number 0") << own("0,x,1,9,16,20,21,43,5\n") << 3
                                    << QStringLiteral("3行目: 開催回が1から999999の範囲にありません（「0」）。");
     QTest::newRow("draw number huge") << own("123456789012,x,1,9,16,20,21,43,5\n") << 3
-                                      << QStringLiteral("3行目: 開催回が1から999999の範囲にありません（「123456789012」）。");
-    QTest::newRow("draw number empty") << own(" ,x,1,9,16,20,21,43,5\n") << 3 << QStringLiteral("3行目: 開催回が空欄です。");
+                                      << QStringLiteral(
+                                             "3行目: 開催回が1から999999の範囲にありません（「123456789012」）。");
+    QTest::newRow("draw number empty") << own(" ,x,1,9,16,20,21,43,5\n") << 3
+                                       << QStringLiteral("3行目: 開催回が空欄です。");
     QTest::newRow("main number text") << own("2,x,1,9,1.5,20,21,43,5\n") << 3
                                       << QStringLiteral("3行目: 本数字が数字ではありません（「1.5」）。");
-    QTest::newRow("main number empty") << own("2,x,1,9,,20,21,43,5\n") << 3 << QStringLiteral("3行目: 本数字が空欄です。");
+    QTest::newRow("main number empty") << own("2,x,1,9,,20,21,43,5\n") << 3
+                                       << QStringLiteral("3行目: 本数字が空欄です。");
     QTest::newRow("main number 44") << own("2,x,1,9,16,20,21,44,5\n") << 3
                                     << QStringLiteral("3行目: 本数字が1から43の範囲にありません（「44」）。");
     QTest::newRow("main number negative") << own("2,x,1,9,16,-20,21,43,5\n") << 3
@@ -268,12 +278,14 @@ void DrawCsvTest::refuses_bad_files_data()
                                 << QStringLiteral("3行目: ボーナス数字が数字ではありません（「b」）。");
     QTest::newRow("bonus 44") << own("2,x,1,9,16,20,21,43,44\n") << 3
                               << QStringLiteral("3行目: ボーナス数字が1から43の範囲にありません（「44」）。");
-    QTest::newRow("bonus among the main numbers") << own("2,x,1,9,16,20,21,43,16\n") << 3
-                                                  << QStringLiteral("3行目: ボーナス数字が本数字と重なっています（16）。");
+    QTest::newRow("bonus among the main numbers")
+        << own("2,x,1,9,16,20,21,43,16\n") << 3
+        << QStringLiteral("3行目: ボーナス数字が本数字と重なっています（16）。");
     QTest::newRow("draw twice with other numbers") << own("2,x,1,9,16,20,21,43,5\n\n1,x,2,8,10,13,27,30,38\n") << 5
                                                    << QStringLiteral("5行目: 第1回が2行目にもあり、数字が異なります。");
-    QTest::newRow("long field cut short in the message") << own("2,x,1,9,16,20,21,43,abcdefghijklmnopqrstuvwxyz\n") << 3
-                                                         << QStringLiteral("3行目: ボーナス数字が数字ではありません（「abcdefghijklmnopqrst…」）。");
+    QTest::newRow("long field cut short in the message")
+        << own("2,x,1,9,16,20,21,43,abcdefghijklmnopqrstuvwxyz\n") << 3
+        << QStringLiteral("3行目: ボーナス数字が数字ではありません（「abcdefghijklmnopqrst…」）。");
     QTest::newRow("first fault wins") << own("2,x,1,9,16,20,21,43,44\n3,x,1,2\n") << 3
                                       << QStringLiteral("3行目: ボーナス数字が1から43の範囲にありません（「44」）。");
 }
@@ -318,7 +330,8 @@ void DrawCsvTest::export_bytes_and_round_trip()
     const QByteArray bytes = encode_draw_csv({draw_of(11), dated});
     QCOMPARE(bytes, QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n"
                                "11,,4,5,6,7,8,9,10\r\n"
-                               "12,\"5\xE6\x9C\x88" "4\xE6\x97\xA5, \"\"\xE7\xA5\x9D\"\"\",11,12,13,14,15,16,17\r\n"));
+                               "12,\"5\xE6\x9C\x88"
+                               "4\xE6\x97\xA5, \"\"\xE7\xA5\x9D\"\"\",11,12,13,14,15,16,17\r\n"));
 
     // The export of the shipped history, through a file, reads back as the same draws.
     QTemporaryDir dir;
@@ -363,40 +376,39 @@ void DrawCsvTest::plans_imports_data()
         << none << span(1, 10) << 5 << false << QString() << span(6, 10) << I{} << I{} << 0 << 5 << 0;
     QTest::newRow("file overlaps with the same numbers")
         << span(1, 5) << span(4, 8) << 900 << false << QString() << span(1, 8) << I{} << I{} << 0 << 3 << 0;
-    QTest::newRow("file already held")
-        << span(1, 5) << span(2, 3) << 900 << false << QString() << span(1, 5) << I{} << I{} << 0 << 0 << 0;
+    QTest::newRow("file already held") << span(1, 5) << span(2, 3) << 900 << false << QString() << span(1, 5) << I{}
+                                       << I{} << 0 << 0 << 0;
     QTest::newRow("older file draws fall out")
         << span(10, 12) << span(1, 9) << 4 << false << QString() << span(9, 12) << I{} << I{} << 0 << 1 << 0;
     QTest::newRow("a draw given twice by the file: its first numbers stand")
         << span(1, 3) << span(4, 4) + span(4, 4, 1) << 900 << false << QString() << span(1, 4) << I{} << I{} << 0 << 1
         << 0;
-    QTest::newRow("keep 1") << span(1, 5) << span(6, 6) << 1 << false << QString() << span(6, 6) << I{} << I{} << 0
-                            << 1 << 0;
-    QTest::newRow("keep 999 of more")
-        << span(1, 900) << span(901, 2099) << 999 << false << QString() << span(1101, 2099) << I{} << I{} << 0 << 999
-        << 0;
+    QTest::newRow("keep 1") << span(1, 5) << span(6, 6) << 1 << false << QString() << span(6, 6) << I{} << I{} << 0 << 1
+                            << 0;
+    QTest::newRow("keep 999 of more") << span(1, 900) << span(901, 2099) << 999 << false << QString()
+                                      << span(1101, 2099) << I{} << I{} << 0 << 999 << 0;
 
-    QTest::newRow("conflict refused")
-        << span(1, 5) << span(5, 5, 1) + span(6, 7) << 900 << false
-        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第5回）。") << none << I{5} << I{} << 0 << 0 << 0;
-    QTest::newRow("conflict overwritten")
-        << span(1, 5) << span(4, 5, 1) + span(6, 7) << 900 << true << QString()
-        << span(1, 3) + span(4, 5, 1) + span(6, 7) << I{4, 5} << I{} << 0 << 2 << 2;
+    QTest::newRow("conflict refused") << span(1, 5) << span(5, 5, 1) + span(6, 7) << 900 << false
+                                      << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第5回）。") << none
+                                      << I{5} << I{} << 0 << 0 << 0;
+    QTest::newRow("conflict overwritten") << span(1, 5) << span(4, 5, 1) + span(6, 7) << 900 << true << QString()
+                                          << span(1, 3) + span(4, 5, 1) + span(6, 7) << I{4, 5} << I{} << 0 << 2 << 2;
     QTest::newRow("many conflicts listed short")
         << span(1, 8) << span(1, 8, 1) << 900 << false
-        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第1回、第2回、第3回、第4回、第5回ほか、計8回）。")
+        << QStringLiteral(
+               "ファイルと履歴とで数字が異なる回があります（第1回、第2回、第3回、第4回、第5回ほか、計8回）。")
         << none << I{1, 2, 3, 4, 5, 6, 7, 8} << I{} << 0 << 0 << 0;
     QTest::newRow("conflict outside the kept draws still refused")
         << span(1, 5) << span(1, 1, 1) + span(6, 10) << 3 << false
-        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第1回）。") << none << I{1} << I{} << 0 << 0 << 0;
+        << QStringLiteral("ファイルと履歴とで数字が異なる回があります（第1回）。") << none << I{1} << I{} << 0 << 0
+        << 0;
 
-    QTest::newRow("gap refused")
-        << span(1, 5) << span(8, 9) << 900 << false
-        << QStringLiteral("残す7回の中に抜けている回があります（第6回～第7回、計2回）。") << none << I{} << I{6, 7}
-        << 2 << 0 << 0;
-    QTest::newRow("one missing draw")
-        << span(1, 5) << span(7, 9) << 900 << false << QStringLiteral("残す8回の中に抜けている回があります（第6回）。")
-        << none << I{} << I{6} << 1 << 0 << 0;
+    QTest::newRow("gap refused") << span(1, 5) << span(8, 9) << 900 << false
+                                 << QStringLiteral("残す7回の中に抜けている回があります（第6回～第7回、計2回）。")
+                                 << none << I{} << I{6, 7} << 2 << 0 << 0;
+    QTest::newRow("one missing draw") << span(1, 5) << span(7, 9) << 900 << false
+                                      << QStringLiteral("残す8回の中に抜けている回があります（第6回）。") << none << I{}
+                                      << I{6} << 1 << 0 << 0;
     QTest::newRow("many gaps listed short")
         << V{draw_of(1), draw_of(3), draw_of(5), draw_of(7)} << span(9, 30) + span(50, 50) << 900 << false
         << QStringLiteral("残す27回の中に抜けている回があります（第2回、第4回、第6回ほか、計23回）。") << none << I{}
@@ -411,14 +423,14 @@ void DrawCsvTest::plans_imports_data()
     QTest::newRow("what fits: 999 draws into an empty history")
         << none << span(1, 999) << kKeepWhatFits << false << QString() << span(1, 999) << I{} << I{} << 0 << 999 << 0;
     QTest::newRow("what fits: 999 draws onto themselves")
-        << span(1101, 2099) << span(1101, 2099) << kKeepWhatFits << false << QString() << span(1101, 2099) << I{}
-        << I{} << 0 << 0 << 0;
+        << span(1101, 2099) << span(1101, 2099) << kKeepWhatFits << false << QString() << span(1101, 2099) << I{} << I{}
+        << 0 << 0 << 0;
     QTest::newRow("what fits: more than 999 keep the newest 900")
-        << span(1, 900) << span(901, 1000) << kKeepWhatFits << false << QString() << span(101, 1000) << I{} << I{}
-        << 0 << 100 << 0;
+        << span(1, 900) << span(901, 1000) << kKeepWhatFits << false << QString() << span(101, 1000) << I{} << I{} << 0
+        << 100 << 0;
     QTest::newRow("what fits: draws with a gap keep the newest 900")
-        << none << span(1, 1) + span(10, 909) << kKeepWhatFits << false << QString() << span(10, 909) << I{} << I{}
-        << 0 << 900 << 0;
+        << none << span(1, 1) + span(10, 909) << kKeepWhatFits << false << QString() << span(10, 909) << I{} << I{} << 0
+        << 900 << 0;
 
     QTest::newRow("keep 0") << span(1, 5) << span(6, 6) << 0 << false
                             << QStringLiteral("残す回数は1から999の範囲で指定してください。") << none << I{} << I{} << 0

@@ -77,7 +77,8 @@ std::array<int, 6> first_combination(const EngineTables& t)
 int other_number(std::initializer_list<int> used, const std::array<int, 6>& also)
 {
     for (int n = 1; n <= kNumbers; ++n)
-        if (std::find(used.begin(), used.end(), n) == used.end() && std::find(also.begin(), also.end(), n) == also.end())
+        if (std::find(used.begin(), used.end(), n) == used.end() &&
+            std::find(also.begin(), also.end(), n) == also.end())
             return n;
     return 0;
 }
@@ -227,8 +228,8 @@ private Q_SLOTS:
     {
         const std::vector<RealDraw> draws = real_draws(160);
         BacktestRequest req = request(110, 160, 100);
-        req.settings.com_kumi = 1;         // affinity mode
-        req.settings.chk_sw[2] = false;    // without the two-dimensional W analysis
+        req.settings.com_kumi = 1; // affinity mode
+        req.settings.chk_sw[2] = false; // without the two-dimensional W analysis
         req.settings.rows[0][0] = QStringLiteral("junk"); // the rows given are not used
         req.baseline = true;
         req.simulations = 999;
@@ -307,7 +308,7 @@ private Q_SLOTS:
 
         constexpr int runs = 2000;
         constexpr std::array<int, 3> figures{5, 4, kThirdOrBetter};
-        std::array<std::array<int, 2>, 3> below{};        // [figure][0.05, 0.01]
+        std::array<std::array<int, 2>, 3> below{}; // [figure][0.05, 0.01]
         std::array<std::array<int, 2>, 3> binomial_below{}; // the same for independent tickets
         for (int run = 0; run < runs; ++run) {
             NullSimulation simulation(499);
@@ -342,7 +343,8 @@ private Q_SLOTS:
                 const double level = a == 0 ? 0.05 : 0.01;
                 const double share = below[f][a] / double(runs);
                 const double tolerance = 4 * std::sqrt(level * (1 - level) / runs);
-                QVERIFY2(share <= level + tolerance, qPrintable(QStringLiteral("figure %1 at %2: %3").arg(figures[f]).arg(level).arg(share)));
+                QVERIFY2(share <= level + tolerance,
+                         qPrintable(QStringLiteral("figure %1 at %2: %3").arg(figures[f]).arg(level).arg(share)));
                 if (figures[f] == 5)
                     QVERIFY2(share >= level - tolerance, qPrintable(QStringLiteral("at %1: %2").arg(level).arg(share)));
             }
@@ -376,14 +378,14 @@ private Q_SLOTS:
 
     void refused_input_data()
     {
-        QTest::addColumn<int>("count");      // real draws 1..count
-        QTest::addColumn<int>("gap");        // a draw left out, 0 for none
-        QTest::addColumn<int>("broken");     // a draw whose bonus repeats a main number, 0 for none
+        QTest::addColumn<int>("count"); // real draws 1..count
+        QTest::addColumn<int>("gap"); // a draw left out, 0 for none
+        QTest::addColumn<int>("broken"); // a draw whose bonus repeats a main number, 0 for none
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
         QTest::addColumn<int>("window");
-        QTest::addColumn<int>("ken1");       // com_ken1
-        QTest::addColumn<bool>("analyses");  // any analysis switched on
+        QTest::addColumn<int>("ken1"); // com_ken1
+        QTest::addColumn<bool>("analyses"); // any analysis switched on
         QTest::addColumn<BacktestInputError>("error");
         QTest::addColumn<int>("draw");
         using E = BacktestInputError;
@@ -391,12 +393,12 @@ private Q_SLOTS:
         QTest::newRow("W = 998") << 200 << 0 << 0 << 101 << 101 << 998 << 2 << true << E::None << 0;
         QTest::newRow("no draws") << 0 << 0 << 0 << 101 << 101 << 900 << 2 << true << E::NoDraws << 0;
         QTest::newRow("a draw missing") << 200 << 57 << 0 << 101 << 200 << 900 << 2 << true << E::NotConsecutive << 57;
-        QTest::newRow("an incomplete draw") << 200 << 0 << 12 << 101 << 200 << 900 << 2 << true << E::IncompleteDraw
-                                            << 12;
+        QTest::newRow("an incomplete draw")
+            << 200 << 0 << 12 << 101 << 200 << 900 << 2 << true << E::IncompleteDraw << 12;
         QTest::newRow("100 draws") << 100 << 0 << 0 << 101 << 101 << 900 << 2 << true << E::TooFewDraws << 0;
         QTest::newRow("99 draws before") << 200 << 0 << 0 << 100 << 200 << 900 << 2 << true << E::TargetsOutside << 0;
-        QTest::newRow("past the last draw") << 200 << 0 << 0 << 150 << 201 << 900 << 2 << true << E::TargetsOutside
-                                            << 0;
+        QTest::newRow("past the last draw")
+            << 200 << 0 << 0 << 150 << 201 << 900 << 2 << true << E::TargetsOutside << 0;
         QTest::newRow("first after last") << 200 << 0 << 0 << 150 << 149 << 900 << 2 << true << E::TargetsOutside << 0;
         QTest::newRow("W = 0") << 200 << 0 << 0 << 101 << 200 << 0 << 2 << true << E::WindowOutside << 0;
         QTest::newRow("W = 999") << 200 << 0 << 0 << 101 << 200 << 999 << 2 << true << E::WindowOutside << 0;
@@ -467,11 +469,12 @@ private Q_SLOTS:
                  "# figure,observed,expected,sd,ratio,p_value,p_adjusted\r\n"
                  "# tier1,0,0,0,,1,1\r\n# tier2,0,0,0,,1,1\r\n# tier3,0,0,0,,1,1\r\n# tier4,0,0,0,,1,1\r\n"
                  "# tier5,15,3,1.5,5,0.0001,0.0006\r\n# tier3_or_better,0,0,0,,1,1\r\n"
-                 "# verdict," + backtest_verdict(s.verdict).toUtf8() + "\r\n" +
-                 QByteArray("draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5,"
-                            "total_top6,total_top10,total_top15,2d_top6,2d_top10,2d_top15,2dw_top6,2dw_top10,"
-                            "2dw_top15,cycle_top6,cycle_top10,cycle_top15,branch_top6,branch_top10,branch_top15\r\n"
-                            "1234,1,2,3,4,5,43,7,900,120,0,1,0,4,15,3,4,5,1,2,3,,,,0,0,1,2,2,2\r\n"));
+                 "# verdict," +
+                     backtest_verdict(s.verdict).toUtf8() + "\r\n" +
+                     QByteArray("draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5,"
+                                "total_top6,total_top10,total_top15,2d_top6,2d_top10,2d_top15,2dw_top6,2dw_top10,"
+                                "2dw_top15,cycle_top6,cycle_top10,cycle_top15,branch_top6,branch_top10,branch_top15\r\n"
+                                "1234,1,2,3,4,5,43,7,900,120,0,1,0,4,15,3,4,5,1,2,3,,,,0,0,1,2,2,2\r\n"));
     }
 };
 

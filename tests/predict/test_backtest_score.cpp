@@ -41,7 +41,10 @@ void set_ranking(RankTable& t, int row, const std::vector<int>& numbers)
         t[row][2][p + 1] = static_cast<int16_t>(numbers[p]);
 }
 
-bool close(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)); }
+bool close(double a, double b, double rel)
+{
+    return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b));
+}
 
 // The tail of the sum of `targets` independent top-k hit counts by a plain convolution in long
 // double that keeps every term.
@@ -122,11 +125,11 @@ private Q_SLOTS:
         for (int page = 1; page <= 4; ++page)
             for (int c = 1; c <= 30; ++c)
                 set_combo(t, page, c, {1, 2, 3, 5, 6, 7});
-        set_combo(t, 1, 1, {4, 11, 17, 23, 30, 42});  // 1st
+        set_combo(t, 1, 1, {4, 11, 17, 23, 30, 42}); // 1st
         set_combo(t, 2, 30, {4, 8, 11, 17, 23, 30}); // 2nd
         set_combo(t, 3, 7, {4, 11, 17, 23, 30, 31}); // 3rd
-        set_combo(t, 3, 8, {4, 8, 11, 17, 23, 1});   // 4th
-        set_combo(t, 4, 2, {4, 8, 11, 17, 1, 2});    // 5th
+        set_combo(t, 3, 8, {4, 8, 11, 17, 23, 1}); // 4th
+        set_combo(t, 4, 2, {4, 8, 11, 17, 1, 2}); // 5th
         set_combo(t, 4, 3, {4, 11, 17, 23, 30, 42}); // would be 1st: one slot empty
         t[4][3][4] = -1;
         set_combo(t, 4, 30, {-1, -1, -1, -1, -1, -1});
@@ -238,8 +241,10 @@ private Q_SLOTS:
                     continue;
                 const double expected = static_cast<double>(std::min(tail[m], 1.0L));
                 const double got = binomial_upper_tail(n, static_cast<double>(p), m);
-                QVERIFY2(close(got, expected, 1e-12),
-                         qPrintable(QStringLiteral("m=%1: %2 against %3").arg(m).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+                QVERIFY2(
+                    close(got, expected, 1e-12),
+                    qPrintable(
+                        QStringLiteral("m=%1: %2 against %3").arg(m).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
             }
         }
     }
@@ -265,8 +270,8 @@ private Q_SLOTS:
         const std::array<uint64_t, 1> one{ticket};
         const TicketCounter single(one);
 
-        std::array<int64_t, 7> tiers{};                  // [figure] over (main, bonus) pairs
-        std::array<std::array<int64_t, 7>, 6> joint{};   // [s][figure]: draws where both count
+        std::array<int64_t, 7> tiers{}; // [figure] over (main, bonus) pairs
+        std::array<std::array<int64_t, 7>, 6> joint{}; // [s][figure]: draws where both count
         std::array<int, 6> m{};
         for (m[0] = 1; m[0] <= 38; ++m[0])
             for (m[1] = m[0] + 1; m[1] <= 39; ++m[1])
@@ -440,9 +445,11 @@ private Q_SLOTS:
                 if (expected < 1e-250)
                     QVERIFY(got < 1e-249);
                 else
-                    QVERIFY2(close(got, expected, 1e-12),
-                             qPrintable(QStringLiteral("k=%1 total=%2: %3 against %4")
-                                            .arg(k).arg(total).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+                    QVERIFY2(close(got, expected, 1e-12), qPrintable(QStringLiteral("k=%1 total=%2: %3 against %4")
+                                                                         .arg(k)
+                                                                         .arg(total)
+                                                                         .arg(got, 0, 'g', 17)
+                                                                         .arg(expected, 0, 'g', 17)));
             }
         }
     }
@@ -467,7 +474,8 @@ private Q_SLOTS:
 
         for (TargetScore& t : targets) // tickets 1..6 and others sharing five with them
             for (int i = 0; i < t.combos.tickets; ++i)
-                t.combos.masks.push_back(((uint64_t{1} << 7) - 2) ^ (uint64_t{1} << (1 + i % 6)) ^ (uint64_t{1} << (7 + i % 37)));
+                t.combos.masks.push_back(((uint64_t{1} << 7) - 2) ^ (uint64_t{1} << (1 + i % 6)) ^
+                                         (uint64_t{1} << (7 + i % 37)));
         const BacktestSummary s = summarize_backtest(targets, 1, 999);
         QCOMPARE(s.targets, 3);
         QCOMPARE(s.tickets, int64_t(358));

@@ -38,7 +38,9 @@ PredictionSettings settings_for(const DrawHistory& h, int target_index = 0)
 // Texts and waits in one log with the hooks' entries; bar values left out.
 class LoggingProgress final : public Progress {
 public:
-    explicit LoggingProgress(std::vector<std::string>& log) : log_(log) {}
+    explicit LoggingProgress(std::vector<std::string>& log)
+        : log_(log)
+    {}
     void set_status(const std::string& text) override { log_.push_back(text); }
     void set_bar(int) override {}
     void wait(int ms) override { log_.push_back("wait " + std::to_string(ms)); }
@@ -106,7 +108,8 @@ private Q_SLOTS:
     void rows_of_a_short_or_damaged_history()
     {
         // Three draws, the second recorded with only five numbers.
-        DrawHistory h = history_of({{{1, 2, 3, 4, 5, 6}, 7}, {{8, 9, 10, 11, 12, 12}, 13}, {{20, 21, 22, 23, 24, 25}, 26}});
+        DrawHistory h =
+            history_of({{{1, 2, 3, 4, 5, 6}, 7}, {{8, 9, 10, 11, 12, 12}, 13}, {{20, 21, 22, 23, 24, 25}, 26}});
         QCOMPARE(h.draw_count, int16_t(3));
         const RecentRows r = recent_rows(h, 0);
         QCOMPARE(r.boxes[0], (std::array<QString, 7>{"08", "09", "10", "11", "12", "", "13"}));
@@ -292,11 +295,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("combo_bounds");
         const QList<int> defaults{9, 35, 9, 35, 9, 35, 9, 35};
         QTest::newRow("defaults") << "" << 0 << defaults << QList<int>{11, 33};
-        QTest::newRow("cycle upper 5") << "com_up3" << 4 << QList<int>{9, 35, 9, 35, 13, 35, 9, 35} << QList<int>{11, 33};
+        QTest::newRow("cycle upper 5") << "com_up3" << 4 << QList<int>{9, 35, 9, 35, 13, 35, 9, 35}
+                                       << QList<int>{11, 33};
         QTest::newRow("2DW upper 5") << "com_up2" << 4 << QList<int>{9, 35, 13, 35, 9, 35, 9, 35} << QList<int>{11, 33};
         QTest::newRow("2D upper 1") << "com_up1" << 0 << QList<int>{5, 35, 9, 35, 9, 35, 9, 35} << QList<int>{11, 33};
         QTest::newRow("2D lower 1") << "com_down1" << 0 << QList<int>{9, 39, 9, 35, 9, 35, 9, 35} << QList<int>{11, 33};
-        QTest::newRow("branch lower 5") << "com_down4" << 4 << QList<int>{9, 35, 9, 35, 9, 35, 9, 31} << QList<int>{11, 33};
+        QTest::newRow("branch lower 5") << "com_down4" << 4 << QList<int>{9, 35, 9, 35, 9, 35, 9, 31}
+                                        << QList<int>{11, 33};
         QTest::newRow("combination upper 5") << "com_up" << 4 << defaults << QList<int>{15, 33};
         QTest::newRow("combination lower 1") << "com_down" << 0 << defaults << QList<int>{11, 37};
     }
@@ -308,10 +313,9 @@ private Q_SLOTS:
         QFETCH(QList<int>, combo_bounds);
         const DrawHistory& h = history_450();
         PredictionSettings s = settings_for(h);
-        const std::map<QString, int*> field{{"com_up1", &s.com_up1},     {"com_up2", &s.com_up2},
-                                            {"com_up3", &s.com_up3},     {"com_down1", &s.com_down1},
-                                            {"com_down4", &s.com_down4}, {"com_up", &s.com_up},
-                                            {"com_down", &s.com_down}};
+        const std::map<QString, int*> field{
+            {"com_up1", &s.com_up1},     {"com_up2", &s.com_up2}, {"com_up3", &s.com_up3},  {"com_down1", &s.com_down1},
+            {"com_down4", &s.com_down4}, {"com_up", &s.com_up},   {"com_down", &s.com_down}};
         if (!list.isEmpty())
             *field.at(list) = index;
         auto t = make_engine_tables();

@@ -104,21 +104,22 @@ private Q_SLOTS:
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            for (const char* sql :
-                 {"CREATE TABLE predictions (id INTEGER PRIMARY KEY, created TEXT NOT NULL, target_draw INTEGER NOT NULL,"
-                  " first_draw INTEGER NOT NULL, settings TEXT NOT NULL, ranking TEXT NOT NULL)",
-                  "CREATE TABLE generations (id INTEGER PRIMARY KEY, prediction_id INTEGER NOT NULL"
-                  " REFERENCES predictions(id) ON DELETE CASCADE, number INTEGER NOT NULL, mode INTEGER NOT NULL,"
-                  " created TEXT NOT NULL, combinations BLOB NOT NULL, UNIQUE (prediction_id, number))",
-                  "CREATE TABLE tickets (id INTEGER PRIMARY KEY, draw INTEGER NOT NULL, n1 INTEGER NOT NULL,"
-                  " n2 INTEGER NOT NULL, n3 INTEGER NOT NULL, n4 INTEGER NOT NULL, n5 INTEGER NOT NULL,"
-                  " n6 INTEGER NOT NULL, units INTEGER NOT NULL CHECK (units > 0), generation_id INTEGER"
-                  " REFERENCES generations(id) ON DELETE CASCADE, position INTEGER, created TEXT NOT NULL)",
-                  "INSERT INTO predictions VALUES (1, '2026-01-01T00:00:00.000Z', 100, 1, '{\"com_kumi\":1}', '[[7,90]]')",
-                  "INSERT INTO generations VALUES (1, 1, 1, 1, '2026-01-01T00:00:00.000Z', x'010203040506')",
-                  "INSERT INTO tickets VALUES (1, 100, 1, 2, 3, 4, 5, 6, 2, 1, 0, '2026-01-01T00:00:00.000Z')",
-                  "INSERT INTO tickets VALUES (2, 100, 1, 2, 3, 8, 9, 10, 1, NULL, NULL, '2026-01-01T00:00:00.000Z')",
-                  "PRAGMA user_version=1"})
+            for (
+                const char* sql :
+                {"CREATE TABLE predictions (id INTEGER PRIMARY KEY, created TEXT NOT NULL, target_draw INTEGER NOT NULL,"
+                 " first_draw INTEGER NOT NULL, settings TEXT NOT NULL, ranking TEXT NOT NULL)",
+                 "CREATE TABLE generations (id INTEGER PRIMARY KEY, prediction_id INTEGER NOT NULL"
+                 " REFERENCES predictions(id) ON DELETE CASCADE, number INTEGER NOT NULL, mode INTEGER NOT NULL,"
+                 " created TEXT NOT NULL, combinations BLOB NOT NULL, UNIQUE (prediction_id, number))",
+                 "CREATE TABLE tickets (id INTEGER PRIMARY KEY, draw INTEGER NOT NULL, n1 INTEGER NOT NULL,"
+                 " n2 INTEGER NOT NULL, n3 INTEGER NOT NULL, n4 INTEGER NOT NULL, n5 INTEGER NOT NULL,"
+                 " n6 INTEGER NOT NULL, units INTEGER NOT NULL CHECK (units > 0), generation_id INTEGER"
+                 " REFERENCES generations(id) ON DELETE CASCADE, position INTEGER, created TEXT NOT NULL)",
+                 "INSERT INTO predictions VALUES (1, '2026-01-01T00:00:00.000Z', 100, 1, '{\"com_kumi\":1}', '[[7,90]]')",
+                 "INSERT INTO generations VALUES (1, 1, 1, 1, '2026-01-01T00:00:00.000Z', x'010203040506')",
+                 "INSERT INTO tickets VALUES (1, 100, 1, 2, 3, 4, 5, 6, 2, 1, 0, '2026-01-01T00:00:00.000Z')",
+                 "INSERT INTO tickets VALUES (2, 100, 1, 2, 3, 8, 9, 10, 1, NULL, NULL, '2026-01-01T00:00:00.000Z')",
+                 "PRAGMA user_version=1"})
                 QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
             db.close();
         }
@@ -180,10 +181,9 @@ private Q_SLOTS:
         QVERIFY(db.open());
         // Against 1 2 3 4 5 6 and the bonus 7.
         const std::vector<std::pair<Numbers6, int>> cases = {
-            {{1, 2, 3, 4, 5, 6}, 1},  {{6, 5, 4, 3, 2, 1}, 1},    {{1, 2, 3, 4, 5, 7}, 2},
-            {{1, 2, 3, 4, 5, 8}, 3},  {{1, 2, 3, 4, 7, 8}, 4},    {{1, 2, 3, 4, 8, 9}, 4},
-            {{1, 2, 3, 7, 8, 9}, 5},  {{4, 5, 6, 41, 42, 43}, 5}, {{1, 2, 7, 8, 9, 10}, 0},
-            {{7, 8, 9, 10, 11, 12}, 0},
+            {{1, 2, 3, 4, 5, 6}, 1},  {{6, 5, 4, 3, 2, 1}, 1},    {{1, 2, 3, 4, 5, 7}, 2}, {{1, 2, 3, 4, 5, 8}, 3},
+            {{1, 2, 3, 4, 7, 8}, 4},  {{1, 2, 3, 4, 8, 9}, 4},    {{1, 2, 3, 7, 8, 9}, 5}, {{4, 5, 6, 41, 42, 43}, 5},
+            {{1, 2, 7, 8, 9, 10}, 0}, {{7, 8, 9, 10, 11, 12}, 0},
         };
         for (const auto& [numbers, tier] : cases)
             QVERIFY(db.add_ticket(ticket(kDraw.draw, numbers)));
@@ -232,11 +232,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
         QVERIFY(db.open());
-        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 4, 8, 9}, 3)));    // 4等 x3
+        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 4, 8, 9}, 3))); // 4等 x3
         QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 10, 11, 12}, 2))); // 5等 x2
-        QVERIFY(db.add_ticket(ticket(100, {20, 21, 22, 23, 24, 25})));  // nothing
-        QVERIFY(db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8})));        // 3等, amount unknown
-        QVERIFY(db.add_ticket(ticket(102, {1, 2, 3, 4, 5, 6}, 4)));     // not drawn yet
+        QVERIFY(db.add_ticket(ticket(100, {20, 21, 22, 23, 24, 25}))); // nothing
+        QVERIFY(db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8}))); // 3等, amount unknown
+        QVERIFY(db.add_ticket(ticket(102, {1, 2, 3, 4, 5, 6}, 4))); // not drawn yet
         QVERIFY(db.check_tickets({kDraw, DrawResult{101, {1, 2, 3, 4, 5, 6}, 7}}));
         QVERIFY(db.set_prize(100, 4, 9'800));
 
@@ -340,9 +340,8 @@ private Q_SLOTS:
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
             QVERIFY(child.waitForStarted(30000));
             QByteArray out; // the macro reads its condition once more after it held
-            QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("ready") ||
-                                         child.state() != QProcess::Running,
-                                     60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (out += child.readAllStandardOutput()).contains("ready") || child.state() != QProcess::Running, 60000);
             QCOMPARE(child.state(), QProcess::Running);
             // Somewhere in a transaction: wait for a first whole batch, then a little more.
             QTRY_VERIFY_WITH_TIMEOUT(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt() > 0, 60000);

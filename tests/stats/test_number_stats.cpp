@@ -207,10 +207,8 @@ void NumberStatsTest::segment_ends_and_colours()
 
 void NumberStatsTest::bonus_counts()
 {
-    DrawHistory h = history_of({{{1, 2, 3, 4, 5, 6}, 7},
-                                {{8, 9, 10, 11, 12, 13}, 7},
-                                {{7, 9, 10, 11, 12, 13}, 43},
-                                {{1, 2, 3, 4, 5, 6}, 1}});
+    DrawHistory h = history_of(
+        {{{1, 2, 3, 4, 5, 6}, 7}, {{8, 9, 10, 11, 12, 13}, 7}, {{7, 9, 10, 11, 12, 13}, 43}, {{1, 2, 3, 4, 5, 6}, 1}});
     // A record after the last entered draw is not part of the history.
     set_draw(h, 6, {1, 2, 3, 4, 5, 6}, 7);
     const stats::BonusCounts c = stats::count_bonuses(h);

@@ -23,16 +23,20 @@ public:
     FakeDialogs() { set_dialogs(this); }
     ~FakeDialogs() override { set_dialogs(nullptr); }
 
-    std::vector<ShownMessage> messages;  // every message and question, in order
-    std::deque<bool> answers;            // answers to questions; Yes when empty
-    std::deque<QString> save_names;      // answers to save dialogs; cancel when empty
-    struct SaveRequest { QString title, default_name, filter; };
+    std::vector<ShownMessage> messages; // every message and question, in order
+    std::deque<bool> answers; // answers to questions; Yes when empty
+    std::deque<QString> save_names; // answers to save dialogs; cancel when empty
+    struct SaveRequest {
+        QString title, default_name, filter;
+    };
     std::vector<SaveRequest> save_requests;
-    std::deque<QString> open_names;      // answers to open dialogs; cancel when empty
-    struct OpenRequest { QString title, filter; };
+    std::deque<QString> open_names; // answers to open dialogs; cancel when empty
+    struct OpenRequest {
+        QString title, filter;
+    };
     std::vector<OpenRequest> open_requests;
-    std::vector<QUrl> opened;            // every address handed to the desktop
-    bool open_succeeds = true;           // false: no browser or viewer takes it
+    std::vector<QUrl> opened; // every address handed to the desktop
+    bool open_succeeds = true; // false: no browser or viewer takes it
 
     void message(QWidget*, MessageIcon icon, const QString& title, const QString& text,
                  const QString& informative) override
@@ -48,8 +52,7 @@ public:
         answers.pop_front();
         return a;
     }
-    QString save_file_name(QWidget*, const QString& title, const QString& default_name,
-                           const QString& filter) override
+    QString save_file_name(QWidget*, const QString& title, const QString& default_name, const QString& filter) override
     {
         save_requests.push_back({title, default_name, filter});
         if (save_names.empty())

@@ -13,7 +13,7 @@ public:
     struct Event {
         enum Kind { Status, Bar, Wait } kind;
         std::string text; // Status
-        int value = 0;    // Bar value or Wait milliseconds
+        int value = 0; // Bar value or Wait milliseconds
     };
 
     void set_status(const std::string& text_utf8) override { events.push_back({Event::Status, text_utf8, 0}); }

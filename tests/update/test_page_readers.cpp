@@ -35,9 +35,20 @@ QString two(int v)
 // 2..4 and 11..13, the bonus in cell 5; the other cells hold numbers that must not be taken.
 QString month_entry(const Entry& e, const QString& cases = QStringLiteral("l"), int cells = 14)
 {
-    QStringList values{QStringLiteral("2015/09/03"), two(e.main[0]), two(e.main[1]), two(e.main[2]), two(e.bonus),
-                       QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
-                       QStringLiteral("05"), two(e.main[3]), two(e.main[4]), two(e.main[5]), QStringLiteral("99")};
+    QStringList values{QStringLiteral("2015/09/03"),
+                       two(e.main[0]),
+                       two(e.main[1]),
+                       two(e.main[2]),
+                       two(e.bonus),
+                       QStringLiteral("01"),
+                       QStringLiteral("02"),
+                       QStringLiteral("03"),
+                       QStringLiteral("04"),
+                       QStringLiteral("05"),
+                       two(e.main[3]),
+                       two(e.main[4]),
+                       two(e.main[5]),
+                       QStringLiteral("99")};
     QString s = QStringLiteral("<tr><td>第") + e.number + QStringLiteral("回</td></tr>\r\n<tr>");
     for (int c = 0; c < cells; ++c)
         s += QStringLiteral("<td>") + tag(c, cases) + values[c] + QStringLiteral("</b></td>");
@@ -86,8 +97,14 @@ QString block_page(int first, int count, bool mixed = false)
 
 std::array<int16_t, 8> row(const std::array<int, 6>& main, int bonus)
 {
-    return {0, int16_t(main[0]), int16_t(main[1]), int16_t(main[2]), int16_t(main[3]), int16_t(main[4]),
-            int16_t(main[5]), int16_t(bonus)};
+    return {0,
+            int16_t(main[0]),
+            int16_t(main[1]),
+            int16_t(main[2]),
+            int16_t(main[3]),
+            int16_t(main[4]),
+            int16_t(main[5]),
+            int16_t(bonus)};
 }
 
 // The draws marked as read, in order.
@@ -135,13 +152,15 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("length");
         const QByteArray status = "HTTP/1.1 200 OK\r\n";
         const QByteArray type = "Content-Type: text/html\r\n";
-        QTest::newRow("announced") << status + type + "Content-Length: 1234\r\n\r\n<html>" << qsizetype(66) << qint64(1234);
+        QTest::newRow("announced") << status + type + "Content-Length: 1234\r\n\r\n<html>" << qsizetype(66)
+                                   << qint64(1234);
         QTest::newRow("name in another case, tabs around the value")
-            << status + "content-LENGTH:\t 7 \t\r\n" + type + "\r\n" << qsizetype(66) << qint64(7);
-        QTest::newRow("line ends without CR") << QByteArray("HTTP/1.0 200 OK\nContent-Length: 0\n\nbody") << qsizetype(35)
-                                              << qint64(0);
-        QTest::newRow("same length twice") << status + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n" << qsizetype(57)
-                                           << qint64(5);
+            << status + "content-LENGTH:\t 7 \t\r\n" + type + "\r\n"
+            << qsizetype(66) << qint64(7);
+        QTest::newRow("line ends without CR")
+            << QByteArray("HTTP/1.0 200 OK\nContent-Length: 0\n\nbody") << qsizetype(35) << qint64(0);
+        QTest::newRow("same length twice") << status + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n"
+                                           << qsizetype(57) << qint64(5);
         QTest::newRow("not announced") << status + type + "\r\n<html>" << qsizetype(-1) << qint64(0);
         QTest::newRow("only in the body") << status + type + "\r\nContent-Length: 10\r\n" << qsizetype(-1) << qint64(0);
         QTest::newRow("header block not ended") << status + "Content-Length: 10\r\n" << qsizetype(-1) << qint64(0);
@@ -154,13 +173,13 @@ private Q_SLOTS:
         QTest::newRow("hexadecimal") << status + "Content-Length: 0x10\r\n\r\n" << qsizetype(-1) << qint64(0);
         QTest::newRow("two numbers") << status + "Content-Length: 5 6\r\n\r\n" << qsizetype(-1) << qint64(0);
         QTest::newRow("no value") << status + "Content-Length:\r\n\r\n" << qsizetype(-1) << qint64(0);
-        QTest::newRow("too many digits") << status + "Content-Length: 99999999999999999999\r\n\r\n" << qsizetype(-1)
-                                         << qint64(0);
+        QTest::newRow("too many digits") << status + "Content-Length: 99999999999999999999\r\n\r\n"
+                                         << qsizetype(-1) << qint64(0);
         QTest::newRow("space before the colon") << status + "Content-Length : 5\r\n\r\n" << qsizetype(-1) << qint64(0);
-        QTest::newRow("folded onto the next line") << status + "Content-Length:\r\n 5\r\n\r\n" << qsizetype(-1)
-                                                   << qint64(0);
-        QTest::newRow("line without a colon") << status + "Content-Length: 5\r\nbroken\r\n\r\n" << qsizetype(-1)
-                                              << qint64(0);
+        QTest::newRow("folded onto the next line") << status + "Content-Length:\r\n 5\r\n\r\n"
+                                                   << qsizetype(-1) << qint64(0);
+        QTest::newRow("line without a colon") << status + "Content-Length: 5\r\nbroken\r\n\r\n"
+                                              << qsizetype(-1) << qint64(0);
     }
     void body_length()
     {
@@ -209,9 +228,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, cases);
         DownloadedDraws dl;
-        const QString page = month_page({{QStringLiteral("452"), {4, 11, 23, 35, 38, 41}, 30},
-                                         {QStringLiteral("453"), {1, 2, 3, 4, 5, 6}, 7}},
-                                        cases);
+        const QString page = month_page(
+            {{QStringLiteral("452"), {4, 11, 23, 35, 38, 41}, 30}, {QStringLiteral("453"), {1, 2, 3, 4, 5, 6}, 7}},
+            cases);
         QCOMPARE(read_month_draws(page, dl), PageReading::Read);
         QCOMPARE(read_draws(dl), (QList<int>{452, 453}));
         QCOMPARE(dl.numbers[452], row({4, 11, 23, 35, 38, 41}, 30));
@@ -225,13 +244,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("stored");
         const Entry a{QStringLiteral("100"), {1, 2, 3, 4, 5, 6}, 7};
         const Entry b{QStringLiteral("101"), {8, 9, 10, 11, 12, 13}, 14};
-        QTest::newRow("no draw after the heading") << QString(kOk + kMonthHeading) << int(PageReading::Read)
-                                                   << QList<int>{};
-        QTest::newRow("fewer than two 第") << QStringLiteral("HTTP/1.1 200 OK\r\n第101回<b>01") << int(PageReading::Read)
-                                           << QList<int>{};
+        QTest::newRow("no draw after the heading")
+            << QString(kOk + kMonthHeading) << int(PageReading::Read) << QList<int>{};
+        QTest::newRow("fewer than two 第")
+            << QStringLiteral("HTTP/1.1 200 OK\r\n第101回<b>01") << int(PageReading::Read) << QList<int>{};
         QTest::newRow("draw number not a number")
-            << QString(kOk + kMonthHeading + month_entry(a) + month_entry({QStringLiteral("？？？"), {1, 2, 3, 4, 5, 6}, 7}) +
-                       month_entry(b))
+            << QString(kOk + kMonthHeading + month_entry(a) +
+                       month_entry({QStringLiteral("？？？"), {1, 2, 3, 4, 5, 6}, 7}) + month_entry(b))
             << int(PageReading::Unreadable) << QList<int>{100};
         QTest::newRow("draw number with a sign")
             << QString(kOk + kMonthHeading + month_entry({QStringLiteral("-12"), {1, 2, 3, 4, 5, 6}, 7}))
@@ -258,12 +277,14 @@ private Q_SLOTS:
                        month_entry({QStringLiteral("99999999999999999999"), {1, 2, 3, 4, 5, 6}, 7}) + month_entry(b))
             << int(PageReading::Read) << QList<int>{101};
         QTest::newRow("a letter among four digits")
-            << QString(kOk + kMonthHeading + month_entry(b) + month_entry({QStringLiteral("20O9"), {1, 2, 3, 4, 5, 6}, 7}))
+            << QString(kOk + kMonthHeading + month_entry(b) +
+                       month_entry({QStringLiteral("20O9"), {1, 2, 3, 4, 5, 6}, 7}))
             << int(PageReading::Unreadable) << QList<int>{101};
         QTest::newRow("four full-width digits")
             << QString(kOk + kMonthHeading + month_entry({QStringLiteral("２０９９"), {1, 2, 3, 4, 5, 6}, 7}))
             << int(PageReading::Unreadable) << QList<int>{};
-        QTest::newRow("draw 0") << QString(kOk + kMonthHeading + month_entry({QStringLiteral("000"), {1, 2, 3, 4, 5, 6}, 7}))
+        QTest::newRow("draw 0") << QString(kOk + kMonthHeading +
+                                           month_entry({QStringLiteral("000"), {1, 2, 3, 4, 5, 6}, 7}))
                                 << int(PageReading::Read) << QList<int>{};
         QTest::newRow("spaces around the number")
             << QString(kOk + kMonthHeading + month_entry({QStringLiteral(" 45"), {1, 2, 3, 4, 5, 6}, 7}))
@@ -393,9 +414,10 @@ private Q_SLOTS:
             paths << pages.page_path;
             bars << pages.month_progress;
         }
-        QCOMPARE(paths.mid(0, 5), (QStringList{QStringLiteral("miniloto/lt6-h2102.html"), QStringLiteral("miniloto/lt6-h2101.html"),
-                                               QStringLiteral("miniloto/lt6-h2012.html"), QStringLiteral("miniloto/lt6-h2011.html"),
-                                               QStringLiteral("miniloto/lt6-h2010.html")}));
+        QCOMPARE(paths.mid(0, 5),
+                 (QStringList{QStringLiteral("miniloto/lt6-h2102.html"), QStringLiteral("miniloto/lt6-h2101.html"),
+                              QStringLiteral("miniloto/lt6-h2012.html"), QStringLiteral("miniloto/lt6-h2011.html"),
+                              QStringLiteral("miniloto/lt6-h2010.html")}));
         QCOMPARE(paths.last(), QStringLiteral("miniloto/loto60001.html"));
         QCOMPARE(pages.failed_pages, 2);
         QCOMPARE(bars, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 12, 12}));
@@ -405,10 +427,9 @@ private Q_SLOTS:
     void unreadable_month_page_is_retried_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::newRow("draw number not a number")
-            << month_page({{QStringLiteral("1 2"), {1, 2, 3, 4, 5, 6}, 7}});
-        QTest::newRow("cut inside a draw")
-            << QString(kOk + kMonthHeading + month_entry({QStringLiteral("452"), {1, 2, 3, 4, 5, 6}, 7}, QStringLiteral("l"), 6));
+        QTest::newRow("draw number not a number") << month_page({{QStringLiteral("1 2"), {1, 2, 3, 4, 5, 6}, 7}});
+        QTest::newRow("cut inside a draw") << QString(
+            kOk + kMonthHeading + month_entry({QStringLiteral("452"), {1, 2, 3, 4, 5, 6}, 7}, QStringLiteral("l"), 6));
     }
     void unreadable_month_page_is_retried()
     {
@@ -455,8 +476,8 @@ private Q_SLOTS:
         DownloadedDraws dl;
         dl.numbers[1] = row({43, 8, 9, 10, 1, 2}, 3); // read in full: replaces draw 1
         dl.read.set(1);
-        dl.numbers[2] = row({1, 2, 3, 4, 5, 6}, 7);   // never read: draw 2 stays
-        dl.numbers[3] = row({1, 2, 3, 4, 5, 6}, 6);   // marked but not a draw: draw 3 stays
+        dl.numbers[2] = row({1, 2, 3, 4, 5, 6}, 7); // never read: draw 2 stays
+        dl.numbers[3] = row({1, 2, 3, 4, 5, 6}, 6); // marked but not a draw: draw 3 stays
         dl.read.set(3);
         dl.numbers[5] = row({30, 31, 32, 33, 34, 35}, 36);
         dl.read.set(5);
@@ -474,15 +495,15 @@ private Q_SLOTS:
     void merge_maps_real_draws_to_records_data()
     {
         QTest::addColumn<int>("first_draw");
-        QTest::addColumn<QList<int>>("read");      // draws read in full
-        QTest::addColumn<QList<int>>("written");   // the draws that reach a record
-        QTest::addColumn<QList<int>>("past_end");  // count, first, last, drop
+        QTest::addColumn<QList<int>>("read"); // draws read in full
+        QTest::addColumn<QList<int>>("written"); // the draws that reach a record
+        QTest::addColumn<QList<int>>("past_end"); // count, first, last, drop
         QTest::newRow("from draw 1") << 1 << QList<int>{1, 2, 500, 999} << QList<int>{1, 2, 500, 999}
                                      << QList<int>{0, 0, 0, 0};
-        QTest::newRow("from draw 1, past 999") << 1 << QList<int>{998, 999, 1000, 1050}
-                                               << QList<int>{998, 999} << QList<int>{2, 1000, 1050, 100};
-        QTest::newRow("from draw 1, every real draw") << 1 << QList<int>{1, 999, 1000, 2099} << QList<int>{1, 999}
-                                                      << QList<int>{2, 1000, 2099, 1100};
+        QTest::newRow("from draw 1, past 999")
+            << 1 << QList<int>{998, 999, 1000, 1050} << QList<int>{998, 999} << QList<int>{2, 1000, 1050, 100};
+        QTest::newRow("from draw 1, every real draw")
+            << 1 << QList<int>{1, 999, 1000, 2099} << QList<int>{1, 999} << QList<int>{2, 1000, 2099, 1100};
         QTest::newRow("from draw 1200") << 1200 << QList<int>{1, 1199, 1200, 1201, 2000, 2198}
                                         << QList<int>{1200, 1201, 2000, 2198} << QList<int>{0, 0, 0, 0};
         QTest::newRow("from draw 1200, one past record 999")

@@ -25,7 +25,8 @@ struct Run {
     QList<int> bars;
     QStringList statuses;
 
-    Run(std::unique_ptr<results::ResultsServer> server, const QDate& today) : site(std::move(server))
+    Run(std::unique_ptr<results::ResultsServer> server, const QDate& today)
+        : site(std::move(server))
     {
         load_draw_file(history, program.data_path());
         session = std::make_unique<UpdateSession>(history, downloaded);
@@ -103,8 +104,9 @@ private Q_SLOTS:
         QCOMPARE(r.requested, expected);
         QCOMPARE(r.site->paths(), expected);
         for (const QByteArray& request : r.site->requests())
-            QVERIFY(request.startsWith("GET /miniloto/") && request.endsWith(" HTTP/1.0\r\nUser-Agent: TORVANEX/1.00\r\n"
-                                                                             "Host: 127.0.0.1\r\n\r\n"));
+            QVERIFY(request.startsWith("GET /miniloto/") &&
+                    request.endsWith(" HTTP/1.0\r\nUser-Agent: TORVANEX/1.00\r\n"
+                                     "Host: 127.0.0.1\r\n\r\n"));
         QCOMPARE(r.bars, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12}));
         QCOMPARE(r.statuses.mid(0, 13), QStringList(13, update_text::kDownloading));
         QCOMPARE(r.statuses.mid(13), QStringList(21, update_text::kPleaseWait));
@@ -123,8 +125,10 @@ private Q_SLOTS:
         Run r(start_site(430, QDate(2009, 1, 31), 14), QDate(2009, 1, 31));
         QCOMPARE(r.run(), UpdateSession::Outcome::Completed);
         const QStringList months = month_paths(21, 1, 16);
-        QCOMPARE(months.mid(0, 2), (QStringList{QStringLiteral("miniloto/lt6-h2101.html"), QStringLiteral("miniloto/lt6-h2012.html")}));
-        QCOMPARE(months.mid(12, 2), (QStringList{QStringLiteral("miniloto/lt6-h2001.html"), QStringLiteral("miniloto/lt6-h1912.html")}));
+        QCOMPARE(months.mid(0, 2),
+                 (QStringList{QStringLiteral("miniloto/lt6-h2101.html"), QStringLiteral("miniloto/lt6-h2012.html")}));
+        QCOMPARE(months.mid(12, 2),
+                 (QStringList{QStringLiteral("miniloto/lt6-h2001.html"), QStringLiteral("miniloto/lt6-h1912.html")}));
         QCOMPARE(r.requested, months + block_paths(1, 451));
         QCOMPARE(r.bars, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 12, 12, 12}));
         QCOMPARE(r.session->merged_draws(), 430);
@@ -137,28 +141,31 @@ private Q_SLOTS:
     // that the monthly pages alone hold draws 901..999); the update starts in September 2015.
     void bad_pages_lose_nothing_data()
     {
-        QTest::addColumn<QStringList>("faults");  // path=kind[:times]
-        QTest::addColumn<QString>("options");     // packets, mixed-case, close-at-once, beyond-999, no-length
-        QTest::addColumn<int>("last_draw");       // the file ends up with the real draws 1..last_draw
-        QTest::addColumn<QString>("path");        // a page whose number of requests is checked
+        QTest::addColumn<QStringList>("faults"); // path=kind[:times]
+        QTest::addColumn<QString>("options"); // packets, mixed-case, close-at-once, beyond-999, no-length
+        QTest::addColumn<int>("last_draw"); // the file ends up with the real draws 1..last_draw
+        QTest::addColumn<QString>("path"); // a page whose number of requests is checked
         QTest::addColumn<int>("times");
         const QString m2709 = QStringLiteral("miniloto/lt6-h2709.html");
         const QString m2708 = QStringLiteral("miniloto/lt6-h2708.html");
         const QString m2607 = QStringLiteral("miniloto/lt6-h2607.html");
         const QString no901 = QStringLiteral("miniloto/loto60901.html=404"); // 901..999 from the monthly pages
-        QTest::newRow("302 on a monthly page") << QStringList{m2708 + QStringLiteral("=302")} << QString() << 999 << m2607 << 0;
-        QTest::newRow("connection reset") << QStringList{m2709 + QStringLiteral("=reset")} << QString() << 999 << m2607 << 0;
-        QTest::newRow("empty response") << QStringList{m2709 + QStringLiteral("=empty")} << QString() << 999 << m2607 << 0;
-        QTest::newRow("connections closed at once") << QStringList{} << QStringLiteral("close-at-once") << 900
-                                                    << block_page_path(51) << 0;
+        QTest::newRow("302 on a monthly page")
+            << QStringList{m2708 + QStringLiteral("=302")} << QString() << 999 << m2607 << 0;
+        QTest::newRow("connection reset")
+            << QStringList{m2709 + QStringLiteral("=reset")} << QString() << 999 << m2607 << 0;
+        QTest::newRow("empty response") << QStringList{m2709 + QStringLiteral("=empty")} << QString() << 999 << m2607
+                                        << 0;
+        QTest::newRow("connections closed at once")
+            << QStringList{} << QStringLiteral("close-at-once") << 900 << block_page_path(51) << 0;
         QTest::newRow("packets of 7 bytes") << QStringList{no901} << QStringLiteral("packets") << 999 << m2709 << 1;
         QTest::newRow("tags in mixed case") << QStringList{no901} << QStringLiteral("mixed-case") << 999 << m2709 << 1;
-        QTest::newRow("monthly page cut once") << QStringList{m2709 + QStringLiteral("=truncate:1"), no901} << QString()
-                                               << 999 << m2709 << 2;
-        QTest::newRow("monthly page always cut") << QStringList{m2709 + QStringLiteral("=truncate")} << QString() << 999
-                                                 << m2709 << kMonthReadAttempts;
-        QTest::newRow("draw number not a number") << QStringList{m2708 + QStringLiteral("=non-numeric")} << QString()
-                                                  << 999 << m2708 << kMonthReadAttempts;
+        QTest::newRow("monthly page cut once")
+            << QStringList{m2709 + QStringLiteral("=truncate:1"), no901} << QString() << 999 << m2709 << 2;
+        QTest::newRow("monthly page always cut")
+            << QStringList{m2709 + QStringLiteral("=truncate")} << QString() << 999 << m2709 << kMonthReadAttempts;
+        QTest::newRow("draw number not a number")
+            << QStringList{m2708 + QStringLiteral("=non-numeric")} << QString() << 999 << m2708 << kMonthReadAttempts;
         QTest::newRow("block page cut") << QStringList{QStringLiteral("miniloto/loto60051.html=truncate")} << QString()
                                         << 999 << block_page_path(101) << 1;
         QTest::newRow("number cell not a number") << QStringList{QStringLiteral("miniloto/loto60051.html=non-numeric")}
@@ -167,8 +174,9 @@ private Q_SLOTS:
                                               << QString() << 999 << block_page_path(151) << 1;
         // A connection reset in the middle of a response that announces no length: the part
         // received is read as the page.
-        QTest::newRow("reset in a page without its length") << QStringList{QStringLiteral("miniloto/loto60051.html=reset-in-body")}
-                                                            << QStringLiteral("no-length") << 999 << block_page_path(101) << 1;
+        QTest::newRow("reset in a page without its length")
+            << QStringList{QStringLiteral("miniloto/loto60051.html=reset-in-body")} << QStringLiteral("no-length")
+            << 999 << block_page_path(101) << 1;
         QTest::newRow("302 on a block page") << QStringList{QStringLiteral("miniloto/loto60451.html=302")} << QString()
                                              << 999 << block_page_path(501) << 0;
         // Draws 1000..1010 on the monthly page and the block pages must not land on draws 100..101.
@@ -206,7 +214,7 @@ private Q_SLOTS:
     {
         Run r(start_site(999, QDate(2015, 9, 5), 13), QDate(2015, 9, 5));
         r.site->set_fault(block_page_path(451), Fault::NotFound);
-        set_draw(r.history, 20, {1, 2, 3, 4, 5, 6}, 7);       // delivered by block 1: corrected
+        set_draw(r.history, 20, {1, 2, 3, 4, 5, 6}, 7); // delivered by block 1: corrected
         set_draw(r.history, 600, {10, 20, 30, 40, 41, 42}, 43); // not delivered: kept
         QCOMPARE(r.run(), UpdateSession::Outcome::Completed);
 
@@ -308,18 +316,18 @@ private Q_SLOTS:
 
     void network_error_writes_nothing_data()
     {
-        QTest::addColumn<QString>("site");        // "down", "gone" (at the first block page) or "broken"
+        QTest::addColumn<QString>("site"); // "down", "gone" (at the first block page) or "broken"
         QTest::addColumn<QString>("broken_page"); // reset half-way through its body, after its length
         QTest::addColumn<bool>("packets");
-        QTest::addColumn<bool>("read_999");       // the draws read before the error are kept
+        QTest::addColumn<bool>("read_999"); // the draws read before the error are kept
         QTest::newRow("connection refused") << QStringLiteral("down") << QString() << false << false;
         QTest::newRow("site gone in the middle") << QStringLiteral("gone") << QString() << false << true;
-        QTest::newRow("connection broken in the first page") << QStringLiteral("broken")
-                                                             << QStringLiteral("miniloto/lt6-h2709.html") << false << false;
-        QTest::newRow("connection broken in a block page") << QStringLiteral("broken") << block_page_path(51) << false
-                                                           << true;
-        QTest::newRow("connection broken after small packets") << QStringLiteral("broken") << block_page_path(901)
-                                                               << true << true;
+        QTest::newRow("connection broken in the first page")
+            << QStringLiteral("broken") << QStringLiteral("miniloto/lt6-h2709.html") << false << false;
+        QTest::newRow("connection broken in a block page")
+            << QStringLiteral("broken") << block_page_path(51) << false << true;
+        QTest::newRow("connection broken after small packets")
+            << QStringLiteral("broken") << block_page_path(901) << true << true;
     }
     void network_error_writes_nothing()
     {

@@ -8,8 +8,8 @@ namespace nemu::draw_row {
 
 namespace {
 // Horizontal places, from the left of the window.
-constexpr int kDaiLeft = 12;   // 第
-constexpr int kKaiLeft = 30;   // the draw number
+constexpr int kDaiLeft = 12; // 第
+constexpr int kKaiLeft = 30; // the draw number
 constexpr int kKaiWidth = 36;
 constexpr int kKaiRight = kKaiLeft + kKaiWidth; // 回
 constexpr int kMarkWidth = 18;

@@ -73,7 +73,8 @@ std::optional<int> read_box_number(const QString& text)
 
 EntryDialog::EntryDialog(Session& session, int draw, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
-      session_(session), draw_(draw)
+      session_(session),
+      draw_(draw)
 {
     setup_fixed_window(this, object_name::kEntryDialog, QStringLiteral("抽選データ入力"), QSize(kWidth, kHeight));
 
@@ -114,8 +115,8 @@ EntryDialog::EntryDialog(Session& session, int draw, QWidget* parent)
     connect(bot3, &QPushButton::clicked, this, &EntryDialog::save);
 
     // Tab runs through the boxes in order, then the buttons from left to right.
-    const std::array<QWidget*, 10> tab_chain{nyu_[0], nyu_[1], nyu_[2], nyu_[3], nyu_[4], nyu_[5], nyu_[6],
-                                             bot1, bot2, bot3};
+    const std::array<QWidget*, 10> tab_chain{nyu_[0], nyu_[1], nyu_[2], nyu_[3], nyu_[4],
+                                             nyu_[5], nyu_[6], bot1,    bot2,    bot3};
     for (size_t i = 1; i < tab_chain.size(); ++i)
         setTabOrder(tab_chain[i - 1], tab_chain[i]);
     // Told after the buttons have handled their own focus events, so the mark stays as set here.

@@ -31,7 +31,7 @@ public:
     bool has_changes() const;
 
     void clear(); // ｸﾘｱ
-    void save();  // ｾｰﾌﾞ
+    void save(); // ｾｰﾌﾞ
 
     QLineEdit* box(int k) const { return nyu_[k]; }
 

@@ -90,8 +90,8 @@ void import_csv_file(Session& session, QWidget* parent)
         return;
     }
     if (const auto& conflicts = preview.plan.conflicts; !conflicts.empty()) {
-        const QString text = QStringLiteral("保存されている抽選データと数字が異なる回が%1回あります。\n")
-                                 .arg(conflicts.size()) +
+        const QString text =
+            QStringLiteral("保存されている抽選データと数字が異なる回が%1回あります。\n").arg(conflicts.size()) +
             conflict_legend() + u'\n' + conflict_lines(conflicts, kListedConflicts).join(u'\n') +
             QStringLiteral("\n\nファイルの数字で置き換えてもよろしいですか？");
         if (!ask_confirm(parent, text))
@@ -143,11 +143,11 @@ void drop_oldest_draws_asking(Session& session, QWidget* parent)
         show_warning(parent, refusal);
         return;
     }
-    const QString text = QStringLiteral("%1から%2までの抽選データを削除します。\n"
-                                        "削除すると、%3まで入力できるようになります。\n"
-                                        "よろしいですか？")
-                             .arg(draw_label(h.first_draw), draw_label(h.real_draw(k)),
-                                  draw_label(last_enterable_after_drop(h, k)));
+    const QString text =
+        QStringLiteral("%1から%2までの抽選データを削除します。\n"
+                       "削除すると、%3まで入力できるようになります。\n"
+                       "よろしいですか？")
+            .arg(draw_label(h.first_draw), draw_label(h.real_draw(k)), draw_label(last_enterable_after_drop(h, k)));
     if (!ask_confirm(parent, text))
         return;
     drop_and_show(session, parent, k);

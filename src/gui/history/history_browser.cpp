@@ -58,8 +58,8 @@ HistoryBrowser::HistoryBrowser(Session& session, QWidget* parent)
     const QFont button_font = pgothic_font(9);
     for (int i = 0; i < kRows; ++i) {
         const int top = row_top(i);
-        lab_kai_[i] = value_label(this, QStringLiteral("lab_kai_%1").arg(i), draw_row::kai_rect(top, kRowHeight),
-                                  kai_font);
+        lab_kai_[i] =
+            value_label(this, QStringLiteral("lab_kai_%1").arg(i), draw_row::kai_rect(top, kRowHeight), kai_font);
         for (int k = 0; k < 6; ++k)
             lab_h_[i][k] = value_label(this, QStringLiteral("lab_h%1_%2").arg(k + 1).arg(i),
                                        draw_row::number_rect(k, top, kRowHeight, kCellHeight), number_font);

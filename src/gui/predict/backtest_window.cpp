@@ -41,14 +41,23 @@ namespace nemu {
 namespace {
 
 // rank_table rows 1..5 as the window names them.
-const std::array<QString, 6> kRankingCaptions{QString(), QStringLiteral("二次元解析"), QStringLiteral("二次元Ｗ解析"),
-                                              QStringLiteral("周期解析"), QStringLiteral("分岐予測解析"),
+const std::array<QString, 6> kRankingCaptions{QString(),
+                                              QStringLiteral("二次元解析"),
+                                              QStringLiteral("二次元Ｗ解析"),
+                                              QStringLiteral("周期解析"),
+                                              QStringLiteral("分岐予測解析"),
                                               QStringLiteral("総合")};
 // The rows in the order the tables list them: the total first.
 constexpr std::array<int, 5> kRankingOrder{5, 1, 2, 3, 4};
 
-QString tier_caption(int tier) { return QStringLiteral("%1等").arg(tier); }
-QString figure_caption(int figure) { return figure == kThirdOrBetter ? QStringLiteral("3等以上") : tier_caption(figure); }
+QString tier_caption(int tier)
+{
+    return QStringLiteral("%1等").arg(tier);
+}
+QString figure_caption(int figure)
+{
+    return figure == kThirdOrBetter ? QStringLiteral("3等以上") : tier_caption(figure);
+}
 
 // 比: observed / expected, or a dash when nothing is expected or nothing was observed.
 QString ratio_text(double observed, double expected)
@@ -68,7 +77,10 @@ const char* const kExplanation =
     "補正後p値: 多くの数値を同時に調べたことを考えに入れたp値（Holm法）。0.05未満なら珍しい結果です。\n"
     "抽選は無作為です。ここに示すのは過去の回での数値だけで、次の抽選が予想できることを示すものではありません。";
 
-QString decimal(double v, int digits) { return QString::number(v, 'f', digits); }
+QString decimal(double v, int digits)
+{
+    return QString::number(v, 'f', digits);
+}
 
 QString p_text(double p)
 {
@@ -87,7 +99,8 @@ QString input_message(const BacktestInputCheck& c, const BacktestRequest& r)
     case BacktestInputError::IncompleteDraw:
         return QStringLiteral("第%1回の当選数字が正しくありません。").arg(c.draw);
     case BacktestInputError::TooFewDraws:
-        return QStringLiteral("データが少なすぎます。検証する回の前に%1回以上のデータが必要です。").arg(kMinDrawsBeforeTarget);
+        return QStringLiteral("データが少なすぎます。検証する回の前に%1回以上のデータが必要です。")
+            .arg(kMinDrawsBeforeTarget);
     case BacktestInputError::TargetsOutside:
         if (r.targets.first > r.targets.last)
             return QStringLiteral("検証する回の始めが終わりより後になっています。");
@@ -101,7 +114,9 @@ QString input_message(const BacktestInputCheck& c, const BacktestRequest& r)
     case BacktestInputError::NoAlgorithm:
         return run_error_message(RunError::NoAlgorithm);
     case BacktestInputError::SimulationsOutside:
-        return QStringLiteral("模擬抽選の回数は%1から%2までで指定してください。").arg(kMinSimulations).arg(kMaxSimulations);
+        return QStringLiteral("模擬抽選の回数は%1から%2までで指定してください。")
+            .arg(kMinSimulations)
+            .arg(kMaxSimulations);
     case BacktestInputError::None:
         break;
     }
@@ -111,8 +126,11 @@ QString input_message(const BacktestInputCheck& c, const BacktestRequest& r)
 // The analyses on or off with their parameters, the narrowing and the combination settings.
 QString settings_summary(const PredictionSettings& s)
 {
-    const auto level = [](int index, int offset) { return QStringLiteral("検索レベル") + QChar(0x2160 + index + offset - 1); };
-    const std::array<QString, 3> waves{QStringLiteral("基本波"), QStringLiteral("補正波"), QStringLiteral("基本波+補正波")};
+    const auto level = [](int index, int offset) {
+        return QStringLiteral("検索レベル") + QChar(0x2160 + index + offset - 1);
+    };
+    const std::array<QString, 3> waves{QStringLiteral("基本波"), QStringLiteral("補正波"),
+                                       QStringLiteral("基本波+補正波")};
     const auto wave = [&](int i) { return i >= 0 && i < 3 ? waves[size_t(i)] : QStringLiteral("?"); };
     const auto narrow = [](int up, int down) { return QStringLiteral("優良%1・不良%2").arg(up + 1).arg(down + 1); };
     const auto on = [](bool b) { return switch_caption(b); };
@@ -173,7 +191,10 @@ BacktestWindow::BacktestWindow(Session& session, QWidget* parent)
     center_on_screen(this);
 }
 
-BacktestWindow::~BacktestWindow() { stop_worker(); }
+BacktestWindow::~BacktestWindow()
+{
+    stop_worker();
+}
 
 void BacktestWindow::build()
 {
@@ -273,8 +294,8 @@ QWidget* BacktestWindow::build_summary_page()
                          QStringLiteral("ランダムの補正後p値")});
     hits_ = make_table(QStringLiteral("table_hits"),
                        {QStringLiteral("順位"), QStringLiteral("上位"), QStringLiteral("観測(平均的中数)"),
-                        QStringLiteral("期待値"), QStringLiteral("比"), QStringLiteral("p値"), QStringLiteral("補正後p値"),
-                        QStringLiteral("回数")});
+                        QStringLiteral("期待値"), QStringLiteral("比"), QStringLiteral("p値"),
+                        QStringLiteral("補正後p値"), QStringLiteral("回数")});
     // The tier figures are shown whole.
     constexpr int tier_rows = kTicketFigures - 1;
     tiers_->setRowCount(tier_rows);

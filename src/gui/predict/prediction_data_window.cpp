@@ -56,7 +56,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent) : QWidget(parent, kFixedWindowFlags)
+PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent)
+    : QWidget(parent, kFixedWindowFlags)
 {
     setup_fixed_window(this, object_name::kPredictionDataWindow, QStringLiteral("予想データ"), QSize(kWidth, kHeight));
 
@@ -108,7 +109,8 @@ void PredictionDataWindow::paintEvent(QPaintEvent*)
     for (int b = 0; b < 4; ++b) {
         const QRect r = block_rect(b);
         paint_panel(p, r, QStringLiteral("%1 (AG%2)").arg(kBlockNames[b]).arg(b + 1));
-        const int band = QFontMetrics(head).horizontalAdvance(QStringLiteral("%1 (AG%2)").arg(kBlockNames[b]).arg(b + 1));
+        const int band =
+            QFontMetrics(head).horizontalAdvance(QStringLiteral("%1 (AG%2)").arg(kBlockNames[b]).arg(b + 1));
         paint_caption(p, QRect(r.left() + band + 20, r.top() + 1, 160, 16), QStringLiteral("－数字評価－"), head,
                       palette::kCaption, Qt::AlignLeft | Qt::AlignVCenter);
         paint_caption(p, QRect(r.left() + 8, cell_rect(b, 0, true).top(), 58, 24), QStringLiteral("優良数"),

@@ -93,7 +93,7 @@ private:
     QComboBox* com_ken1_ = nullptr;
     QComboBox* com_ken2_ = nullptr;
     QComboBox* com_nami_ = nullptr;
-    std::array<QComboBox*, 4> com_up_k_{};   // com_up1..com_up4
+    std::array<QComboBox*, 4> com_up_k_{}; // com_up1..com_up4
     std::array<QComboBox*, 4> com_down_k_{}; // com_down1..com_down4
     QComboBox* com_up_ = nullptr;
     QComboBox* com_down_ = nullptr;
@@ -152,7 +152,8 @@ void SettingsWindow::build_draw_rows()
         lab_kai_[i] = value_label(this, QStringLiteral("lab_kai_%1").arg(i), row_label_rect(i), gothic_font(12, true));
         for (int b = 0; b < 7; ++b) {
             auto* e = new QLineEdit(this);
-            e->setObjectName(b < 6 ? QStringLiteral("t_nyu%1_%2").arg(b + 1).arg(i) : QStringLiteral("t_nyub_%1").arg(i));
+            e->setObjectName(b < 6 ? QStringLiteral("t_nyu%1_%2").arg(b + 1).arg(i)
+                                   : QStringLiteral("t_nyub_%1").arg(i));
             e->setGeometry(row_box_rect(i, b));
             e->setMaxLength(2);
             e->setAlignment(Qt::AlignCenter);

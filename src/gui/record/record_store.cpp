@@ -6,7 +6,10 @@
 
 namespace nemu {
 
-RecordStore::RecordStore(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+RecordStore::RecordStore(QString path, QObject* parent)
+    : QObject(parent),
+      path_(std::move(path))
+{}
 
 RecordStore::~RecordStore() = default;
 

@@ -37,7 +37,7 @@ namespace nemu {
 
 namespace {
 
-constexpr int kNumberColumn = 1;  // columns 1..6: the numbers
+constexpr int kNumberColumn = 1; // columns 1..6: the numbers
 constexpr int kBoughtColumn = 7;
 constexpr int kUnitsColumn = 8;
 constexpr int kTierColumn = 9;
@@ -69,7 +69,7 @@ QString result_text(const PredictionRow& row)
     for (int k = 1; k <= 5; ++k)
         tiers << QStringLiteral("%1等%2").arg(k).arg(o.tier_counts[size_t(k)]);
     return tiers.join(QLatin1Char(' ')) +
-        QStringLiteral(" / 上位6:%1 10:%2 15:%3").arg(o.top_hits[0]).arg(o.top_hits[1]).arg(o.top_hits[2]);
+           QStringLiteral(" / 上位6:%1 10:%2 15:%3").arg(o.top_hits[0]).arg(o.top_hits[1]).arg(o.top_hits[2]);
 }
 
 QString mode_text(int mode)
@@ -160,7 +160,9 @@ QString percent(double share)
 } // namespace
 
 RecordWindow::RecordWindow(Session& session, RecordStore& store, QWidget* parent)
-    : QWidget(parent, kFixedWindowFlags), session_(session), store_(store)
+    : QWidget(parent, kFixedWindowFlags),
+      session_(session),
+      store_(store)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(object_name::kRecordWindow);
@@ -375,17 +377,16 @@ bool RecordWindow::refresh()
         return false;
     }
     const qint64 shown = selected_ >= 0 && selected_ < int(view_.predictions.size())
-        ? view_.predictions[size_t(selected_)].prediction.id
-        : 0;
+                             ? view_.predictions[size_t(selected_)].prediction.id
+                             : 0;
     view_ = std::move(*v);
     int row = view_.predictions.empty() ? -1 : 0;
     for (int i = 0; i < int(view_.predictions.size()); ++i)
         if (view_.predictions[size_t(i)].prediction.id == shown)
             row = i;
     fill_predictions();
-    const int keep_generation = shown != 0 && row >= 0 && view_.predictions[size_t(row)].prediction.id == shown
-        ? generation_
-        : -1;
+    const int keep_generation =
+        shown != 0 && row >= 0 && view_.predictions[size_t(row)].prediction.id == shown ? generation_ : -1;
     const int keep_page = page_;
     select_prediction(row);
     if (keep_generation >= 0 && keep_generation < int(generations_.size())) {
@@ -426,10 +427,10 @@ void RecordWindow::select_prediction(int row)
     filling_ = true;
     generation_box_->clear();
     for (const GenerationEntry& g : generations_)
-        generation_box_->addItem(QStringLiteral("%1%2（%3）")
-                                     .arg(g.number == 1 ? QStringLiteral("予想時") : QStringLiteral("再組み合せ%1").arg(g.number - 1),
-                                          QString(),
-                                          mode_text(g.mode)));
+        generation_box_->addItem(
+            QStringLiteral("%1%2（%3）")
+                .arg(g.number == 1 ? QStringLiteral("予想時") : QStringLiteral("再組み合せ%1").arg(g.number - 1),
+                     QString(), mode_text(g.mode)));
     filling_ = false;
     select_generation(int(generations_.size()) - 1);
 }
@@ -458,16 +459,15 @@ void RecordWindow::fill_combos()
     filling_ = true;
     const GenerationEntry* g =
         generation_ >= 0 && generation_ < int(generations_.size()) ? &generations_[size_t(generation_)] : nullptr;
-    const PredictionRow* row = selected_ >= 0 && selected_ < int(view_.predictions.size())
-        ? &view_.predictions[size_t(selected_)]
-        : nullptr;
+    const PredictionRow* row =
+        selected_ >= 0 && selected_ < int(view_.predictions.size()) ? &view_.predictions[size_t(selected_)] : nullptr;
     const std::optional<DrawResult> result = row ? row->result : std::nullopt;
     if (!row)
         drawn_->setText(QStringLiteral("予想の記録はまだありません。"));
     else if (result)
-        drawn_->setText(QStringLiteral("%1の当せん番号: %2 (%3)")
-                            .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main),
-                                 format_00(result->bonus)));
+        drawn_->setText(
+            QStringLiteral("%1の当せん番号: %2 (%3)")
+                .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main), format_00(result->bonus)));
     else
         drawn_->setText(QStringLiteral("%1は未抽選です。").arg(draw_caption(row->prediction.target_draw)));
 
@@ -526,7 +526,8 @@ void RecordWindow::set_bought(int position, bool bought)
     auto* units = static_cast<QSpinBox*>(combos_->cellWidget(position - 1, kUnitsColumn));
     RecordDb* db = store_.db();
     const int draw = view_.predictions[size_t(selected_)].prediction.target_draw;
-    if (!db || !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0) ||
+    if (!db ||
+        !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0) ||
         !db->check_tickets(history_results(session_.history()))) {
         write_failed();
         return;
@@ -611,9 +612,9 @@ bool RecordWindow::set_prize()
 
 void RecordWindow::export_account()
 {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("収支のCSVファイルへの書き出し"),
-                                                  QStringLiteral("shushi.csv"),
-                                                  QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
+    const QString path =
+        dialogs().save_file_name(this, QStringLiteral("収支のCSVファイルへの書き出し"), QStringLiteral("shushi.csv"),
+                                 QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
     if (path.isEmpty())
         return;
     QSaveFile f(path);
@@ -656,7 +657,8 @@ void RecordWindow::fill_account()
     text += QStringLiteral("\n還元率 %1（ランダムな購入の平均 %2、分かっている賞金で計算）")
                 .arg(percent(a.return_share()), percent(a.random_share()));
     if (a.unknown_prize_draws > 0)
-        text += QStringLiteral("\n賞金が未入力の当選が%1回分あり、当選金に含まれていません。").arg(a.unknown_prize_draws);
+        text +=
+            QStringLiteral("\n賞金が未入力の当選が%1回分あり、当選金に含まれていません。").arg(a.unknown_prize_draws);
     totals_->setText(text);
     fill_chart();
 }
@@ -726,13 +728,15 @@ void open_record_window(Session& session, RecordStore& store, QWidget* parent)
     // Draws that came in while the program was not running (the tool's import or update) are
     // checked before the record is shown.
     store.check_tickets(history_results(session.history()), parent);
-    open_window(session, object_name::kRecordWindow, [&] { return new RecordWindow(session, store, parent); },
-                WhilePredicting::Open, [](QWidget* w) {
-                    if (static_cast<RecordWindow*>(w)->refresh())
-                        return true;
-                    w->close(); // forgotten and deleted
-                    return false;
-                });
+    open_window(
+        session, object_name::kRecordWindow, [&] { return new RecordWindow(session, store, parent); },
+        WhilePredicting::Open,
+        [](QWidget* w) {
+            if (static_cast<RecordWindow*>(w)->refresh())
+                return true;
+            w->close(); // forgotten and deleted
+            return false;
+        });
 }
 
 } // namespace nemu

@@ -54,8 +54,7 @@ const QColor kOptionGrey(192, 192, 192);
 // The white cell of a figure box, and the label inside its frame.
 QRect figure_cell(const QRect& box)
 {
-    return QRect(box.left() + kFigureCellInset, kFigureCellTop, box.width() - 2 * kFigureCellInset,
-                 kFigureCellHeight);
+    return QRect(box.left() + kFigureCellInset, kFigureCellTop, box.width() - 2 * kFigureCellInset, kFigureCellHeight);
 }
 
 QRect figure_label(const QRect& box, int top)
@@ -76,8 +75,7 @@ QRect ai_rect(int i, bool worst)
 constexpr int kAxisTickStep = 50;
 constexpr int kAxisTop = 232;
 constexpr int kAxisHeight = 16;
-const std::array<QString, 3> kOptionTexts{QStringLiteral("基本波"), QStringLiteral("補正波"),
-                                          QStringLiteral("合成波")};
+const std::array<QString, 3> kOptionTexts{QStringLiteral("基本波"), QStringLiteral("補正波"), QStringLiteral("合成波")};
 constexpr std::array<int, 3> kOptionLeft{52, 156, 268};
 
 QColor colour_of(stats::SegmentColour c)
@@ -141,7 +139,10 @@ void paint_rows_box(QPainter& p, const QRect& box, const QString& caption, int f
 // The window's picture, with the graph drawn over it.
 class StatsCanvas : public QWidget {
 public:
-    StatsCanvas(StatsWindow* window) : QWidget(window), window_(window) {}
+    StatsCanvas(StatsWindow* window)
+        : QWidget(window),
+          window_(window)
+    {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -234,9 +235,9 @@ StatsWindow::StatsWindow(Session& session, QWidget* parent)
     const QColor axis_colour = QApplication::palette().color(QPalette::HighlightedText);
     for (int i = 0; i < stats::kAxisLabels; ++i) {
         const int tick = kGraphFrame.left() + kAxisTickStep * i;
-        lab_gura_[i] = value_label(canvas_, QStringLiteral("lab_gura_%1").arg(i),
-                                   QRect(tick - 17, kAxisTop, 34, kAxisHeight), pgothic_font(8.25), QString(),
-                                   axis_colour);
+        lab_gura_[i] =
+            value_label(canvas_, QStringLiteral("lab_gura_%1").arg(i), QRect(tick - 17, kAxisTop, 34, kAxisHeight),
+                        pgothic_font(8.25), QString(), axis_colour);
         lab_gura_[i]->setAlignment(Qt::AlignCenter);
     }
 
@@ -427,8 +428,8 @@ void open_number_stats_window(Session& session, QWidget* parent)
 {
     // A window that is already open is brought forward, as it is, without a new load.
     open_window(
-        session, object_name::kStatsWindow, [&] { return new StatsWindow(session, parent); },
-        WhilePredicting::Open, [](QWidget* w) { return static_cast<StatsWindow*>(w)->load(); });
+        session, object_name::kStatsWindow, [&] { return new StatsWindow(session, parent); }, WhilePredicting::Open,
+        [](QWidget* w) { return static_cast<StatsWindow*>(w)->load(); });
 }
 
 } // namespace nemu

@@ -51,11 +51,11 @@ protected:
 private:
     // Up and Down step the number as ▲ and ▼ do, Escape closes; false for any other key.
     bool handle_key(const QKeyEvent* e);
-    void draw_graph();                   // the wave of the shown number
-    void show_axis();                    // draw numbers under the long ticks
-    void show_figures(bool with_bonus);  // number, mean period, interval count [, bonus count]
-    void show_interval_and_bonus();      // interval count and bonus count only
-    void show_rankings();                // affinity and next-draw rows
+    void draw_graph(); // the wave of the shown number
+    void show_axis(); // draw numbers under the long ticks
+    void show_figures(bool with_bonus); // number, mean period, interval count [, bonus count]
+    void show_interval_and_bonus(); // interval count and bonus count only
+    void show_rankings(); // affinity and next-draw rows
 
     Session& session_;
     int shown_number_ = 1;

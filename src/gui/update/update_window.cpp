@@ -33,7 +33,8 @@ UpdateWindow::UpdateWindow(Session& shared, QWidget* parent)
     : QWidget(parent, kFixedWindowFlags),
       shared_(shared)
 {
-    setup_fixed_window(this, object_name::kUpdateWindow, QStringLiteral("オンラインアップデート"), QSize(kWidth, kHeight));
+    setup_fixed_window(this, object_name::kUpdateWindow, QStringLiteral("オンラインアップデート"),
+                       QSize(kWidth, kHeight));
     build_controls();
     build_session();
 
@@ -76,9 +77,8 @@ void UpdateWindow::build_session()
     session_->setObjectName(QStringLiteral("update_session"));
     session_->set_reload_wait(wait_with_events);
     // Draws read past record 999: the room-making command is offered before anything is written.
-    session_->set_make_room([this](const RoomNeeded& room) {
-        return ask_confirm(this, update_text::make_room_question(room));
-    });
+    session_->set_make_room(
+        [this](const RoomNeeded& room) { return ask_confirm(this, update_text::make_room_question(room)); });
     // The update writes only over the file that the windows' tables were read from.
     session_->set_file_check([this](DrawHistory&) {
         return shared_.history_file_unchanged() ? UpdateSession::FileCheck::Unchanged
@@ -93,12 +93,11 @@ void UpdateWindow::build_session()
     });
     // The other windows hear of the new draws once the reload has counted them, even when this
     // window has been closed during the reload's wait (the session outlives it then).
-    connect(session_, &UpdateSession::reloaded, &shared_,
-            [shared = &shared_] {
-                // The reload reads draw_flags only; an open browser shows draw_numbers.
-                rebuild_draw_numbers(shared->history());
-                shared->announce_history_changed(1, kMaxDraws);
-            });
+    connect(session_, &UpdateSession::reloaded, &shared_, [shared = &shared_] {
+        // The reload reads draw_flags only; an open browser shows draw_numbers.
+        rebuild_draw_numbers(shared->history());
+        shared->announce_history_changed(1, kMaxDraws);
+    });
     connect(session_, &UpdateSession::finished, this, &UpdateWindow::show_outcome);
 }
 

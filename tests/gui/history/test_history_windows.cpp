@@ -239,8 +239,8 @@ void HistoryWindowsTest::scrolling_moves_the_rows()
         bar->setSliderPosition(300);
     } else {
         const QPoint at = b->findChild<QLabel*>(QStringLiteral("lab_h3_4"))->geometry().center();
-        QWheelEvent wheel(at, b->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, b->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(b, &wheel);
     }
     QCOMPARE(s.browser()->top_draw(), top);
@@ -256,9 +256,9 @@ void HistoryWindowsTest::scrolling_moves_the_rows()
 void HistoryWindowsTest::keys_scroll_the_rows_data()
 {
     QTest::addColumn<int>("draws"); // real draws 1..draws
-    QTest::addColumn<int>("from");  // browser_top_draw before the key
+    QTest::addColumn<int>("from"); // browser_top_draw before the key
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("top");   // browser_top_draw after it
+    QTest::addColumn<int>("top"); // browser_top_draw after it
     QTest::newRow("Down: one draw on") << 30 << 1 << int(Qt::Key_Down) << 2;
     QTest::newRow("Up: one draw back") << 30 << 7 << int(Qt::Key_Up) << 6;
     QTest::newRow("Up at draw 1") << 30 << 1 << int(Qt::Key_Up) << 1;
@@ -741,7 +741,7 @@ void HistoryWindowsTest::dialog_keeps_its_draw()
     }
     QCOMPARE(s.dialog(), first);
     QCOMPARE(first->draw(), 6);
-        QCOMPARE(first->findChild<QLabel*>(QStringLiteral("lab_kai"))->text(), QStringLiteral("006"));
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("lab_kai"))->text(), QStringLiteral("006"));
     s.click_dialog("bot3");
     QVERIFY(s.fake.messages.empty());
     QCOMPARE(int(s.session.history().draw_count), 6);
@@ -757,7 +757,8 @@ void HistoryWindowsTest::another_writer_beside_the_window()
     using nemu::testing::run_cli_command;
     using nemu::testing::write_bytes;
     const QString kChanged = QStringLiteral("抽選データが他のプログラムで変更されました。読み込み直します。");
-    const QString kBusy = QStringLiteral("抽選データを他のプログラムが書き込み中です。しばらくしてからやり直してください。");
+    const QString kBusy =
+        QStringLiteral("抽選データを他のプログラムが書き込み中です。しばらくしてからやり直してください。");
 
     // The program open on the shipped history, draws 1..900, read as at its start.
     ProgramRun s;

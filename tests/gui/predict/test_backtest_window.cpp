@@ -66,7 +66,10 @@ void set_range(QWidget* w, int from, int to, int window)
     control<QSpinBox>(w, "spin_window")->setValue(window);
 }
 
-void click(QWidget* w, const char* button) { QTest::mouseClick(control<QPushButton>(w, button), Qt::LeftButton); }
+void click(QWidget* w, const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(w, button), Qt::LeftButton);
+}
 
 } // namespace
 
@@ -198,7 +201,7 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     QVERIFY(!tiers->item(4, 1));
     QVERIFY(control<QLabel>(w, "lab_verdict")->text().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 60000); // the window takes the progress meanwhile
-    QVERIFY(w->running());                             // 800 targets take much longer than a few
+    QVERIFY(w->running()); // 800 targets take much longer than a few
 
     // 中止 stops it and says so; nothing of it is shown as a result.
     click(w, "bot_cancel");
@@ -256,7 +259,8 @@ void TestBacktestWindow::bad_input_is_refused()
     set_range(w, 101, 110, 900);
     click(w, "bot_settings");
     for (int j = 0; j < 4; ++j)
-        control<QCheckBox>(p.window(object_name::kSettingsWindow), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(false);
+        control<QCheckBox>(p.window(object_name::kSettingsWindow), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))
+            ->setChecked(false);
     click(w, "bot_start");
     QVERIFY(!w->running());
     QCOMPARE(p.dialogs.last_text(), run_error_message(RunError::NoAlgorithm));

@@ -79,7 +79,10 @@ struct Program : TestProgram {
     int target_index() const { return list(QStringLiteral("com_yosou"))->currentIndex(); }
     QString target_text() const { return list(QStringLiteral("com_yosou"))->currentText(); }
     QString label(int row) const { return control<QLabel>(QStringLiteral("lab_kai_%1").arg(row))->text(); }
-    void click(const char* button) const { QTest::mouseClick(control<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
+    void click(const char* button) const
+    {
+        QTest::mouseClick(control<QPushButton>(QLatin1String(button)), Qt::LeftButton);
+    }
 
     // The history's numbers of draw d, as the boxes show them.
     std::array<QString, 7> numbers_of(int d) const
@@ -360,9 +363,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("items");           // in the target list afterwards
-        QTest::addColumn<int>("selected_index");  // afterwards
-        QTest::addColumn<QString>("selected");    // its text
+        QTest::addColumn<int>("items"); // in the target list afterwards
+        QTest::addColumn<int>("selected_index"); // afterwards
+        QTest::addColumn<QString>("selected"); // its text
         QTest::newRow("last entered draw, one entered") << 0 << "entry" << 99 << 0 << "第901回";
         QTest::newRow("next draw, one entered") << 1 << "entry" << 99 << 1 << "第902回";
         QTest::newRow("three ahead, one entered") << 3 << "entry" << 99 << 3 << "第904回";
@@ -471,8 +474,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<bool>>("on");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("only AG2 (cycle)") << QList<bool>{false, true, false, false} << QStringList{"OFF", "ON", "OFF", "OFF"};
-        QTest::newRow("only AG1 (2D)") << QList<bool>{true, false, false, false} << QStringList{"ON", "OFF", "OFF", "OFF"};
+        QTest::newRow("only AG2 (cycle)")
+            << QList<bool>{false, true, false, false} << QStringList{"OFF", "ON", "OFF", "OFF"};
+        QTest::newRow("only AG1 (2D)") << QList<bool>{true, false, false, false}
+                                       << QStringList{"ON", "OFF", "OFF", "OFF"};
         QTest::newRow("AG3 and AG4") << QList<bool>{false, false, true, true} << QStringList{"OFF", "OFF", "ON", "ON"};
     }
     void switched_off_analyses()

@@ -46,9 +46,8 @@ struct Program : TestProgram {
         QWidget* w = window(object_name::kSettingsWindow);
         w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(1);
         w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(session.prediction_state() == Session::PredictionState::Made &&
-                                     !session.prediction_running(),
-                                 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.prediction_state() == Session::PredictionState::Made && !session.prediction_running(), 120000);
     }
 
     // Draw 201 comes in, as the entry dialog enters it.
@@ -128,9 +127,9 @@ private Q_SLOTS:
 
         // The draw comes in: the ticket is checked and the prediction has its result.
         p.enter_next();
-        const int tier = int(prize_tier(Numbers6{table[2][3][1], table[2][3][2], table[2][3][3], table[2][3][4],
-                                                 table[2][3][5], table[2][3][6]},
-                                        *draw_outcome(p.session.history(), kLast + 1)));
+        const int tier = int(prize_tier(
+            Numbers6{table[2][3][1], table[2][3][2], table[2][3][3], table[2][3][4], table[2][3][5], table[2][3][6]},
+            *draw_outcome(p.session.history(), kLast + 1)));
         QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(tier));
         QVERIFY(w->predictions_table()->item(0, 3)->text().startsWith(QStringLiteral("1等")));
         QCOMPARE(w->account_table()->rowCount(), 1);
@@ -210,8 +209,12 @@ private Q_SLOTS:
         // A ticket for draw 201 of four of its numbers.
         TicketEntry t;
         t.draw = kLast + 1;
-        t.numbers = {p.all.draw_numbers[kLast + 1][1], p.all.draw_numbers[kLast + 1][2],
-                     p.all.draw_numbers[kLast + 1][3], p.all.draw_numbers[kLast + 1][4], 0, 0};
+        t.numbers = {p.all.draw_numbers[kLast + 1][1],
+                     p.all.draw_numbers[kLast + 1][2],
+                     p.all.draw_numbers[kLast + 1][3],
+                     p.all.draw_numbers[kLast + 1][4],
+                     0,
+                     0};
         for (int n = 1, slot = 4; slot < 6; ++n)
             if (!p.all.drawn(kLast + 1, n))
                 t.numbers[size_t(slot++)] = n;

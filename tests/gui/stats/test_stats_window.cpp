@@ -229,13 +229,20 @@ void StatsWindowTest::figures_keep_clear_of_their_frames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::newRow("mean period 08.88") << "lab_hz" << "08.88";
-    QTest::newRow("mean period 104.25") << "lab_hz" << "104.25";
-    QTest::newRow("mean period 888.88") << "lab_hz" << "888.88";
-    QTest::newRow("count 100回") << "lab_gen" << "100回";
-    QTest::newRow("count 255回 (the largest)") << "lab_gen" << "255回";
-    QTest::newRow("bonus count 255回") << "lab_bgen" << "255回";
-    QTest::newRow("number 43") << "lab_number" << "43";
+    QTest::newRow("mean period 08.88") << "lab_hz"
+                                       << "08.88";
+    QTest::newRow("mean period 104.25") << "lab_hz"
+                                        << "104.25";
+    QTest::newRow("mean period 888.88") << "lab_hz"
+                                        << "888.88";
+    QTest::newRow("count 100回") << "lab_gen"
+                                 << "100回";
+    QTest::newRow("count 255回 (the largest)") << "lab_gen"
+                                               << "255回";
+    QTest::newRow("bonus count 255回") << "lab_bgen"
+                                       << "255回";
+    QTest::newRow("number 43") << "lab_number"
+                               << "43";
 }
 
 void StatsWindowTest::figures_keep_clear_of_their_frames()
@@ -512,7 +519,8 @@ void StatsWindowTest::every_opening_starts_afresh()
     const auto fresh = make_engine_tables();
     SilentProgress silent;
     stats::run_opening_analyses(*fresh, p.session.history(), silent);
-    const stats::NumberView v = stats::number_view(*fresh, p.session.history(), stats::count_bonuses(p.session.history()), 1, 1);
+    const stats::NumberView v =
+        stats::number_view(*fresh, p.session.history(), stats::count_bonuses(p.session.history()), 1, 1);
     QCOMPARE(text(w, "lab_gen"), v.figures.interval_count);
     QCOMPARE(text(w, "lab_hz"), v.figures.mean_interval);
     QCOMPARE(text(w, "lab_ai_0"), format_00(v.rows.affinity_best[0]));

@@ -100,9 +100,12 @@ private Q_SLOTS:
             QWidget* modal = nullptr;
         } first_block, third_block;
         QObject::connect(w->session(), &UpdateSession::page_requested, w, [&](const QString& path) {
-            Seen* seen = path == block_page_path(1) ? &first_block : path == block_page_path(101) ? &third_block : nullptr;
+            Seen* seen = path == block_page_path(1)     ? &first_block
+                         : path == block_page_path(101) ? &third_block
+                                                        : nullptr;
             if (seen)
-                *seen = {w->label1()->text(), w->pbar()->value(), w->cmd_send()->isEnabled(), QApplication::activeModalWidget()};
+                *seen = {w->label1()->text(), w->pbar()->value(), w->cmd_send()->isEnabled(),
+                         QApplication::activeModalWidget()};
         });
 
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
@@ -152,8 +155,7 @@ private Q_SLOTS:
         UpdateWindow* w = p.open(site->serverPort(), QDate(2015, 10, 3));
         QSignalSpy finished(w->session(), &UpdateSession::finished);
         QList<int> counts; // draw_count as each announcement finds it
-        QObject::connect(&p.session, &Session::historyChanged, w,
-                         [&] { counts << p.session.history().draw_count; });
+        QObject::connect(&p.session, &Session::historyChanged, w, [&] { counts << p.session.history().draw_count; });
         QTest::mouseClick(w->cmd_send(), Qt::LeftButton);
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::Completed);
@@ -283,8 +285,8 @@ private Q_SLOTS:
         }
         // What was read stays for a later update of this run.
         QVERIFY(p.session.downloaded_draws().read.test(999));
-        QCOMPARE(p.session.downloaded_draws().read.test(50), moment != QLatin1String("first page read") &&
-                                                          moment != QLatin1String("request lt6-h2707"));
+        QCOMPARE(p.session.downloaded_draws().read.test(50),
+                 moment != QLatin1String("first page read") && moment != QLatin1String("request lt6-h2707"));
     }
 
     // A full history (draws 1101..2099) and six new draws: the window asks before it drops the
@@ -318,10 +320,11 @@ private Q_SLOTS:
         QCOMPARE(p.dialogs.messages.size(), std::size_t(yes ? 1 : 2));
         if (!yes) {
             QCOMPARE(p.dialogs.messages[1].icon, MessageIcon::Information);
-            QCOMPARE(p.dialogs.messages[1].text,
-                     QStringLiteral("アップデートが完了しました。\r\n"
-                                    "第2100回～第2105回の抽選データは、999回分の記録に入りきらないため保存していません。\r\n"
-                                    "古い抽選データを削除してから、もう一度アップデートしてください。"));
+            QCOMPARE(
+                p.dialogs.messages[1].text,
+                QStringLiteral("アップデートが完了しました。\r\n"
+                               "第2100回～第2105回の抽選データは、999回分の記録に入りきらないため保存していません。\r\n"
+                               "古い抽選データを削除してから、もう一度アップデートしてください。"));
         }
         QCOMPARE(p.dialogs.messages[0].icon, MessageIcon::Question);
         QCOMPARE(p.dialogs.messages[0].title, QStringLiteral("確認"));
@@ -412,7 +415,8 @@ private Q_SLOTS:
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().first().value<UpdateSession::Outcome>(), UpdateSession::Outcome::FileChanged);
         QCOMPARE(p.dialogs.messages.size(), std::size_t(1));
-        QCOMPARE(p.dialogs.messages[0].text, QStringLiteral("抽選データが他のプログラムで変更されました。読み込み直します。"));
+        QCOMPARE(p.dialogs.messages[0].text,
+                 QStringLiteral("抽選データが他のプログラムで変更されました。読み込み直します。"));
         QCOMPARE(file_bytes(p.session.data_path()), other);
         QCOMPARE(p.session.history().draw_count, 950);
         QCOMPARE(changed.size(), 1);
