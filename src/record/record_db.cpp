@@ -304,6 +304,20 @@ bool RecordDb::fail(const QString& what, bool busy)
     return false;
 }
 
+bool RecordDb::read(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    if (!open())
+        return false;
+    q = QSqlQuery(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
+    return true;
+}
+
 bool RecordDb::open()
 {
     if (open_) {
@@ -501,18 +515,13 @@ std::optional<int> RecordDb::add_generation(qint64 prediction_id, int mode, cons
 std::vector<PredictionEntry> RecordDb::predictions(PredictionDetail detail)
 {
     std::vector<PredictionEntry> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q, QStringLiteral(
+                     "SELECT p.id, p.created, p.target_draw, p.first_draw, p.settings, p.ranking,"
+                     " (SELECT count(*) FROM generations g WHERE g.prediction_id = p.id),"
+                     " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1)"
+                     " FROM predictions p ORDER BY p.id DESC")))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT p.id, p.created, p.target_draw, p.first_draw, p.settings, p.ranking,"
-            " (SELECT count(*) FROM generations g WHERE g.prediction_id = p.id),"
-            " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1)"
-            " FROM predictions p ORDER BY p.id DESC"))) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next()) {
         PredictionEntry p;
         p.id = q.value(0).toLongLong();
@@ -532,17 +541,12 @@ std::vector<PredictionEntry> RecordDb::predictions(PredictionDetail detail)
 std::vector<GenerationEntry> RecordDb::generations(qint64 prediction_id)
 {
     std::vector<GenerationEntry> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q,
+              QStringLiteral("SELECT id, number, mode, created, combinations FROM generations"
+                             " WHERE prediction_id = ? ORDER BY number"),
+              {prediction_id}))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, number, mode, created, combinations FROM generations"
-                             " WHERE prediction_id = ? ORDER BY number"));
-    q.addBindValue(prediction_id);
-    if (!q.exec()) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next()) {
         GenerationEntry g;
         g.id = q.value(0).toLongLong();
@@ -559,17 +563,12 @@ std::vector<GenerationEntry> RecordDb::generations(qint64 prediction_id)
 std::vector<GenerationEntry> RecordDb::newest_generations()
 {
     std::vector<GenerationEntry> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q, QStringLiteral("SELECT g.id, g.prediction_id, g.number, g.mode, g.created, g.combinations"
+                                " FROM generations g JOIN (SELECT prediction_id, max(number) AS n FROM generations"
+                                " GROUP BY prediction_id) m ON g.prediction_id = m.prediction_id AND g.number = m.n"
+                                " ORDER BY g.prediction_id")))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT g.id, g.prediction_id, g.number, g.mode, g.created, g.combinations"
-                               " FROM generations g JOIN (SELECT prediction_id, max(number) AS n FROM generations"
-                               " GROUP BY prediction_id) m ON g.prediction_id = m.prediction_id AND g.number = m.n"
-                               " ORDER BY g.prediction_id"))) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next()) {
         GenerationEntry g;
         g.id = q.value(0).toLongLong();
@@ -684,21 +683,13 @@ bool RecordDb::remove_ticket(qint64 id)
 std::vector<TicketEntry> RecordDb::tickets(int draw)
 {
     std::vector<TicketEntry> out;
-    if (!open())
+    QSqlQuery q;
+    const bool read_all = draw <= 0;
+    if (!read(q,
+              QStringLiteral("SELECT %1 FROM tickets%2 ORDER BY draw, id")
+                  .arg(QLatin1String(kTicketColumns), read_all ? QString() : QStringLiteral(" WHERE draw = ?")),
+              read_all ? QVariantList{} : QVariantList{draw}))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (draw > 0) {
-        q.prepare(QStringLiteral("SELECT %1 FROM tickets WHERE draw = ? ORDER BY draw, id")
-                      .arg(QLatin1String(kTicketColumns)));
-        q.addBindValue(draw);
-    } else {
-        q.prepare(QStringLiteral("SELECT %1 FROM tickets ORDER BY draw, id").arg(QLatin1String(kTicketColumns)));
-    }
-    if (!q.exec()) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next())
         out.push_back(ticket_of(q));
     return out;
@@ -707,17 +698,12 @@ std::vector<TicketEntry> RecordDb::tickets(int draw)
 std::vector<TicketEntry> RecordDb::generation_tickets(qint64 generation_id)
 {
     std::vector<TicketEntry> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q,
+              QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
+                  .arg(QLatin1String(kTicketColumns)),
+              {generation_id}))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
-                  .arg(QLatin1String(kTicketColumns)));
-    q.addBindValue(generation_id);
-    if (!q.exec()) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next())
         out.push_back(ticket_of(q));
     return out;
@@ -866,14 +852,9 @@ std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& result
 std::vector<DrawResult> RecordDb::results()
 {
     std::vector<DrawResult> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q, QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results ORDER BY draw")))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results ORDER BY draw"))) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next()) {
         DrawResult r;
         r.draw = q.value(0).toInt();
@@ -932,14 +913,9 @@ bool RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes)
 std::vector<DrawPrizes> RecordDb::prizes()
 {
     std::vector<DrawPrizes> out;
-    if (!open())
+    QSqlQuery q;
+    if (!read(q, QStringLiteral("SELECT draw, tier, yen FROM prizes ORDER BY draw, tier")))
         return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT draw, tier, yen FROM prizes ORDER BY draw, tier"))) {
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return out;
-    }
     while (q.next()) {
         const int draw = q.value(0).toInt();
         if (out.empty() || out.back().draw != draw)

@@ -14,7 +14,9 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include "engine/engine.h"
 #include "history/draw_csv.h"
@@ -171,6 +173,9 @@ public:
 
 private:
     bool fail(const QString& what, bool busy = false);
+    // Opens the record and runs one reading query, forward only, with `binds` for its `?`s. False
+    // after saying why (fail) when the record cannot be opened or the query fails.
+    bool read(QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
     bool begin();
     bool commit();
     void rollback();
