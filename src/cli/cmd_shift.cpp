@@ -54,15 +54,14 @@ ExitStatus run_shift(const QStringList& args)
     DrawHistory history;
     if (!load_history(history, data_path))
         return ExitStatus::DamagedData;
-    switch (drop_oldest_and_save(history, *k, data_path)) {
-    case DropResult::kRefused:
-        write_line(stderr, drop_refusal(history, *k));
+    const DropOutcome dropped = drop_oldest_and_save(history, *k, data_path);
+    if (dropped.result == DropResult::kRefused) {
+        write_line(stderr, dropped.error());
         return ExitStatus::Refused;
-    case DropResult::kWriteFailed:
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
+    }
+    if (!dropped.ok()) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(dropped.error(), data_path));
         return ExitStatus::NotWritten;
-    case DropResult::kDropped:
-        break;
     }
     write_line(stdout, QStringLiteral("dropped draws: %1").arg(*k));
     write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/format.h"
+#include "base/messages.h"
 
 namespace nemu {
 
@@ -156,17 +157,27 @@ QString drop_refusal(const DrawHistory& history, int k)
     return {};
 }
 
-DropResult drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path)
+DropOutcome drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path)
 {
-    if (!drop_refusal(history, k).isEmpty())
-        return DropResult::kRefused;
+    DropOutcome out;
+    if (const QString refusal = drop_refusal(history, k); !refusal.isEmpty()) {
+        out.set_error(refusal);
+        return out;
+    }
     auto next = std::make_unique<DrawHistory>(history);
-    if (!drop_oldest_draws(*next, k))
-        return DropResult::kRefused;
-    if (!save_draw_file(*next, data_path))
-        return DropResult::kWriteFailed;
+    if (!drop_oldest_draws(*next, k)) {
+        out.set_error(drop_refusal(history, k));
+        return out;
+    }
+    if (!save_draw_file(*next, data_path)) {
+        out.result = DropResult::kWriteFailed;
+        out.set_error(message::write_error());
+        return out;
+    }
     history = *next;
-    return DropResult::kDropped;
+    out.result = DropResult::kDropped;
+    out.set_ok();
+    return out;
 }
 
 } // namespace nemu

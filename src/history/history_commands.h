@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/refusal.h"
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 
@@ -94,9 +95,15 @@ QString drop_refusal(const DrawHistory& history, int k);
 
 enum class DropResult { kDropped, kRefused, kWriteFailed };
 
+// What dropping the oldest draws did: ok(), or error() (the refusal as drop_refusal says, or the
+// write error) with `result` telling which.
+struct DropOutcome : Refusal {
+    DropResult result = DropResult::kRefused;
+};
+
 // Drops the oldest `k` draws (drop_oldest_draws) and writes the history to `data_path`. Refused
 // as drop_refusal says; on kRefused and kWriteFailed the file and `history` are as they were.
-DropResult drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path);
+DropOutcome drop_oldest_and_save(DrawHistory& history, int k, const QString& data_path);
 
 // The real number of the first draw that the history has no record for: record 999 + 1.
 inline int first_draw_past_records(const DrawHistory& history)

@@ -27,20 +27,14 @@ void drop_and_show(Session& session, QWidget* parent, int k)
     DataFileLock lock(session.data_path());
     if (!session.begin_history_write(lock, parent))
         return;
-    const DropResult result = drop_oldest_and_save(session.history(), k, session.data_path());
+    const DropOutcome dropped = drop_oldest_and_save(session.history(), k, session.data_path());
     lock.release();
-    switch (result) {
-    case DropResult::kRefused:
-        show_warning(parent, drop_refusal(session.history(), k));
-        return;
-    case DropResult::kWriteFailed:
-        show_warning(parent, message::write_error());
-        return;
-    case DropResult::kDropped:
-        session.history_written();
-        session.announce_history_replaced();
+    if (!dropped.ok()) {
+        show_warning(parent, dropped.error());
         return;
     }
+    session.history_written();
+    session.announce_history_replaced();
 }
 
 // The real number of the last draw that can be entered after dropping the oldest k.
