@@ -21,39 +21,10 @@ namespace {
 
 constexpr int kLast = 200; // draws 1..200 entered; the next draw is 201
 
-struct Program : TestProgram {
-    FakeDialogs dialogs;
-    const DrawHistory all = real_history(kLast + 1);
-
+struct Program : RealDrawsProgram {
     Program()
-    {
-        session.history() = real_history(kLast);
-        main->show();
-    }
-
-    // A prediction from the settings window with its defaults, for target item `index`
-    // (0: the last entered draw, 1: the next one).
-    void predict(int index)
-    {
-        menu("yosou_start");
-        QWidget* w = window(object_name::kSettingsWindow);
-        w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(index);
-        w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
-    }
-
-    // Real draw `draw` comes in, as the entry dialog or an update enters it.
-    void enter(int draw)
-    {
-        DrawHistory& h = session.history();
-        const int r = h.record_of(draw);
-        std::array<int, 6> main{};
-        for (int s = 1; s <= 6; ++s)
-            main[s - 1] = all.draw_numbers[draw][s];
-        set_draw(h, r, main, all.draw_numbers[draw][7]);
-        h.draw_count = find_draw_count(h);
-        rebuild_draw_numbers(h);
-        session.announce_history_changed(r, r);
-    }
+        : RealDrawsProgram(kLast)
+    {}
 
     QString last_message()
     {

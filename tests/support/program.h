@@ -5,10 +5,15 @@
 #include <memory>
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "app/main_window.h"
+#include "gui/object_names.h"
 #include "gui/session.h"
+#include "support/fake_dialogs.h"
+#include "support/fixtures.h"
 
 namespace nemu::testing {
 
@@ -36,6 +41,44 @@ struct TestProgram {
     W* window(const char* name) const
     {
         return qobject_cast<W*>(session.window(QLatin1String(name)));
+    }
+};
+
+// The program over the real draws 1..last, shown, with the draws after them at hand: predicts from
+// the settings window and enters later draws as the entry dialog does.
+struct RealDrawsProgram : TestProgram {
+    FakeDialogs dialogs;
+    const DrawHistory all;
+
+    explicit RealDrawsProgram(int last)
+        : all(real_history(last + 1))
+    {
+        session.history() = real_history(last);
+        main->show();
+    }
+
+    // A prediction from the settings window with its defaults, for target item `index`
+    // (0: the last entered draw, 1: the next one).
+    void predict(int index)
+    {
+        menu("yosou_start");
+        QWidget* w = window(object_name::kSettingsWindow);
+        w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(index);
+        w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
+    }
+
+    // Real draw `draw` comes in, as the entry dialog or an update enters it.
+    void enter(int draw)
+    {
+        DrawHistory& h = session.history();
+        const int r = h.record_of(draw);
+        std::array<int, 6> main_numbers{};
+        for (int s = 1; s <= 6; ++s)
+            main_numbers[s - 1] = all.draw_numbers[draw][s];
+        set_draw(h, r, main_numbers, all.draw_numbers[draw][7]);
+        h.draw_count = find_draw_count(h);
+        rebuild_draw_numbers(h);
+        session.announce_history_changed(r, r);
     }
 };
 

@@ -30,38 +30,20 @@ namespace {
 
 constexpr int kLast = 200; // draws 1..200 entered; the next draw is 201
 
-struct Program : TestProgram {
-    FakeDialogs dialogs;
-    const DrawHistory all = real_history(kLast + 1);
-
+struct Program : RealDrawsProgram {
     Program()
-    {
-        session.history() = real_history(kLast);
-        main->show();
-    }
+        : RealDrawsProgram(kLast)
+    {}
 
     void predict_next()
     {
-        menu("yosou_start");
-        QWidget* w = window(object_name::kSettingsWindow);
-        w->findChild<QComboBox*>(QStringLiteral("com_yosou"))->setCurrentIndex(1);
-        w->findChild<QPushButton*>(QStringLiteral("bot_ok"))->click();
+        predict(1);
         QTRY_VERIFY_WITH_TIMEOUT(
             session.prediction_state() == Session::PredictionState::Made && !session.prediction_running(), 120000);
     }
 
     // Draw 201 comes in, as the entry dialog enters it.
-    void enter_next()
-    {
-        DrawHistory& h = session.history();
-        std::array<int, 6> numbers{};
-        for (int s = 1; s <= 6; ++s)
-            numbers[s - 1] = all.draw_numbers[kLast + 1][s];
-        set_draw(h, kLast + 1, numbers, all.draw_numbers[kLast + 1][7]);
-        h.draw_count = find_draw_count(h);
-        rebuild_draw_numbers(h);
-        session.announce_history_changed(kLast + 1, kLast + 1);
-    }
+    void enter_next() { enter(kLast + 1); }
 
     RecordDb& db() { return *main->record_store().db(); }
 
