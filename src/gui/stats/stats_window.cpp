@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "base/format.h"
 #include "gui/object_names.h"
@@ -263,6 +264,11 @@ StatsWindow::StatsWindow(Session& session, QWidget* parent)
         lab_aif_[i] = value_label(canvas_, QStringLiteral("lab_aif_%1").arg(i), ai_rect(i, true), cell_font);
     }
 
+    // The history may change in the middle of a command (a draw goes into the tables before the
+    // file is written): the window catches up once the command is over.
+    connect(&session_, &Session::historyChanged, this, &StatsWindow::follow_history);
+    connect(&session_, &Session::predictionFinished, this, &StatsWindow::refresh_if_stale, Qt::QueuedConnection);
+
     center_on_screen(this);
 }
 
@@ -271,21 +277,51 @@ bool StatsWindow::load()
     shown_wave_kind_ = stats::kBasicWave;
     shown_number_ = 1;
     options_[0]->setChecked(true);
-
-    // The analyses wait with the event loop running, and the window may go meanwhile (the main
-    // window closing takes it along): after them nothing of it is touched unless it still exists.
-    QPointer<StatsWindow> self(this);
-    stats::run_opening_analyses(session_.engine(), session_.history(), session_.progress());
-    if (!self)
+    if (!analyse())
         return false;
 
     show_rankings();
     show_axis();
     draw_graph();
     show_figures(false);
-    bonus_count_ = stats::count_bonuses(session_.history());
     lab_bgen_->setText(stats::format_times(bonus_count_[shown_number_]));
     return true;
+}
+
+bool StatsWindow::analyse()
+{
+    // The analyses wait with the event loop running, and the window may go meanwhile (the main
+    // window closing takes it along): after them nothing of it is touched unless it still exists.
+    const QPointer<StatsWindow> self(this);
+    analysing_ = true;
+    do {
+        stale_ = false;
+        stats::run_opening_analyses(session_.engine(), session_.history(), session_.progress());
+        if (!self)
+            return false;
+    } while (stale_ && !session_.prediction_running());
+    analysing_ = false;
+    bonus_count_ = stats::count_bonuses(session_.history());
+    return true;
+}
+
+void StatsWindow::follow_history()
+{
+    stale_ = true;
+    QTimer::singleShot(0, this, &StatsWindow::refresh_if_stale);
+}
+
+void StatsWindow::refresh_if_stale()
+{
+    // A prediction run uses the engine's tables until it finishes; the window follows then.
+    if (!stale_ || analysing_ || session_.prediction_running())
+        return;
+    if (!analyse())
+        return;
+    draw_graph();
+    show_figures(true);
+    show_rankings();
+    show_axis();
 }
 
 bool StatsWindow::handle_key(const QKeyEvent* e)
@@ -298,9 +334,6 @@ bool StatsWindow::handle_key(const QKeyEvent* e)
         return true;
     case Qt::Key_Down:
         step_down();
-        return true;
-    case Qt::Key_Escape:
-        close();
         return true;
     default:
         return false;

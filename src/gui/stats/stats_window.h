@@ -32,6 +32,11 @@ public:
     // basic wave. Returns false when the window was destroyed during the waits.
     bool load();
 
+    // The history has changed (a draw entered or corrected, an import, an update): once no
+    // prediction runs and no analysis of the window is under way, the analyses run again and the
+    // window shows the new figures of the number and wave it shows.
+    void follow_history();
+
     int shown_number() const { return shown_number_; }
     int shown_wave_kind() const { return shown_wave_kind_; }
 
@@ -49,7 +54,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // Up and Down step the number as ▲ and ▼ do, Escape closes; false for any other key.
+    // Reruns the analyses and counts the bonuses, again while the history changes meanwhile.
+    // False when the window was destroyed during the waits.
+    bool analyse();
+    void refresh_if_stale();
+    // Up and Down step the number as ▲ and ▼ do; false for any other key (Escape closes the
+    // window, see open_window).
     bool handle_key(const QKeyEvent* e);
     void draw_graph(); // the wave of the shown number
     void show_axis(); // draw numbers under the long ticks
@@ -58,6 +68,8 @@ private:
     void show_rankings(); // affinity and next-draw rows
 
     Session& session_;
+    bool analysing_ = false;
+    bool stale_ = false; // the history changed since the analyses last ran
     int shown_number_ = 1;
     int shown_wave_kind_ = stats::kBasicWave;
     stats::BonusCounts bonus_count_{};

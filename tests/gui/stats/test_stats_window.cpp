@@ -17,6 +17,7 @@
 #include "gui/stats/stats_window.h"
 #include "history/draw_file.h"
 #include "stats/number_stats.h"
+#include "support/fake_dialogs.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void opens_with_any_history();
     void every_opening_starts_afresh();
     void command_while_open_brings_it_forward();
+    void follows_the_history_data();
+    void follows_the_history();
     void window_and_cli_show_the_same();
 };
 
@@ -537,6 +540,66 @@ void StatsWindowTest::command_while_open_brings_it_forward()
     QCOMPARE(int(p.main->findChildren<StatsWindow*>().size()), 1);
     QCOMPARE(text(w, "lab_number"), QStringLiteral("02"));
     QCOMPARE(text(w, "lab_gura_0"), QStringLiteral("300"));
+}
+
+void StatsWindowTest::follows_the_history_data()
+{
+    QTest::addColumn<int>("draw"); // entered after 300 draws: 300 corrected, 301 new
+    QTest::addColumn<bool>("predicting"); // a prediction runs while the draw is entered
+    QTest::newRow("bonus of the last draw corrected") << 300 << false;
+    QTest::newRow("next draw entered") << 301 << false;
+    QTest::newRow("entered while a prediction runs") << 301 << true;
+}
+
+// The open window shows the figures of the new history for the number and wave it shows, as a
+// new opening would compute them.
+void StatsWindowTest::follows_the_history()
+{
+    QFETCH(int, draw);
+    QFETCH(bool, predicting);
+    FakeDialogs dialogs;
+    Program p(real_history(300));
+    const DrawHistory next = real_history(301);
+    std::array<int, 6> numbers{};
+    for (int s = 0; s < 6; ++s)
+        numbers[size_t(s)] = next.draw_numbers[draw][s + 1];
+    int bonus = next.draw_numbers[draw][7];
+    if (draw == 300) // another bonus, not among the main numbers
+        do
+            bonus = bonus % kNumbers + 1;
+        while (std::find(numbers.begin(), numbers.end(), bonus) != numbers.end());
+
+    StatsWindow* w = p.open();
+    while (w->shown_number() < bonus)
+        w->step_up();
+    w->choose_wave(stats::kCorrectedWave);
+    const QString bonus_before = text(w, "lab_bgen");
+
+    p.session.set_prediction_running(predicting);
+    QCOMPARE(p.session.enter_draw(draw, numbers, bonus, p.main.get()), Session::EntryWrite::Written);
+    if (predicting) {
+        // The run's tables are left alone until it is over.
+        QCoreApplication::processEvents();
+        QCOMPARE(text(w, "lab_bgen"), bonus_before);
+        p.session.set_prediction_running(false);
+        p.session.announce_prediction_finished({true, true, true, true});
+    }
+
+    const auto fresh = make_engine_tables();
+    SilentProgress silent;
+    stats::run_opening_analyses(*fresh, p.session.history(), silent);
+    const stats::NumberView v =
+        stats::number_view(*fresh, p.session.history(), stats::count_bonuses(p.session.history()), bonus, 2);
+    QVERIFY(v.figures.bonus_count != bonus_before);
+    QTRY_COMPARE_WITH_TIMEOUT(text(w, "lab_bgen"), v.figures.bonus_count, 30000);
+    QCOMPARE(w->shown_number(), bonus);
+    QCOMPARE(w->shown_wave_kind(), 2);
+    QCOMPARE(text(w, "lab_gen"), v.figures.interval_count);
+    QCOMPARE(text(w, "lab_hz"), v.figures.mean_interval);
+    QCOMPARE(text(w, "lab_ai_0"), format_00(v.rows.affinity_best[0]));
+    QCOMPARE(text(w, "lab_aif_8"), format_00(v.rows.next_worst[0]));
+    QCOMPARE(text(w, "lab_gura_0"), QString::number(p.session.history().draw_count));
+    QCOMPARE(w->graph_lines(), expected_lines(p.session, bonus, 2));
 }
 
 void StatsWindowTest::window_and_cli_show_the_same()
