@@ -1,6 +1,7 @@
 #include "app/links.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/main_window.h"
 #include "base/config.h"
@@ -13,6 +14,14 @@ QString& help_document()
 {
     static QString path = QStringLiteral("help.htm");
     return path;
+}
+
+// The warning when nothing takes `url`: the file or address, for the user to open by hand.
+QString not_opened(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return QStringLiteral("次のファイルを開けませんでした。\n") + QDir::toNativeSeparators(url.toLocalFile());
+    return QStringLiteral("次のアドレスを開けませんでした。\n") + url.toString();
 }
 } // namespace
 
@@ -50,17 +59,22 @@ void open_link(QWidget* parent, const QUrl& url)
 {
     // A missing file or an unreachable site is the desktop's to report once it has taken the
     // address; only an address that nothing takes is reported here.
-    if (dialogs().open_url(url))
-        return;
-    const QString what = url.isLocalFile() ? QStringLiteral("次のファイルを開けませんでした。")
-                                           : QStringLiteral("次のアドレスを開けませんでした。");
-    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    show_warning(parent, what + QLatin1Char('\n') + where);
+    if (!dialogs().open_url(url))
+        show_warning(parent, not_opened(url));
 }
 
 void open_help_document(QWidget* parent)
 {
-    open_link(parent, help_document_url());
+    const QUrl url = help_document_url();
+    if (dialogs().open_url(url))
+        return;
+    // The file is there and nothing takes it: there is no browser to show it in.
+    if (QFileInfo::exists(url.toLocalFile()))
+        show_warning(parent, QStringLiteral("ヘルプを表示するブラウザが見つかりませんでした。\n"
+                                            "次のファイルをブラウザで開いてください。\n") +
+                                 QDir::toNativeSeparators(url.toLocalFile()));
+    else
+        show_warning(parent, not_opened(url));
 }
 
 void open_maker_page(QWidget* parent, MakerPage page)

@@ -25,7 +25,8 @@ void set_help_document(const QString& path);
 // file or address so that the user can open it by hand.
 void open_link(QWidget* parent, const QUrl& url);
 
-// ﾍﾙﾌﾟ(&C): help.htm.
+// ﾍﾙﾌﾟ(&C): help.htm. When nothing opens it, the warning says that no browser was found (the
+// file is there) or names the file that could not be opened (it is not).
 void open_help_document(QWidget* parent);
 // The online pages submenu.
 void open_maker_page(QWidget* parent, MakerPage page);

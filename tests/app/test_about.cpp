@@ -12,6 +12,7 @@
 #include "base/config.h"
 #include "gui/object_names.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
@@ -163,25 +164,35 @@ void AboutTest::installed_help_opens_the_shared_file()
 void AboutTest::link_that_nothing_opens_is_reported_data()
 {
     QTest::addColumn<QString>("trigger"); // a menu item, or "Label4" for the about window's link
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("help_there"); // help.htm lies in the working directory
+    QTest::addColumn<QString>("expected"); // %1: the help file's full path
     const QString base = QString::fromLatin1(config::kMakerUrl);
     const QString address = QStringLiteral("次のアドレスを開けませんでした。\n");
-    QTest::newRow("help") << QStringLiteral("help_help") << QString();
-    QTest::newRow("home page") << QStringLiteral("online_home") << address + base;
-    QTest::newRow("software") << QStringLiteral("online_soft") << address + base + QStringLiteral("soft/");
-    QTest::newRow("support") << QStringLiteral("online_support") << address + base + QStringLiteral("support/");
-    QTest::newRow("about link") << QStringLiteral("Label4") << address + base;
+    QTest::newRow("help missing") << QStringLiteral("help_help") << false
+                                  << QStringLiteral("次のファイルを開けませんでした。\n%1");
+    QTest::newRow("help there, no browser")
+        << QStringLiteral("help_help") << true
+        << QStringLiteral(
+               "ヘルプを表示するブラウザが見つかりませんでした。\n次のファイルをブラウザで開いてください。\n%1");
+    QTest::newRow("home page") << QStringLiteral("online_home") << true << address + base;
+    QTest::newRow("software") << QStringLiteral("online_soft") << true << address + base + QStringLiteral("soft/");
+    QTest::newRow("support") << QStringLiteral("online_support") << true << address + base + QStringLiteral("support/");
+    QTest::newRow("about link") << QStringLiteral("Label4") << true << address + base;
 }
 
 void AboutTest::link_that_nothing_opens_is_reported()
 {
     QFETCH(QString, trigger);
+    QFETCH(bool, help_there);
     QFETCH(QString, expected);
     FakeDialogs fake;
     fake.open_succeeds = false; // no browser or viewer on the system
     nemu::testing::TestProgram p;
     p.main->show();
     QTemporaryDir dir;
+    const QString help = QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm"));
+    if (help_there)
+        QVERIFY(nemu::testing::write_bytes(help, "<html></html>"));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     if (trigger == QLatin1String("Label4")) {
@@ -192,9 +203,8 @@ void AboutTest::link_that_nothing_opens_is_reported()
         p.main->findChild<QAction*>(trigger)->trigger();
     }
     QDir::setCurrent(previous);
-    if (expected.isEmpty()) // the help file, named with its full path
-        expected = QStringLiteral("次のファイルを開けませんでした。\n") +
-                   QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(QStringLiteral("help.htm")));
+    if (expected.contains(QLatin1String("%1")))
+        expected = expected.arg(QDir::toNativeSeparators(help));
     QCOMPARE(fake.opened.size(), size_t(1));
     QCOMPARE(fake.messages.size(), size_t(1));
     QCOMPARE(fake.messages[0].icon, MessageIcon::Error);
