@@ -171,12 +171,71 @@ private Q_SLOTS:
         QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
     }
 
+    // An import that keeps the newest 900 of the joined draws says first which stored draws go.
+    void import_asks_before_dropping_stored_draws_data()
+    {
+        QTest::addColumn<int>("from"); // the file holds real draws from..to, the history 1..900
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("none of them in the file")
+            << 901 << 1100
+            << QStringLiteral("読み込むと、保存されている古い抽選データ200回分（第1回～第200回）を削除します。\n"
+                              "そのうち200回分はこのファイルにありません。\n"
+                              "読み込み後の抽選データ: 第201回～第1100回（900回分）\n\nよろしいですか？");
+        QTest::newRow("some of them in the file")
+            << 150 << 1100
+            << QStringLiteral("読み込むと、保存されている古い抽選データ200回分（第1回～第200回）を削除します。\n"
+                              "そのうち149回分はこのファイルにありません。\n"
+                              "読み込み後の抽選データ: 第201回～第1100回（900回分）\n\nよろしいですか？");
+        QTest::newRow("all of them in the file, which does not fit")
+            << 1 << 2099
+            << QStringLiteral("読み込むと、保存されている古い抽選データ900回分（第1回～第900回）を削除します。\n"
+                              "削除する回はすべてこのファイルにあります。\n"
+                              "読み込み後の抽選データ: 第1200回～第2099回（900回分）\n\nよろしいですか？");
+        QTest::newRow("a gap between the history and the file")
+            << 1000 << 1900
+            << QStringLiteral("読み込むと、保存されている古い抽選データ900回分（第1回～第900回）を削除します。\n"
+                              "そのうち900回分はこのファイルにありません。\n"
+                              "読み込み後の抽選データ: 第1001回～第1900回（900回分）\n\nよろしいですか？");
+    }
+    void import_asks_before_dropping_stored_draws()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, question);
+        Run r;
+        r.menu("data_old");
+        const QByteArray before = r.file_bytes();
+
+        r.fake.answers = {false};
+        r.import(real_span(from, to));
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QCOMPARE(r.fake.messages[0].title, QStringLiteral("確認"));
+        QCOMPARE(r.fake.messages[0].text, question);
+        // No: nothing written, nothing changed.
+        QCOMPARE(r.file_bytes(), before);
+        QCOMPARE(r.session.history().first_draw, 1);
+        QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
+        QCOMPARE(r.row(0), shown(real_draws()[0]));
+
+        // Yes: the newest 900 are kept, and the report after it no longer counts the dropped draws.
+        r.fake.messages.clear();
+        r.fake.answers = {true};
+        r.import(real_span(from, to));
+        QCOMPARE(r.fake.messages.size(), size_t(2));
+        const int first = to - 899;
+        QVERIFY(same_numbers(r.on_disk(), real_span(first, to)));
+        QCOMPARE(r.session.history().first_draw, first);
+        QVERIFY2(!r.fake.last_text().contains(QStringLiteral("削除")), qPrintable(r.fake.last_text()));
+        QCOMPARE(r.row(0), shown(real_draws()[size_t(first - 1)]));
+    }
+
     void import_of_today_s_results()
     {
         Run r;
         r.fake.open_names = {QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv")};
         r.menu("file_csv_import");
-        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QCOMPARE(r.fake.messages.size(), size_t(2)); // asked first: the stored draws 1..900 go
         // 2,099 draws do not fit: the newest 900, and the file's older rows are named.
         QVERIFY2(r.fake.last_text().endsWith(
                      QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"

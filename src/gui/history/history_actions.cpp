@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFileInfo>
+#include <QSet>
 #include <QWidget>
 
 #include "base/messages.h"
@@ -43,19 +44,43 @@ int last_enterable_after_drop(const DrawHistory& h, int k)
     return h.real_draw(kMaxDraws) + k;
 }
 
+QString draw_range(int first, int last)
+{
+    return first == last ? draw_label(first) : draw_label(first) + u'～' + draw_label(last);
+}
+
+// Asked before an import drops stored draws (records 1..p.dropped): how many and which, how
+// many of them the file does not hold, and the draws the history keeps.
+QString drop_question(const ImportPreview& p, const DrawHistory& h)
+{
+    QSet<int> in_file;
+    for (const RealDraw& d : p.csv.draws)
+        in_file.insert(d.draw);
+    const int first = h.first_draw;
+    const int last = h.real_draw(p.dropped);
+    int not_in_file = 0;
+    for (int d = first; d <= last; ++d)
+        not_in_file += !in_file.contains(d);
+    const int kept = int(p.plan.kept.size());
+    return QStringLiteral("読み込むと、保存されている古い抽選データ%1回分（%2）を削除します。\n")
+               .arg(p.dropped)
+               .arg(draw_range(first, last)) +
+           (not_in_file == 0 ? QStringLiteral("削除する回はすべてこのファイルにあります。\n")
+                             : QStringLiteral("そのうち%1回分はこのファイルにありません。\n").arg(not_in_file)) +
+           QStringLiteral("読み込み後の抽選データ: %1（%2回分）\n\nよろしいですか？")
+               .arg(draw_range(p.plan.first_draw, p.plan.first_draw + kept - 1))
+               .arg(kept);
+}
+
 QString import_summary(const ImportPreview& p, const DrawHistory& h)
 {
     QStringList lines{QStringLiteral("CSVファイルを読み込みました。"),
                       QStringLiteral("新しく加えた抽選データ: %1回分").arg(p.plan.added),
                       QStringLiteral("数字を置き換えた抽選データ: %1回分").arg(p.plan.replaced)};
-    if (p.dropped > 0)
-        lines << QStringLiteral("削除した古い抽選データ: %1回分").arg(p.dropped);
     if (p.left_out > 0)
         lines << QStringLiteral("読み込まなかったファイルの古い抽選データ: %1回分（%2）")
                      .arg(p.left_out)
-                     .arg(p.left_out_first == p.left_out_last
-                              ? draw_label(p.left_out_first)
-                              : draw_label(p.left_out_first) + u'～' + draw_label(p.left_out_last));
+                     .arg(draw_range(p.left_out_first, p.left_out_last));
     lines << QStringLiteral("保存されている抽選データ: %1～%2（%3回分）")
                  .arg(draw_label(h.first_draw), draw_label(h.real_draw(h.draw_count)))
                  .arg(h.draw_count);
@@ -91,6 +116,8 @@ void import_csv_file(Session& session, QWidget* parent)
         if (!ask_confirm(parent, text))
             return;
     }
+    if (preview.dropped > 0 && !ask_confirm(parent, drop_question(preview, session.history())))
+        return;
     // The plan was made from the tables; they are written only over the file they were read from.
     DataFileLock lock(session.data_path());
     if (!session.begin_history_write(lock, parent))
