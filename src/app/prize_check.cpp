@@ -23,8 +23,10 @@ QString prize_check_text(const ComboTable& table, const DrawOutcome& draw, int d
     if (target_seen)
         lines << QStringLiteral("（この予想は%1の抽選データを含めて作られています。）").arg(draw_caption(draw_number));
     lines << QString();
+    QStringList tiers;
     for (int t = 1; t <= kPrizeTiers; ++t)
-        lines << QStringLiteral("%1等: %2口").arg(t).arg(score.tier_counts[t]);
+        tiers << QStringLiteral("%1等 %2通り").arg(t).arg(score.tier_counts[t]);
+    lines << QStringLiteral("当選した組み合せ: ") + tiers.join(u'・');
     lines << QString();
     QStringList winners;
     for (const ComboTier& c : score.combos)

@@ -9,8 +9,9 @@
 
 namespace nemu {
 
-// Which of the 120 combinations win what in the draw: the drawn numbers, the count per tier
-// 1等..5等, then each winning combination by page and position ("組み合せ2 の 14番目: 4等").
+// Which of the 120 combinations win what in the draw: the drawn numbers, the combinations per
+// tier on one line ("当選した組み合せ: 1等 0通り・2等 1通り・…"), then each winning combination
+// by page and position ("組み合せ2 の 14番目: 4等").
 // `draw_number` is the real number of the draw; `target_seen` adds the line that the prediction
 // was made with this draw in its history.
 QString prize_check_text(const ComboTable& table, const DrawOutcome& draw, int draw_number, bool target_seen);

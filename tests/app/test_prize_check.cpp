@@ -85,7 +85,7 @@ private Q_SLOTS:
         put(4, 30, {1, 2, 3, 7, 20, 21}); // 5th: the bonus does not count
         const QString text = prize_check_text(t, d, 1234, false);
         QCOMPARE(text, QStringLiteral("第1234回の抽選結果: 01 02 03 04 05 06 ボーナス 07\n\n"
-                                      "1等: 0口\n2等: 1口\n3等: 0口\n4等: 1口\n5等: 1口\n\n"
+                                      "当選した組み合せ: 1等 0通り・2等 1通り・3等 0通り・4等 1通り・5等 1通り\n\n"
                                       "組み合せ1 の 2番目: 2等\n組み合せ2 の 14番目: 4等\n組み合せ4 の 30番目: 5等"));
         put(1, 2, {30, 31, 32, 33, 34, 35});
         put(2, 14, {30, 31, 32, 33, 34, 36});
@@ -131,11 +131,12 @@ private Q_SLOTS:
         const ComboScore score = score_combinations(p.session.engine().combo_table, *drawn);
         QCOMPARE(score.tickets, kCombosPerTarget);
         int winners = 0;
+        QStringList tiers;
         for (int t = 1; t <= kPrizeTiers; ++t) {
-            QVERIFY2(text.contains(QStringLiteral("\n%1等: %2口\n").arg(t).arg(score.tier_counts[t])),
-                     qPrintable(text));
+            tiers << QStringLiteral("%1等 %2通り").arg(t).arg(score.tier_counts[t]);
             winners += score.tier_counts[t];
         }
+        QVERIFY2(text.contains(QStringLiteral("\n当選した組み合せ: %1\n").arg(tiers.join(u'・'))), qPrintable(text));
         for (const ComboTier& c : score.combos)
             if (c.tier != PrizeTier::None)
                 QVERIFY(text.contains(

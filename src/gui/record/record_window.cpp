@@ -67,9 +67,11 @@ QString result_text(const PredictionRow& row)
     const PredictionOutcome& o = *row.outcome;
     QStringList tiers;
     for (int k = 1; k <= 5; ++k)
-        tiers << QStringLiteral("%1等%2").arg(k).arg(o.tier_counts[size_t(k)]);
-    return tiers.join(QLatin1Char(' ')) +
-           QStringLiteral(" / 上位6:%1 10:%2 15:%3").arg(o.top_hits[0]).arg(o.top_hits[1]).arg(o.top_hits[2]);
+        tiers << QStringLiteral("%1等 %2").arg(k).arg(o.tier_counts[size_t(k)]);
+    return tiers.join(u'・') + QStringLiteral(" ／ 上位6に%1個・上位10に%2個・上位15に%3個")
+                                   .arg(o.top_hits[0])
+                                   .arg(o.top_hits[1])
+                                   .arg(o.top_hits[2]);
 }
 
 QString mode_text(int mode)
@@ -466,7 +468,7 @@ void RecordWindow::fill_combos()
         drawn_->setText(QStringLiteral("予想の記録はまだありません。"));
     else if (result)
         drawn_->setText(
-            QStringLiteral("%1の当せん番号: %2 (%3)")
+            QStringLiteral("%1の当選番号: %2 (%3)")
                 .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main), format_00(result->bonus)));
     else
         drawn_->setText(QStringLiteral("%1は未抽選です。").arg(draw_caption(row->prediction.target_draw)));
