@@ -54,6 +54,7 @@ QWidget* open_window(Session& session, const QString& name, const std::function<
     }
     QWidget* w = make();
     w->installEventFilter(new ForgetOnClose(session, name, w));
+    close_on_escape(w);
     session.window_slot(name) = w;
     if (prepare) {
         const QPointer<QWidget> alive(w);

@@ -1,6 +1,6 @@
 #pragma once
 // One way to open a secondary window: open it once, bring it to the front when it is already
-// open (or hidden by a prediction run), and forget it when it closes.
+// open (or hidden by a prediction run), close it on Escape, and forget it when it closes.
 
 #include <functional>
 

@@ -23,4 +23,9 @@ void show_in_front(QWidget* w);
 // Brings an open, visible window to the front; false when there is none to bring.
 bool bring_to_front(QWidget* w);
 
+// Escape closes the window as its close button does. Only the key that no control of the window
+// has taken closes it: an open list or an editor that cancels with Escape keeps it. open_window
+// gives this to every window it opens.
+void close_on_escape(QWidget* w);
+
 } // namespace nemu

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void menus_have_their_texts_and_shortcuts();
     void menu_commands_open_their_windows_data();
     void menu_commands_open_their_windows();
+    void escape_closes_the_windows_data();
+    void escape_closes_the_windows();
     void pages_follow_the_tabs();
     void recombine_needs_a_prediction();
 };
@@ -265,6 +268,52 @@ void ShellTest::menu_commands_open_their_windows()
     // Closed, it is forgotten at once.
     w->close();
     QVERIFY(!p.window(qPrintable(window)));
+}
+
+// Escape closes each window as its close button does, wherever the key lands in it that no
+// control takes for itself; with a modifier it closes nothing.
+void ShellTest::escape_closes_the_windows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control"); // that has the key; empty: the window itself
+    QTest::newRow("予想の検証") << "yosou_kensho" << object_name::kBacktestWindow << "";
+    QTest::newRow("予想の検証, start button") << "yosou_kensho" << object_name::kBacktestWindow << "bot_start";
+    QTest::newRow("予想と購入の記録, predictions") << "yosou_kiroku" << object_name::kRecordWindow << "kiroku_yosou";
+    QTest::newRow("予想と購入の記録, hand entry") << "yosou_kiroku" << object_name::kRecordWindow << "kiroku_te_suzi";
+    QTest::newRow("予想と購入の記録, prize form")
+        << "yosou_kiroku" << object_name::kRecordWindow << "kiroku_shoukin_en";
+    QTest::newRow("予想設定, target list") << "yosou_start" << object_name::kSettingsWindow << "com_yosou";
+    QTest::newRow("数字ﾃﾞｰﾀ, option") << "data_suzi" << object_name::kStatsWindow << "Option2";
+    QTest::newRow("予想データ") << "data_yosou" << object_name::kPredictionDataWindow << "";
+    QTest::newRow("抽選データ") << "data_old" << object_name::kHistoryBrowser << "";
+    QTest::newRow("オンラインアップデート") << "file_update" << object_name::kUpdateWindow << "";
+    QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報, close button") << "help_version" << object_name::kAboutWindow << "com_kaku";
+}
+
+void ShellTest::escape_closes_the_windows()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    FakeDialogs dialogs;
+    nemu::testing::TestProgram p;
+    p.session.history() = nemu::testing::real_history(300);
+    p.main->show();
+    p.menu(qPrintable(action));
+    QWidget* w = p.window(qPrintable(window));
+    QVERIFY(w);
+    QWidget* target = control.isEmpty() ? w : w->findChild<QWidget*>(control);
+    QVERIFY(target);
+    // The page that holds the control is shown first, as a user would.
+    for (QWidget* c = target; c->parentWidget(); c = c->parentWidget())
+        if (auto* pages = qobject_cast<QStackedWidget*>(c->parentWidget()))
+            pages->setCurrentWidget(c);
+    QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
+    QCOMPARE(p.window(qPrintable(window)), w);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!p.window(qPrintable(window)));
+    QVERIFY(dialogs.messages.empty());
 }
 
 void ShellTest::pages_follow_the_tabs()

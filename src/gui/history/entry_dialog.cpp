@@ -203,21 +203,12 @@ void EntryDialog::refuse(int k, const QString& message)
 
 void EntryDialog::keyPressEvent(QKeyEvent* e)
 {
-    // Keys that the focused box or button leaves alone: Return and Enter save, Escape cancels.
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (e->modifiers() & ~Qt::KeypadModifier)
-            break;
+    // Return and Enter save when the focused box or button leaves them alone (Escape cancels, as
+    // it closes every window: see open_window).
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
         buttons_[2]->click();
         return;
-    case Qt::Key_Escape:
-        if (e->modifiers() != Qt::NoModifier)
-            break;
-        close();
-        return;
-    default:
-        break;
     }
     QWidget::keyPressEvent(e);
 }

@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -53,7 +52,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* e) override;
 };
 
 PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent)
@@ -122,15 +120,6 @@ void PredictionDataWindow::paintEvent(QPaintEvent*)
             paint_cell(p, cell_rect(b, i, false));
         }
     }
-}
-
-void PredictionDataWindow::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 } // namespace

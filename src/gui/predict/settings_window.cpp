@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -69,7 +68,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build_analysis_panels();
@@ -323,16 +321,6 @@ void SettingsWindow::paintEvent(QPaintEvent*)
                   palette::kCaption, flags);
     p.setPen(palette::kFrameDark);
     p.drawLine(pp.left() + 8, pp.top() + 186, pp.right() - 8, pp.top() + 186);
-}
-
-void SettingsWindow::keyPressEvent(QKeyEvent* e)
-{
-    // Escape closes the window as Cancel does; the focused list, box or button leaves it alone.
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 // A row's label names the real draw of its record; a row before draw 1 has none.
