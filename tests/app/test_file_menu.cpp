@@ -176,33 +176,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("from"); // the file holds real draws from..to, the history 1..900
         QTest::addColumn<int>("to");
-        QTest::addColumn<QString>("question");
-        QTest::newRow("none of them in the file")
-            << 901 << 1100
-            << QStringLiteral("読み込むと、保存されている古い抽選データ200回分（第1回～第200回）を削除します。\n"
-                              "そのうち200回分はこのファイルにありません。\n"
-                              "読み込み後の抽選データ: 第201回～第1100回（900回分）\n\nよろしいですか？");
-        QTest::newRow("some of them in the file")
-            << 150 << 1100
-            << QStringLiteral("読み込むと、保存されている古い抽選データ200回分（第1回～第200回）を削除します。\n"
-                              "そのうち149回分はこのファイルにありません。\n"
-                              "読み込み後の抽選データ: 第201回～第1100回（900回分）\n\nよろしいですか？");
+        QTest::addColumn<QString>("dropped"); // the lines that name the dropped draws
+        QTest::newRow("none of them in the file") << 901 << 1100
+                                                  << QStringLiteral("削除する回: 第1回～第200回（200回分）\n"
+                                                                    "削除する回のうち、このファイルにない回: 200回分");
+        QTest::newRow("some of them in the file") << 150 << 1100
+                                                  << QStringLiteral("削除する回: 第1回～第200回（200回分）\n"
+                                                                    "削除する回のうち、このファイルにない回: 149回分");
         QTest::newRow("all of them in the file, which does not fit")
             << 1 << 2099
-            << QStringLiteral("読み込むと、保存されている古い抽選データ900回分（第1回～第900回）を削除します。\n"
-                              "削除する回はすべてこのファイルにあります。\n"
-                              "読み込み後の抽選データ: 第1200回～第2099回（900回分）\n\nよろしいですか？");
+            << QStringLiteral("削除する回: 第1回～第900回（900回分）\n削除する回のうち、このファイルにない回: 0回分");
         QTest::newRow("a gap between the history and the file")
             << 1000 << 1900
-            << QStringLiteral("読み込むと、保存されている古い抽選データ900回分（第1回～第900回）を削除します。\n"
-                              "そのうち900回分はこのファイルにありません。\n"
-                              "読み込み後の抽選データ: 第1001回～第1900回（900回分）\n\nよろしいですか？");
+            << QStringLiteral("削除する回: 第1回～第900回（900回分）\n削除する回のうち、このファイルにない回: 900回分");
     }
     void import_asks_before_dropping_stored_draws()
     {
         QFETCH(int, from);
         QFETCH(int, to);
-        QFETCH(QString, question);
+        QFETCH(QString, dropped);
         Run r;
         r.menu("data_old");
         const QByteArray before = r.file_bytes();
@@ -211,7 +203,10 @@ private Q_SLOTS:
         r.import(real_span(from, to));
         QCOMPARE(r.fake.messages.size(), size_t(1));
         QCOMPARE(r.fake.messages[0].title, QStringLiteral("確認"));
-        QCOMPARE(r.fake.messages[0].text, question);
+        QCOMPARE(r.fake.messages[0].text,
+                 QStringLiteral("読み込むと、保存されている古い抽選データが削除されます。\n%1\n"
+                                "読み込み後の抽選データ: %2（900回分）\n\nよろしいですか？")
+                     .arg(dropped, QStringLiteral("第%1回～第%2回").arg(to - 899).arg(to)));
         // No: nothing written, nothing changed.
         QCOMPARE(r.file_bytes(), before);
         QCOMPARE(r.session.history().first_draw, 1);

@@ -62,14 +62,16 @@ QString drop_question(const ImportPreview& p, const DrawHistory& h)
     for (int d = first; d <= last; ++d)
         not_in_file += !in_file.contains(d);
     const int kept = int(p.plan.kept.size());
-    return QStringLiteral("読み込むと、保存されている古い抽選データ%1回分（%2）を削除します。\n")
-               .arg(p.dropped)
-               .arg(draw_range(first, last)) +
-           (not_in_file == 0 ? QStringLiteral("削除する回はすべてこのファイルにあります。\n")
-                             : QStringLiteral("そのうち%1回分はこのファイルにありません。\n").arg(not_in_file)) +
-           QStringLiteral("読み込み後の抽選データ: %1（%2回分）\n\nよろしいですか？")
-               .arg(draw_range(p.plan.first_draw, p.plan.first_draw + kept - 1))
-               .arg(kept);
+    return QStringLiteral("読み込むと、保存されている古い抽選データが削除されます。\n"
+                          "削除する回: %1（%2回分）\n"
+                          "削除する回のうち、このファイルにない回: %3回分\n"
+                          "読み込み後の抽選データ: %4（%5回分）\n\n"
+                          "よろしいですか？")
+        .arg(draw_range(first, last))
+        .arg(p.dropped)
+        .arg(not_in_file)
+        .arg(draw_range(p.plan.first_draw, p.plan.first_draw + kept - 1))
+        .arg(kept);
 }
 
 QString import_summary(const ImportPreview& p, const DrawHistory& h)
