@@ -306,16 +306,27 @@ ExitStatus account(const QStringList& args)
     const QString command = QStringLiteral("record account");
     CommandLine cl(
         command,
-        QStringLiteral(
-            "Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
-            "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
-            "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
-            "prize and balance are null (未入力 in CSV).\n\n"
-            "JSON: draws [draw, units, cost, drawn, tier_units [1等..5等], prize, balance] and totals\n"
-            "[units, cost, drawn_cost, tier_units, prize_known, balance_known, unknown_prize_draws,\n"
-            "return_share (known prizes / cost of the drawn draws), random_return_share (what random\n"
-            "tickets return on average at the known prize amounts, / the same cost)].\n"
-            "CSV: 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支 and a last row 合計, as the window saves it.\n"),
+        QStringLiteral("Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
+                       "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
+                       "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
+                       "prize and balance are null (未入力 in CSV) and its won units are counted apart.\n"
+                       "\n"
+                       "Total lines, each the sum of its draws, with prize - cost = balance where the prize is known:\n"
+                       "known (drawn, every won amount known), unknown (drawn, a won amount not known), drawn (the\n"
+                       "two), undrawn (not drawn yet: cost only), all (drawn and undrawn), and compared (the known\n"
+                       "draws whose 1等..4等 amounts are all known). return_share is prize / cost, null unless every\n"
+                       "draw of the line is drawn with its amounts known; random_return_share is what random tickets\n"
+                       "of the same units return on average / cost, given only where every 1等..4等 amount is known.\n"
+                       "\n"
+                       "JSON: draws [draw, drawn, units, cost, tier_units [1等..5等], prize, balance,\n"
+                       "unknown_prize_draws, unknown_prize_units, return_share, random_return_share] and totals\n"
+                       "{known, unknown, drawn, undrawn, all, compared}, each [draws, undrawn_draws, units, cost,\n"
+                       "tier_units, prize, balance, unknown_prize_draws, unknown_prize_units, return_share,\n"
+                       "random_return_share]; null where a figure cannot be given.\n"
+                       "CSV: 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,賞金未入力の回数,\n"
+                       "賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%): a row per draw, then the total\n"
+                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定),\n"
+                       "as the window saves it; a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));

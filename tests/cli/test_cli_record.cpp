@@ -70,9 +70,13 @@ private Q_SLOTS:
         const CliRun account = s.run({"account"});
         QCOMPARE(account.code, 0);
         const QJsonObject totals = account.json().value("totals").toObject();
-        QCOMPARE(totals.value("units").toInt(), 4);
-        QCOMPARE(totals.value("cost").toInt(), 800);
-        QCOMPARE(totals.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
+        const QJsonObject all = totals.value("all").toObject();
+        QCOMPARE(all.value("units").toInt(), 4);
+        QCOMPARE(all.value("cost").toInt(), 800);
+        QCOMPARE(all.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
+        QCOMPARE(all.value("unknown_prize_units").toInt(), 2);
+        QVERIFY(all.value("prize").isNull());
+        QVERIFY(totals.value("known").toObject().value("return_share").isNull()); // nothing known
         const QJsonObject d1 = account.json().value("draws").toArray().at(0).toObject();
         QVERIFY(d1.value("prize").isNull());
         QCOMPARE(d1.value("tier_units").toArray(), (QJsonArray{1, 1, 0, 2, 0}));
@@ -81,9 +85,15 @@ private Q_SLOTS:
         QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "2", "--yen", "10000000"}).code, 0);
         const CliRun csv = s.run({"account", "--format", "csv"});
         QCOMPARE(csv.code, 0);
-        QCOMPARE(QString::fromUtf8(csv.out), QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n"
-                                                            "1,4,800,1,1,0,2,0,210019600,210018800\r\n"
-                                                            "合計,4,800,1,1,0,2,0,210019600,210018800\r\n"));
+        // 3等 is not typed: the draw counts as known (nothing won there), but not for the comparison.
+        const QString row = QStringLiteral("1,4,800,1,1,0,2,0,210019600,210018800,0,0,26252450.0,\r\n");
+        QCOMPARE(QString::fromUtf8(csv.out),
+                 QStringLiteral("抽選回,回数,口数,購入額,1等口数,2等口数,3等口数,4等口数,5等口数,当選金,収支,"
+                                "賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%)\r\n1,") +
+                     row + QStringLiteral("賞金確定の回,") + row +
+                     QStringLiteral("賞金未入力の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n抽選済みの計,") + row +
+                     QStringLiteral("未抽選の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n合計,") + row +
+                     QStringLiteral("うち1〜4等の賞金確定,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n"));
     }
 
     void predict_record_keeps_the_prediction_and_prints_the_same()
@@ -175,7 +185,8 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(s.list({"tickets", "list"}).isEmpty());
-        QCOMPARE(QString::fromUtf8(s.run({"account", "--format", "csv"}).out).count(QStringLiteral("\r\n")), 2);
+        QVERIFY(
+            QString::fromUtf8(s.run({"account", "--format", "csv"}).out).contains(QStringLiteral("\r\n合計,0,0,0,")));
     }
 
     void a_damaged_record_exits_1_naming_the_file()
