@@ -329,7 +329,7 @@ QWidget* RecordWindow::build_account_page()
                     QStringLiteral("当選金"), QStringLiteral("収支"), QStringLiteral("賞金未入力")});
     account_->setMinimumHeight(220);
     for (int column = 0; column < 11; ++column)
-        account_->setColumnWidth(column, column == 0 ? 150 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 92 : 36);
+        account_->setColumnWidth(column, column == 0 ? 184 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 90 : 32);
     layout->addWidget(account_);
     totals_ = new QLabel(page);
     totals_->setObjectName(QStringLiteral("kiroku_goukei"));
