@@ -204,10 +204,13 @@ private Q_SLOTS:
         }
         // Everything else works.
         QCOMPARE(run_cli_command(QStringLiteral("stats"), {"--data", s.data}).code, 0);
+        // The prediction is printed all the same; the record's failure has its own status.
+        const CliRun plain = run_cli_command(QStringLiteral("predict"), {"--data", s.data});
+        QCOMPARE(plain.code, 0);
         const CliRun predict = run_cli_command(QStringLiteral("predict"), {"--data", s.data, "--record"});
-        QCOMPARE(predict.code, 1);
+        QCOMPARE(predict.code, 3);
         QVERIFY(predict.err.contains(s.record));
-        QCOMPARE(run_cli_command(QStringLiteral("predict"), {"--data", s.data}).code, 0);
+        QCOMPARE(predict.out, plain.out);
     }
 
     void two_writers_at_once_lose_nothing()
