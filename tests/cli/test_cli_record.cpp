@@ -49,6 +49,7 @@ private Q_SLOTS:
         const QJsonArray all = s.list({"tickets", "list"});
         QCOMPARE(all.size(), 1);
         QVERIFY(s.list({"tickets", "list", "--draw", "5"}).isEmpty());
+        QCOMPARE(s.list({"tickets", "list", "--draw", "９０１"}).size(), 1); // full-width digits, as in every option
         QVERIFY(QFile::exists(s.record));
     }
 
@@ -156,7 +157,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QStringList add = kAdd;
         QTest::newRow("draw 0") << add + QStringList{"--draw", "0", "--numbers", "1,2,3,4,5,6"} << "抽選回";
-        QTest::newRow("draw too far") << add + QStringList{"--draw", "10000", "--numbers", "1,2,3,4,5,6"} << "抽選回";
+        // The value as typed, not as a number would hold it.
+        QTest::newRow("draw too far") << add + QStringList{"--draw", "99999999999", "--numbers", "1,2,3,4,5,6"}
+                                      << "抽選回は1から9999までの数字で入力してください（99999999999）";
         QTest::newRow("draw no number") << add + QStringList{"--draw", "x", "--numbers", "1,2,3,4,5,6"} << "抽選回";
         QTest::newRow("repeated") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,6,6"} << "同じ数字";
         QTest::newRow("44") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,44"} << "1から43";
@@ -165,15 +168,20 @@ private Q_SLOTS:
                                  << "口数";
         QTest::newRow("units huge") << add + QStringList{"--draw",      "5",       "--numbers",
                                                          "1,2,3,4,5,6", "--units", "99999999999"}
-                                    << "口数";
-        QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers is required";
+                                    << "口数は1から1000までの数字で入力してください（99999999999）";
+        QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers を指定してください";
         QTest::newRow("negative prize") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "-1"}
                                         << "賞金";
         QTest::newRow("prize no number") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "many"}
                                          << "賞金";
+        QTest::newRow("tier 99") << QStringList{"prizes", "set", "--draw", "5", "--tier", "99", "--yen", "1000"}
+                                 << "等級は1から4までで入力してください（99）";
+        QTest::newRow("yen not in groups of three")
+            << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "1,2,3円"} << "賞金";
         QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"} << "5等";
-        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "bad value";
-        QTest::newRow("unknown subcommand") << QStringList{"tickets", "remove"} << "unknown subcommand";
+        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "--format は json か csv";
+        QTest::newRow("unknown subcommand")
+            << QStringList{"tickets", "remove"} << "サブコマンドはありません（tickets remove）";
     }
     void bad_input_exits_2_and_stores_nothing()
     {

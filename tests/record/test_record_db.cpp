@@ -258,32 +258,6 @@ private Q_SLOTS:
         QVERIFY(!stored[1].yen[1]);
     }
 
-    void bad_input_is_refused_with_a_message()
-    {
-        const std::vector<int> fine{1, 2, 3, 4, 5, 6};
-        QVERIFY(ticket_error(1, fine, 1).isEmpty());
-        QVERIFY(ticket_error(0, fine, 1).contains(QStringLiteral("抽選回")));
-        QVERIFY(ticket_error(kMaxTicketDraw + 1, fine, 1).contains(QStringLiteral("抽選回")));
-        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 5}, 1).contains(QStringLiteral("同じ数字")));
-        QVERIFY(ticket_error(1, {0, 2, 3, 4, 5, 6}, 1).contains(QStringLiteral("1から43")));
-        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 44}, 1).contains(QStringLiteral("1から43")));
-        QVERIFY(ticket_error(1, fine, 0).contains(QStringLiteral("口数")));
-        QVERIFY(ticket_error(1, fine, kMaxTicketUnits + 1).contains(QStringLiteral("口数")));
-        QCOMPARE(parse_numbers(QStringLiteral("１，２、3 4,5,6")), std::optional<std::vector<int>>(fine));
-        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5")));
-        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5,x")));
-        QString error;
-        QCOMPARE(parse_prize_yen(QStringLiteral("1,234,500円"), &error), std::optional<qint64>(1'234'500));
-        for (const char* bad : {"-1", "abc", "", "1e9", "+5", "999999999999999"}) {
-            error.clear();
-            QVERIFY2(!parse_prize_yen(QString::fromUtf8(bad), &error), bad);
-            QVERIFY(error.contains(QStringLiteral("賞金")));
-        }
-        QVERIFY(!prize_tier_error(5).isEmpty());
-        QVERIFY(!prize_tier_error(0).isEmpty());
-        QVERIFY(prize_tier_error(4).isEmpty());
-    }
-
     void a_killed_writer_leaves_the_database_consistent()
     {
         QTemporaryDir dir;

@@ -32,6 +32,7 @@
 #include "gui/record/record_store.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
+#include "record/typed_input.h"
 
 namespace nemu {
 
@@ -544,30 +545,12 @@ void RecordWindow::units_changed(int position)
 
 bool RecordWindow::add_hand_ticket()
 {
-    bool ok = false;
-    const int draw = hand_draw_->text().trimmed().toInt(&ok);
-    if (!ok) {
-        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
+    const TypedTicket typed = read_ticket(hand_draw_->text(), hand_numbers_->text(), hand_units_->text());
+    if (!typed.ok()) {
+        show_warning(this, typed.error());
         return false;
     }
-    const std::optional<std::vector<int>> numbers = parse_numbers(hand_numbers_->text());
-    if (!numbers) {
-        show_warning(this, QStringLiteral("数字は1から43までの6つを「,」で区切って入力してください。"));
-        return false;
-    }
-    const int units = hand_units_->text().trimmed().toInt(&ok);
-    if (!ok) {
-        show_warning(this, QStringLiteral("口数は1から%1までの数字で入力してください。").arg(kMaxTicketUnits));
-        return false;
-    }
-    if (const QString error = ticket_error(draw, *numbers, units); !error.isEmpty()) {
-        show_warning(this, error);
-        return false;
-    }
-    TicketEntry t;
-    t.draw = draw;
-    std::copy(numbers->begin(), numbers->end(), t.numbers.begin());
-    t.units = units;
+    const TicketEntry& t = typed.ticket;
     RecordDb* db = store_.db();
     if (!db || !db->add_ticket(t) || !db->check_tickets(history_results(session_.history())))
         return write_failed();
@@ -591,20 +574,14 @@ void RecordWindow::remove_selected_ticket()
 
 bool RecordWindow::set_prize()
 {
-    bool ok = false;
-    const int draw = prize_draw_->text().trimmed().toInt(&ok);
-    if (!ok || draw < 1 || draw > kMaxTicketDraw) {
-        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
-        return false;
-    }
-    QString error;
-    const std::optional<qint64> yen = parse_prize_yen(prize_yen_->text(), &error);
-    if (!yen) {
-        show_warning(this, error);
+    const TypedPrize typed =
+        read_prize(prize_draw_->text(), QString::number(prize_tier_->currentIndex() + 1), prize_yen_->text());
+    if (!typed.ok()) {
+        show_warning(this, typed.error());
         return false;
     }
     RecordDb* db = store_.db();
-    if (!db || !db->set_prize(draw, prize_tier_->currentIndex() + 1, *yen))
+    if (!db || !db->set_prize(typed.draw, typed.tier, typed.yen))
         return write_failed();
     prize_yen_->clear();
     store_.announce_changed();
