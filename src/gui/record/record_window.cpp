@@ -656,10 +656,14 @@ QString account_summary(const Account& a)
     QString text = QStringLiteral("還元率 %1（賞金がすべて分かっている抽選済みの%2回）")
                        .arg(share_text(a.known.return_share()))
                        .arg(a.known.draws);
-    text += QStringLiteral("\nランダムな購入との比較（1〜4等の賞金がすべて分かっている%1回）: この%1回の還元率 %2、"
-                           "同じ口数のランダムな購入の平均 %3")
-                .arg(a.compared.draws)
-                .arg(share_text(a.compared.return_share()), share_text(a.compared.random_share()));
+    if (a.compared.draws == 0)
+        text +=
+            QStringLiteral("\nランダムな購入との比較 –（1〜4等の賞金がすべて分かっている抽選済みの回がありません）");
+    else
+        text += QStringLiteral("\nランダムな購入との比較（1〜4等の賞金がすべて分かっている%1回）: この%1回の還元率 %2、"
+                               "同じ口数のランダムな購入の平均 %3")
+                    .arg(a.compared.draws)
+                    .arg(share_text(a.compared.return_share()), share_text(a.compared.random_share()));
     if (a.unknown.draws > 0)
         text += QStringLiteral("\n賞金が未入力の当選が%1回・%2口あり、当選金・収支・還元率に含まれていません。")
                     .arg(a.unknown.draws)
