@@ -63,10 +63,12 @@ const char* const kDetails =
     "--record keeps the prediction in the record (nemuralto.db beside the data file) as the settings\n"
     "window's run does: its time, the real target draw, the settings, the total ranking and the 120\n"
     "combinations as its first generation ('nemuralto-cli record predictions list' shows it). The\n"
-    "output is the same with and without it.\n"
+    "output is the same with and without it, also when the record cannot be written: then standard\n"
+    "error says why and the exit status is 3.\n"
     "\n"
-    "exit status: 0 done; 1 damaged data file, report not written or the record could not be\n"
-    "written; 2 bad option or settings, or a refused run (invalid number boxes, no analysis switched on).\n";
+    "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings, or a\n"
+    "refused run (invalid number boxes, no analysis switched on); 3 printed, but the record could not\n"
+    "keep the prediction.\n";
 
 void print_error(const QString& text)
 {
@@ -264,13 +266,15 @@ ExitStatus run_predict(const QStringList& args)
         return ExitStatus::NotWritten;
     }
 
-    if (cl.is_set(options.record) && !keep_in_record(data_path, history, *engine, settings, r))
-        return ExitStatus::NotWritten;
-
+    // The prediction is printed whether or not the record keeps it; a record that cannot be
+    // written has its own status.
+    const bool recorded = !cl.is_set(options.record) || keep_in_record(data_path, history, *engine, settings, r);
     const QByteArray json = QJsonDocument(result_json(*engine, history, r, tables)).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::NotWritten;
+    if (std::fflush(stdout) != 0)
+        return ExitStatus::NotWritten;
+    return recorded ? ExitStatus::Done : ExitStatus::NotRecorded;
 }
 
 } // namespace nemu::cli

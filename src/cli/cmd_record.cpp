@@ -2,7 +2,8 @@
 // account, in nemuralto.db beside the draw data file, as the window 予想と購入の記録 keeps it.
 
 #include <algorithm>
-#include <climits>
+#include <array>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,36 +20,17 @@
 #include "history/draw_file.h"
 #include "record/account.h"
 #include "record/record_db.h"
+#include "record/typed_input.h"
 
 namespace nemu::cli {
 
 namespace {
 
-const char* const kOverview =
-    "usage: nemuralto-cli record tickets add --draw N --numbers N1,N2,N3,N4,N5,N6 [--units K] [--data FILE]\n"
-    "       nemuralto-cli record tickets list [--draw N] [--data FILE]\n"
-    "       nemuralto-cli record predictions list [--data FILE]\n"
-    "       nemuralto-cli record account [--format json|csv] [--data FILE]\n"
-    "       nemuralto-cli record prizes set --draw N --tier K --yen Y [--data FILE]\n"
-    "\n"
+const char* const kAbout =
     "The record (記録) that the window 予想 → 予想と購入の記録 shows: every prediction kept (the window's\n"
     "runs and 'predict --record'), the tickets bought, the prize amounts per draw and the account.\n"
     "It lives in nemuralto.db beside the draw data file. Before anything is printed, every ticket\n"
-    "whose draw the history holds is checked against it.\n"
-    "\n"
-    "subcommands:\n"
-    "  tickets add        add a ticket: a draw, six different numbers 1..43, units (口数, 200 yen each)\n"
-    "  tickets list       the tickets as JSON, of one draw with --draw\n"
-    "  predictions list   the kept predictions as JSON, newest first\n"
-    "  account            the account (収支) per draw and in total, as JSON or CSV\n"
-    "  prizes set         the prize per unit of tier 1..4 of a draw, in yen (5等 is 1,000 yen)\n"
-    "\n"
-    "'nemuralto-cli record SUBCOMMAND --help' describes the options and the output of a subcommand.\n"
-    "\n"
-    "%1"
-    "\n"
-    "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
-    "             past the wait for another program); 2 wrong usage or refused input (nothing stored)\n";
+    "whose draw the history holds is checked against it.\n";
 
 const char* const kDetails =
     "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
@@ -131,12 +113,10 @@ ExitStatus refuse(const QString& command, const QString& message)
     return ExitStatus::Refused;
 }
 
-// An integer option; a Japanese refusal naming `what` when it is no integer.
-std::optional<long long> integer_value(const QString& text)
+// A usage error for an option that must be given.
+ExitStatus required(const CommandLine& cl, const QCommandLineOption& o)
 {
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<long long>(v) : std::nullopt;
+    return cl.usage_error(QStringLiteral("--%1 を指定してください。").arg(o.names().constFirst()));
 }
 
 QCommandLineOption draw_option(const QString& about)
@@ -168,39 +148,19 @@ ExitStatus tickets_add(const QStringList& args)
     cl.add(units);
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
-    if (!cl.is_set(draw))
-        return cl.usage_error(QStringLiteral("--draw is required"));
-    if (!cl.is_set(numbers))
-        return cl.usage_error(QStringLiteral("--numbers is required"));
-
-    const std::optional<long long> d = integer_value(cl.value(draw));
-    if (!d)
-        return refuse(command, QStringLiteral("抽選回が数字ではありません（%1）。").arg(cl.value(draw)));
-    const std::optional<std::vector<int>> n = parse_numbers(cl.value(numbers));
-    if (!n)
-        return refuse(
-            command,
-            QStringLiteral("数字は1から43までの6つをカンマで区切って入力してください（%1）。").arg(cl.value(numbers)));
-    long long k = 1;
-    if (cl.is_set(units)) {
-        const std::optional<long long> u = integer_value(cl.value(units));
-        if (!u)
-            return refuse(command, QStringLiteral("口数が数字ではありません（%1）。").arg(cl.value(units)));
-        k = *u;
-    }
-    const int draw_number = int(std::clamp<long long>(*d, INT_MIN, INT_MAX));
-    const int unit_count = int(std::clamp<long long>(k, INT_MIN, INT_MAX));
-    if (const QString error = ticket_error(draw_number, *n, unit_count); !error.isEmpty())
-        return refuse(command, error);
+    for (const QCommandLineOption* o : {&draw, &numbers})
+        if (!cl.is_set(*o))
+            return required(cl, *o);
+    const TypedTicket typed =
+        read_ticket(cl.value(draw), cl.value(numbers), cl.is_set(units) ? cl.value(units) : QString());
+    if (!typed.ok())
+        return refuse(command, typed.error());
 
     std::vector<DrawResult> results;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path(), &results);
     if (!db)
         return ExitStatus::DamagedData;
-    TicketEntry t;
-    t.draw = draw_number;
-    std::copy(n->begin(), n->end(), t.numbers.begin());
-    t.units = unit_count;
+    const TicketEntry& t = typed.ticket;
     const std::optional<qint64> id = db->add_ticket(t);
     if (!id || !db->check_tickets(results))
         return record_failed(command, *db);
@@ -221,9 +181,10 @@ ExitStatus tickets_list(const QStringList& args)
     cl.add(draw);
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
-    const std::optional<int> d = cl.int_value(draw, 0, 1, kMaxTicketDraw);
+    QString error;
+    const std::optional<int> d = cl.is_set(draw) ? read_draw(cl.value(draw), &error) : 0;
     if (!d)
-        return ExitStatus::Usage;
+        return refuse(command, error);
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
@@ -306,16 +267,27 @@ ExitStatus account(const QStringList& args)
     const QString command = QStringLiteral("record account");
     CommandLine cl(
         command,
-        QStringLiteral(
-            "Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
-            "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
-            "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
-            "prize and balance are null (未入力 in CSV).\n\n"
-            "JSON: draws [draw, units, cost, drawn, tier_units [1等..5等], prize, balance] and totals\n"
-            "[units, cost, drawn_cost, tier_units, prize_known, balance_known, unknown_prize_draws,\n"
-            "return_share (known prizes / cost of the drawn draws), random_return_share (what random\n"
-            "tickets return on average at the known prize amounts, / the same cost)].\n"
-            "CSV: 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支 and a last row 合計, as the window saves it.\n"),
+        QStringLiteral("Prints the account (収支) of the bought tickets: per draw the units, the cost (200 yen a\n"
+                       "unit), the units won per tier, the prize and the balance, then the totals. A prize of a\n"
+                       "tier whose amount is not known (see 'record prizes set') is not guessed: the draw's\n"
+                       "prize and balance are null (未入力 in CSV) and its won units are counted apart.\n"
+                       "\n"
+                       "Total lines, each the sum of its draws, with prize - cost = balance where the prize is known:\n"
+                       "known (drawn, every won amount known), unknown (drawn, a won amount not known), drawn (the\n"
+                       "two), undrawn (not drawn yet: cost only), all (drawn and undrawn), and compared (the known\n"
+                       "draws whose 1等..4等 amounts are all known). return_share is prize / cost, null unless every\n"
+                       "draw of the line is drawn with its amounts known; random_return_share is what random tickets\n"
+                       "of the same units return on average / cost, given only where every 1等..4等 amount is known.\n"
+                       "\n"
+                       "JSON: draws [draw, drawn, units, cost, tier_units [1等..5等], prize, balance,\n"
+                       "unknown_prize_draws, unknown_prize_units, return_share, random_return_share] and totals\n"
+                       "{known, unknown, drawn, undrawn, all, compared}, each [draws, undrawn_draws, units, cost,\n"
+                       "tier_units, prize, balance, unknown_prize_draws, unknown_prize_units, return_share,\n"
+                       "random_return_share]; null where a figure cannot be given.\n"
+                       "CSV: 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,賞金未入力の回数,\n"
+                       "賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%): a row per draw, then the total\n"
+                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定),\n"
+                       "as the window saves it; a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));
@@ -324,7 +296,7 @@ ExitStatus account(const QStringList& args)
         return *done;
     const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
     if (f != QLatin1String("json") && f != QLatin1String("csv"))
-        return cl.bad_value(format);
+        return cl.usage_error(QStringLiteral("--format は json か csv を指定してください（%1）。").arg(f));
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
@@ -365,41 +337,64 @@ ExitStatus prizes_set(const QStringList& args)
         return *done;
     for (const QCommandLineOption* o : {&draw, &tier, &yen})
         if (!cl.is_set(*o))
-            return cl.usage_error(QStringLiteral("--%1 is required").arg(o->names().constFirst()));
-    const std::optional<long long> d = integer_value(cl.value(draw));
-    if (!d || *d < 1 || *d > kMaxTicketDraw)
-        return refuse(
-            command,
-            QStringLiteral("抽選回は1から%1までで入力してください（%2）。").arg(kMaxTicketDraw).arg(cl.value(draw)));
-    const std::optional<long long> k = integer_value(cl.value(tier));
-    if (!k)
-        return refuse(command, QStringLiteral("等級が数字ではありません（%1）。").arg(cl.value(tier)));
-    if (const QString e = prize_tier_error(int(std::clamp<long long>(*k, -1, 6))); !e.isEmpty())
-        return refuse(command, e);
-    QString error;
-    const std::optional<qint64> y = parse_prize_yen(cl.value(yen), &error);
-    if (!y)
-        return refuse(command, error);
+            return required(cl, *o);
+    const TypedPrize typed = read_prize(cl.value(draw), cl.value(tier), cl.value(yen));
+    if (!typed.ok())
+        return refuse(command, typed.error());
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
-    if (!db->set_prize(int(*d), int(*k), *y))
+    if (!db->set_prize(typed.draw, typed.tier, typed.yen))
         return record_failed(command, *db);
-    print_json(QJsonDocument(QJsonObject{
-        {QStringLiteral("draw"), int(*d)}, {QStringLiteral("tier"), int(*k)}, {QStringLiteral("yen"), double(*y)}}));
+    print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), typed.draw},
+                                         {QStringLiteral("tier"), typed.tier},
+                                         {QStringLiteral("yen"), double(typed.yen)}}));
     return ExitStatus::Done;
 }
 
-// The overview with the line that every command's help has: where the data file is looked for.
+struct Subcommand {
+    const char* name;
+    const char* synopsis; // the options the overview's usage shows
+    const char* summary; // one line in the overview
+    ExitStatus (*run)(const QStringList& args);
+};
+
+constexpr std::array kSubcommands{
+    Subcommand{"tickets add", "--draw N --numbers N1,N2,N3,N4,N5,N6 [--units K]",
+               "add a ticket: a draw, six different numbers 1..43, units (口数, 200 yen each)", tickets_add},
+    Subcommand{"tickets list", "[--draw N]", "the tickets as JSON, of one draw with --draw", tickets_list},
+    Subcommand{"predictions list", "", "the kept predictions as JSON, newest first", predictions_list},
+    Subcommand{"account", "[--format json|csv]", "the account (収支) per draw and in total, as JSON or CSV", account},
+    Subcommand{"prizes set", "--draw N --tier K --yen Y",
+               "the prize per unit of tier 1..4 of a draw, in yen (5等 is 1,000 yen)", prizes_set},
+};
+
+// The overview: every subcommand's usage and summary from the table, the line that every
+// command's help has (where the data file is looked for) and the exit statuses.
 QString overview()
 {
+    QString text;
+    qsizetype width = 0;
+    for (const Subcommand& c : kSubcommands) {
+        const QString synopsis = QString::fromUtf8(c.synopsis);
+        text += QStringLiteral("%1 nemuralto-cli record %2%3 [--data FILE]\n")
+                    .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "),
+                         QString::fromLatin1(c.name), synopsis.isEmpty() ? QString() : QLatin1Char(' ') + synopsis);
+        width = std::max(width, qsizetype(std::strlen(c.name)));
+    }
+    text += QLatin1Char('\n') + QString::fromUtf8(kAbout) + QStringLiteral("\nsubcommands:\n");
+    for (const Subcommand& c : kSubcommands)
+        text += QStringLiteral("  ") + QString::fromLatin1(c.name).leftJustified(width + 3) +
+                QString::fromUtf8(c.summary) + QLatin1Char('\n');
+    text += QStringLiteral("\n'nemuralto-cli record SUBCOMMAND --help' describes the options and the output of a "
+                           "subcommand.\n\n");
     const DataLocation where =
         locate_draw_data(QCoreApplication::applicationDirPath(), user_data_folder(), MakeUserFile::No);
-    const QString line = where.in_user_folder
-                             ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
-                                   .arg(where.data_path, where.shipped_path)
-                             : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
-    return QString::fromUtf8(kOverview).arg(line);
+    text += where.in_user_folder
+                ? QStringLiteral("without --data: %1 (your data folder; made from %2 the first time)\n")
+                      .arg(where.data_path, where.shipped_path)
+                : QStringLiteral("without --data: %1 (beside the program)\n").arg(where.data_path);
+    return text + QLatin1Char('\n') + QString::fromUtf8(kDetails);
 }
 
 } // namespace
@@ -415,22 +410,17 @@ ExitStatus run_record(const QStringList& args)
         write_line(stdout, version_line());
         return ExitStatus::Done;
     }
+    // A subcommand is one word or two ("tickets add").
+    for (const Subcommand& c : kSubcommands) {
+        const QStringList words = QString::fromLatin1(c.name).split(QLatin1Char(' '));
+        if (args.mid(0, words.size()) == words)
+            return c.run(args.mid(words.size()));
+    }
     const QString what = args.first();
     const QString sub = args.size() > 1 ? args[1] : QString();
-    const QStringList rest = args.mid(2);
-    if (what == QLatin1String("tickets") && sub == QLatin1String("add"))
-        return tickets_add(rest);
-    if (what == QLatin1String("tickets") && sub == QLatin1String("list"))
-        return tickets_list(rest);
-    if (what == QLatin1String("predictions") && sub == QLatin1String("list"))
-        return predictions_list(rest);
-    if (what == QLatin1String("prizes") && sub == QLatin1String("set"))
-        return prizes_set(rest);
-    if (what == QLatin1String("account"))
-        return account(args.mid(1));
     const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
-    write_line(stderr,
-               QStringLiteral("nemuralto-cli record: unknown subcommand '%1'\n\n%2").arg(named, overview().chopped(1)));
+    write_line(stderr, QStringLiteral("nemuralto-cli record: そのようなサブコマンドはありません（%1）。\n\n%2")
+                           .arg(named, overview().chopped(1)));
     return ExitStatus::Usage;
 }
 

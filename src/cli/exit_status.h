@@ -1,7 +1,8 @@
 #pragma once
 // The exit statuses of nemuralto-cli, named by what they mean. Meanings that share a number share
 // it on purpose: every command but update says "damaged data" and "not written" with 1, and
-// update, whose 1 is a network error, says them with 3 and 4. The manual page lists each status
+// update, whose 1 is a network error, says them with 3 and 4; predict says with 3 that its
+// output is complete but the record did not keep it. The manual page lists each status
 // under the same name.
 
 #include <array>
@@ -17,6 +18,7 @@ enum class ExitStatus : int {
     Usage = 2, // a wrong command line
     Refused = 2, // input the command refuses; nothing is written
     UpdateDamagedData = 3,
+    NotRecorded = 3, // predict --record: the prediction is printed, but the record could not keep it
     UpdateNotWritten = 4,
     RoomNeeded = 5, // update completed, but draws past record 999 were not written
 };
@@ -40,6 +42,7 @@ inline constexpr std::array kExitStatusNames{
     ExitStatusName{ExitStatus::Usage, "Usage"},
     ExitStatusName{ExitStatus::Refused, "Refused"},
     ExitStatusName{ExitStatus::UpdateDamagedData, "UpdateDamagedData"},
+    ExitStatusName{ExitStatus::NotRecorded, "NotRecorded"},
     ExitStatusName{ExitStatus::UpdateNotWritten, "UpdateNotWritten"},
     ExitStatusName{ExitStatus::RoomNeeded, "RoomNeeded"},
 };

@@ -17,16 +17,6 @@ const DrawPrizes* prizes_of(const std::vector<DrawPrizes>& prizes, int draw)
     return it != prizes.end() && it->draw == draw ? &*it : nullptr;
 }
 
-QString csv_yen(std::optional<qint64> yen)
-{
-    return yen ? QString::number(*yen) : QStringLiteral("未入力");
-}
-
-QJsonValue json_yen(std::optional<qint64> yen)
-{
-    return yen ? QJsonValue(double(*yen)) : QJsonValue();
-}
-
 QJsonArray tier_array(const std::array<int, 6>& t)
 {
     QJsonArray a;
@@ -35,55 +25,160 @@ QJsonArray tier_array(const std::array<int, 6>& t)
     return a;
 }
 
+QJsonValue json_number(std::optional<qint64> v)
+{
+    return v ? QJsonValue(double(*v)) : QJsonValue();
+}
+
+QJsonValue json_number(std::optional<double> v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
+// A share as a percentage with one decimal, empty when there is none.
+QString csv_percent(std::optional<double> share)
+{
+    return share ? QString::number(*share * 100, 'f', 1) : QString();
+}
+
+// The drawn part of a sum gives its tier and unknown counts; a sum of undrawn draws has none.
+bool has_drawn(const AccountSum& s)
+{
+    return s.drawn_draws() > 0 || s.draws == 0;
+}
+
+QString csv_prize(const AccountSum& s, std::optional<qint64> yen)
+{
+    if (yen)
+        return QString::number(*yen);
+    return prize_text(s, yen);
+}
+
+QStringList csv_fields(const QString& first, const AccountSum& s)
+{
+    QStringList f{first, QString::number(s.draws), QString::number(s.units), QString::number(s.cost)};
+    const bool drawn = has_drawn(s);
+    for (int k = 1; k <= 5; ++k)
+        f << (drawn ? QString::number(s.tier_units[size_t(k)]) : QString());
+    f << csv_prize(s, s.prize()) << csv_prize(s, s.balance());
+    f << (drawn ? QString::number(s.unknown_draws) : QString())
+      << (drawn ? QString::number(s.unknown_units) : QString());
+    f << csv_percent(s.return_share()) << csv_percent(s.random_share());
+    return f;
+}
+
+QJsonObject sum_json(const AccountSum& s)
+{
+    const bool drawn = has_drawn(s);
+    return QJsonObject{{QStringLiteral("draws"), s.draws},
+                       {QStringLiteral("undrawn_draws"), s.undrawn_draws},
+                       {QStringLiteral("units"), s.units},
+                       {QStringLiteral("cost"), double(s.cost)},
+                       {QStringLiteral("tier_units"), drawn ? QJsonValue(tier_array(s.tier_units)) : QJsonValue()},
+                       {QStringLiteral("prize"), json_number(s.prize())},
+                       {QStringLiteral("balance"), json_number(s.balance())},
+                       {QStringLiteral("unknown_prize_draws"), s.unknown_draws},
+                       {QStringLiteral("unknown_prize_units"), s.unknown_units},
+                       {QStringLiteral("return_share"), json_number(s.return_share())},
+                       {QStringLiteral("random_return_share"), json_number(s.random_share())}};
+}
+
+// One draw's sum from its tickets and amounts.
+AccountDraw draw_sum(int draw, const std::vector<const TicketEntry*>& tickets, const DrawPrizes& known)
+{
+    AccountDraw d;
+    d.draw = draw;
+    d.draws = 1;
+    bool drawn = false;
+    for (const TicketEntry* t : tickets) {
+        d.units += t->units;
+        d.cost += qint64(t->units) * kUnitPriceYen;
+        // A draw is drawn when any of its tickets was checked: they are all checked together.
+        if (t->tier) {
+            drawn = true;
+            if (*t->tier >= 1 && *t->tier <= 5)
+                d.tier_units[size_t(*t->tier)] += t->units;
+        }
+    }
+    if (!drawn) {
+        d.undrawn_draws = 1;
+        d.tier_units = {};
+        return d;
+    }
+    qint64 prize = 0;
+    bool every_tier_known = true;
+    for (int k = 1; k <= 5; ++k) {
+        const std::optional<qint64> yen = prize_of(known, k);
+        every_tier_known = every_tier_known && yen;
+        if (yen) {
+            prize += *yen * d.tier_units[size_t(k)];
+            d.random_expected += double(d.units) * tier_probability(PrizeTier(k)) * double(*yen);
+        } else {
+            d.unknown_units += d.tier_units[size_t(k)];
+        }
+    }
+    d.unknown_draws = d.unknown_units > 0 ? 1 : 0;
+    d.known_prize = d.unknown_draws ? 0 : prize;
+    d.random_draws = every_tier_known ? 1 : 0;
+    if (!every_tier_known)
+        d.random_expected = 0;
+    return d;
+}
+
 } // namespace
+
+void AccountSum::add(const AccountSum& o)
+{
+    draws += o.draws;
+    undrawn_draws += o.undrawn_draws;
+    unknown_draws += o.unknown_draws;
+    units += o.units;
+    cost += o.cost;
+    for (size_t k = 1; k <= 5; ++k)
+        tier_units[k] += o.tier_units[k];
+    unknown_units += o.unknown_units;
+    known_prize += o.known_prize;
+    random_draws += o.random_draws;
+    random_expected += o.random_expected;
+}
 
 Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<DrawPrizes>& prizes_in)
 {
     std::vector<DrawPrizes> prizes = prizes_in;
     std::sort(prizes.begin(), prizes.end(), [](const DrawPrizes& a, const DrawPrizes& b) { return a.draw < b.draw; });
-    std::map<int, AccountDraw> by_draw;
-    for (const TicketEntry& t : tickets) {
-        AccountDraw& d = by_draw[t.draw];
-        d.draw = t.draw;
-        d.units += t.units;
-        d.cost += qint64(t.units) * kUnitPriceYen;
-        if (!t.tier)
-            continue;
-        d.drawn = true;
-        if (*t.tier >= 1 && *t.tier <= 5)
-            d.tier_units[size_t(*t.tier)] += t.units;
-    }
+    std::map<int, std::vector<const TicketEntry*>> by_draw;
+    for (const TicketEntry& t : tickets)
+        by_draw[t.draw].push_back(&t);
     Account a;
     const DrawPrizes none{};
-    for (auto& [draw, d] : by_draw) {
-        // A draw is drawn when any of its tickets was checked: they are all checked together.
+    for (const auto& [draw, of_draw] : by_draw) {
         const DrawPrizes* p = prizes_of(prizes, draw);
-        const DrawPrizes& known = p ? *p : none;
-        for (int k = 1; k <= 5; ++k) {
-            const std::optional<qint64> yen = prize_of(known, k);
-            if (d.tier_units[size_t(k)] > 0) {
-                if (yen)
-                    d.prize_known += *yen * d.tier_units[size_t(k)];
-                else
-                    d.prize_complete = false;
-            }
-            if (yen)
-                d.random_expected += double(d.units) * tier_probability(PrizeTier(k)) * double(*yen);
-        }
-        a.units += d.units;
-        a.cost += d.cost;
-        if (d.drawn) {
-            a.drawn_cost += d.cost;
-            a.prize_known += d.prize_known;
-            a.random_expected += d.random_expected;
-            if (!d.prize_complete)
-                ++a.unknown_prize_draws;
-            for (int k = 1; k <= 5; ++k)
-                a.tier_units[size_t(k)] += d.tier_units[size_t(k)];
-        }
+        const AccountDraw d = draw_sum(draw, of_draw, p ? *p : none);
+        if (!d.drawn())
+            a.undrawn.add(d);
+        else if (d.unknown_draws > 0)
+            a.unknown.add(d);
+        else
+            a.known.add(d);
+        if (d.drawn() && d.random_draws > 0)
+            a.compared.add(d);
         a.draws.push_back(d);
     }
+    a.drawn.add(a.known);
+    a.drawn.add(a.unknown);
+    a.all.add(a.drawn);
+    a.all.add(a.undrawn);
     return a;
+}
+
+std::vector<AccountLine> account_lines(const Account& a)
+{
+    return {{"known", QStringLiteral("賞金確定の回"), &a.known},
+            {"unknown", QStringLiteral("賞金未入力の回"), &a.unknown},
+            {"drawn", QStringLiteral("抽選済みの計"), &a.drawn},
+            {"undrawn", QStringLiteral("未抽選の回"), &a.undrawn},
+            {"all", QStringLiteral("合計"), &a.all},
+            {"compared", QStringLiteral("うち1〜4等の賞金確定"), &a.compared}};
 }
 
 QString yen_text(std::optional<qint64> yen)
@@ -93,27 +188,21 @@ QString yen_text(std::optional<qint64> yen)
     return QLocale(QLocale::English).toString(*yen) + QStringLiteral("円");
 }
 
+QString prize_text(const AccountSum& s, std::optional<qint64> yen)
+{
+    if (yen)
+        return yen_text(yen);
+    return s.unknown_draws > 0 ? QStringLiteral("未入力") : QStringLiteral("未抽選");
+}
+
 QByteArray account_csv(const Account& a)
 {
-    QString out = QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n");
-    for (const AccountDraw& d : a.draws) {
-        QStringList f{QString::number(d.draw), QString::number(d.units), QString::number(d.cost)};
-        if (!d.drawn) {
-            for (int k = 1; k <= 5; ++k)
-                f << QString();
-            f << QStringLiteral("未抽選") << QStringLiteral("未抽選");
-        } else {
-            for (int k = 1; k <= 5; ++k)
-                f << QString::number(d.tier_units[size_t(k)]);
-            f << csv_yen(d.prize()) << csv_yen(d.balance());
-        }
-        out += f.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    QStringList total{QStringLiteral("合計"), QString::number(a.units), QString::number(a.cost)};
-    for (int k = 1; k <= 5; ++k)
-        total << QString::number(a.tier_units[size_t(k)]);
-    total << QString::number(a.prize_known) << QString::number(a.prize_known - a.drawn_cost);
-    out += total.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString out = QStringLiteral("抽選回,回数,口数,購入額,1等口数,2等口数,3等口数,4等口数,5等口数,当選金,収支,"
+                                 "賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%)\r\n");
+    for (const AccountDraw& d : a.draws)
+        out += csv_fields(QString::number(d.draw), d).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (const AccountLine& line : account_lines(a))
+        out += csv_fields(line.label, *line.sum).join(QLatin1Char(',')) + QStringLiteral("\r\n");
     return out.toUtf8();
 }
 
@@ -121,24 +210,16 @@ QJsonObject account_json(const Account& a)
 {
     QJsonArray draws;
     for (const AccountDraw& d : a.draws) {
-        QJsonObject o{{QStringLiteral("draw"), d.draw},
-                      {QStringLiteral("units"), d.units},
-                      {QStringLiteral("cost"), double(d.cost)},
-                      {QStringLiteral("drawn"), d.drawn}};
-        o[QStringLiteral("tier_units")] = d.drawn ? QJsonValue(tier_array(d.tier_units)) : QJsonValue();
-        o[QStringLiteral("prize")] = json_yen(d.prize());
-        o[QStringLiteral("balance")] = json_yen(d.balance());
+        QJsonObject o = sum_json(d);
+        o.remove(QStringLiteral("draws"));
+        o.remove(QStringLiteral("undrawn_draws"));
+        o.insert(QStringLiteral("draw"), d.draw);
+        o.insert(QStringLiteral("drawn"), d.drawn());
         draws.append(o);
     }
-    QJsonObject totals{{QStringLiteral("units"), a.units},
-                       {QStringLiteral("cost"), double(a.cost)},
-                       {QStringLiteral("drawn_cost"), double(a.drawn_cost)},
-                       {QStringLiteral("tier_units"), tier_array(a.tier_units)},
-                       {QStringLiteral("prize_known"), double(a.prize_known)},
-                       {QStringLiteral("balance_known"), double(a.prize_known - a.drawn_cost)},
-                       {QStringLiteral("unknown_prize_draws"), a.unknown_prize_draws},
-                       {QStringLiteral("return_share"), a.return_share()},
-                       {QStringLiteral("random_return_share"), a.random_share()}};
+    QJsonObject totals;
+    for (const AccountLine& line : account_lines(a))
+        totals.insert(QLatin1String(line.key), sum_json(*line.sum));
     return QJsonObject{{QStringLiteral("draws"), draws}, {QStringLiteral("totals"), totals}};
 }
 

@@ -15,52 +15,91 @@
 
 namespace nemu {
 
-// One draw of the account.
-struct AccountDraw {
-    int draw = 0;
+// A sum of draws of the account: one draw, or one line of the totals. Tier units count the drawn
+// draws; the prize counts only draws whose every won tier has a known amount, so a total's prize
+// is the sum of the prizes its draws show.
+struct AccountSum {
+    int draws = 0;
+    int undrawn_draws = 0; // draws whose result is not known yet
+    int unknown_draws = 0; // drawn draws with a won tier whose amount is not known
     int units = 0;
     qint64 cost = 0;
-    bool drawn = false; // the draw's result is known: every ticket is checked
     std::array<int, 6> tier_units{}; // [1..5] units that won the tier
-    qint64 prize_known = 0; // the won units' prizes whose amounts are known
-    bool prize_complete = true; // no won tier lacks its amount
-    // Prize and balance only when known (drawn and complete).
+    int unknown_units = 0; // won units whose amount is not known
+    qint64 known_prize = 0; // the prizes of the drawn draws whose amounts are all known
+    int random_draws = 0; // drawn draws whose 1等..4等 amounts are all known
+    double random_expected = 0; // what random tickets return on average over those draws
+
+    void add(const AccountSum& o);
+    int drawn_draws() const { return draws - undrawn_draws; }
+    // The prize and the balance (prize - cost) when every draw is drawn with its amounts known.
     std::optional<qint64> prize() const
     {
-        return drawn && prize_complete ? std::optional<qint64>(prize_known) : std::nullopt;
+        return undrawn_draws == 0 && unknown_draws == 0 ? std::optional<qint64>(known_prize) : std::nullopt;
     }
     std::optional<qint64> balance() const
     {
         const auto p = prize();
         return p ? std::optional<qint64>(*p - cost) : std::nullopt;
     }
-    // What random tickets return on average for these units, at the draw's known amounts.
-    double random_expected = 0;
+    // Prize / cost, once something is drawn and the prize is known.
+    std::optional<double> return_share() const
+    {
+        const auto p = prize();
+        return p && draws > 0 && cost > 0 ? std::optional<double>(double(*p) / double(cost)) : std::nullopt;
+    }
+    // What random tickets of the same units would return on average / cost, when every draw is
+    // drawn with its 1等..4等 amounts known (a rarer tier left out would make the figure too low).
+    std::optional<double> random_share() const
+    {
+        return draws > 0 && random_draws == draws && cost > 0 ? std::optional<double>(random_expected / double(cost))
+                                                              : std::nullopt;
+    }
 };
 
+// One draw of the account.
+struct AccountDraw : AccountSum {
+    int draw = 0;
+    bool drawn() const { return undrawn_draws == 0; } // every ticket is checked
+};
+
+// The account: the draws, and the totals split so that each line adds up its draws and closes
+// (prize - cost = balance): drawn with every amount known, drawn with an amount not known, and
+// not drawn yet; drawn = the first two, all = drawn and not drawn. `compared` is the part of
+// `known` whose 1等..4等 amounts are all known, where the return is set beside random tickets'.
 struct Account {
     std::vector<AccountDraw> draws; // ascending
-    int units = 0;
-    qint64 cost = 0;
-    qint64 drawn_cost = 0; // cost of the draws already drawn
-    std::array<int, 6> tier_units{};
-    qint64 prize_known = 0; // every known prize
-    int unknown_prize_draws = 0; // drawn draws with a won tier whose amount is unknown
-    double random_expected = 0; // over the drawn draws
-    // Known prize / drawn cost, and random tickets' expected return / drawn cost; 0 without cost.
-    double return_share() const { return drawn_cost > 0 ? double(prize_known) / double(drawn_cost) : 0; }
-    double random_share() const { return drawn_cost > 0 ? random_expected / double(drawn_cost) : 0; }
+    AccountSum known;
+    AccountSum unknown;
+    AccountSum drawn;
+    AccountSum undrawn;
+    AccountSum all;
+    AccountSum compared;
 };
+
+// The total lines in the order the window and the CSV show them: a key (JSON), a label and the sum.
+struct AccountLine {
+    const char* key;
+    QString label;
+    const AccountSum* sum;
+};
+std::vector<AccountLine> account_lines(const Account& a);
 
 // The account of `tickets` with the draws' prize amounts (5等 always 1,000 yen).
 Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<DrawPrizes>& prizes);
 
 // "未入力" for an unknown amount, otherwise "1,234円" style yen.
 QString yen_text(std::optional<qint64> yen);
+// What the prize and balance cells show: yen, 未入力 when an amount is unknown, 未抽選 before the draw.
+QString prize_text(const AccountSum& s, std::optional<qint64> yen);
 
-// CSV (UTF-8 with CR LF, header 抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支): one row per
-// draw, then a row 合計. Unknown amounts read 未入力; undrawn draws 未抽選.
+// CSV (UTF-8 with CR LF): the header 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,
+// 賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%), one row per draw,
+// then the total lines (account_lines) under their labels. Unknown amounts read 未入力, prizes of
+// undrawn draws 未抽選; a return that cannot be given is empty.
 QByteArray account_csv(const Account& a);
+// The same figures: draws [...] and totals {known, unknown, drawn, undrawn, all, compared}, with
+// null where the CSV is empty or not a number.
 QJsonObject account_json(const Account& a);
 
 // How a kept prediction did once its draw is known.

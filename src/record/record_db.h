@@ -96,15 +96,6 @@ struct DrawPrizes {
 // The prize of one unit of `tier` (1..5) in a draw; nothing when the amount is not known.
 std::optional<qint64> prize_of(const DrawPrizes& p, int tier);
 
-// Checks a ticket as typed; returns the Japanese message for the first fault, empty when fine.
-// Six different numbers 1..43, a draw 1..kMaxTicketDraw, units 1..kMaxTicketUnits.
-QString ticket_error(int draw, const std::vector<int>& numbers, int units);
-// Reads "1,2,3,4,5,6" (commas, spaces or full-width separators); nothing when not six numbers.
-std::optional<std::vector<int>> parse_numbers(const QString& text);
-// Checks and reads a typed prize amount ("1,234,500" or "1234500", yen); the message on failure.
-std::optional<qint64> parse_prize_yen(const QString& text, QString* error);
-QString prize_tier_error(int tier);
-
 // What a prediction stores from the engine: the 120 combinations of combo_table in generation
 // order (pages 1..4, positions 1..30) and the total ranking (rank_table row 5).
 std::vector<Numbers6> table_combinations(const ComboTable& table);

@@ -49,6 +49,7 @@ private Q_SLOTS:
         const QJsonArray all = s.list({"tickets", "list"});
         QCOMPARE(all.size(), 1);
         QVERIFY(s.list({"tickets", "list", "--draw", "5"}).isEmpty());
+        QCOMPARE(s.list({"tickets", "list", "--draw", "９０１"}).size(), 1); // full-width digits, as in every option
         QVERIFY(QFile::exists(s.record));
     }
 
@@ -70,9 +71,13 @@ private Q_SLOTS:
         const CliRun account = s.run({"account"});
         QCOMPARE(account.code, 0);
         const QJsonObject totals = account.json().value("totals").toObject();
-        QCOMPARE(totals.value("units").toInt(), 4);
-        QCOMPARE(totals.value("cost").toInt(), 800);
-        QCOMPARE(totals.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
+        const QJsonObject all = totals.value("all").toObject();
+        QCOMPARE(all.value("units").toInt(), 4);
+        QCOMPARE(all.value("cost").toInt(), 800);
+        QCOMPARE(all.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
+        QCOMPARE(all.value("unknown_prize_units").toInt(), 2);
+        QVERIFY(all.value("prize").isNull());
+        QVERIFY(totals.value("known").toObject().value("return_share").isNull()); // nothing known
         const QJsonObject d1 = account.json().value("draws").toArray().at(0).toObject();
         QVERIFY(d1.value("prize").isNull());
         QCOMPARE(d1.value("tier_units").toArray(), (QJsonArray{1, 1, 0, 2, 0}));
@@ -81,9 +86,15 @@ private Q_SLOTS:
         QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "2", "--yen", "10000000"}).code, 0);
         const CliRun csv = s.run({"account", "--format", "csv"});
         QCOMPARE(csv.code, 0);
-        QCOMPARE(QString::fromUtf8(csv.out), QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n"
-                                                            "1,4,800,1,1,0,2,0,210019600,210018800\r\n"
-                                                            "合計,4,800,1,1,0,2,0,210019600,210018800\r\n"));
+        // 3等 is not typed: the draw counts as known (nothing won there), but not for the comparison.
+        const QString row = QStringLiteral("1,4,800,1,1,0,2,0,210019600,210018800,0,0,26252450.0,\r\n");
+        QCOMPARE(QString::fromUtf8(csv.out),
+                 QStringLiteral("抽選回,回数,口数,購入額,1等口数,2等口数,3等口数,4等口数,5等口数,当選金,収支,"
+                                "賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%)\r\n1,") +
+                     row + QStringLiteral("賞金確定の回,") + row +
+                     QStringLiteral("賞金未入力の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n抽選済みの計,") + row +
+                     QStringLiteral("未抽選の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n合計,") + row +
+                     QStringLiteral("うち1〜4等の賞金確定,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n"));
     }
 
     void predict_record_keeps_the_prediction_and_prints_the_same()
@@ -146,7 +157,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QStringList add = kAdd;
         QTest::newRow("draw 0") << add + QStringList{"--draw", "0", "--numbers", "1,2,3,4,5,6"} << "抽選回";
-        QTest::newRow("draw too far") << add + QStringList{"--draw", "10000", "--numbers", "1,2,3,4,5,6"} << "抽選回";
+        // The value as typed, not as a number would hold it.
+        QTest::newRow("draw too far") << add + QStringList{"--draw", "99999999999", "--numbers", "1,2,3,4,5,6"}
+                                      << "抽選回は1から9999までの数字で入力してください（99999999999）";
         QTest::newRow("draw no number") << add + QStringList{"--draw", "x", "--numbers", "1,2,3,4,5,6"} << "抽選回";
         QTest::newRow("repeated") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,6,6"} << "同じ数字";
         QTest::newRow("44") << add + QStringList{"--draw", "5", "--numbers", "1,2,3,4,5,44"} << "1から43";
@@ -155,15 +168,20 @@ private Q_SLOTS:
                                  << "口数";
         QTest::newRow("units huge") << add + QStringList{"--draw",      "5",       "--numbers",
                                                          "1,2,3,4,5,6", "--units", "99999999999"}
-                                    << "口数";
-        QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers is required";
+                                    << "口数は1から1000までの数字で入力してください（99999999999）";
+        QTest::newRow("no numbers") << add + QStringList{"--draw", "5"} << "--numbers を指定してください";
         QTest::newRow("negative prize") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "-1"}
                                         << "賞金";
         QTest::newRow("prize no number") << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "many"}
                                          << "賞金";
+        QTest::newRow("tier 99") << QStringList{"prizes", "set", "--draw", "5", "--tier", "99", "--yen", "1000"}
+                                 << "等級は1から4までで入力してください（99）";
+        QTest::newRow("yen not in groups of three")
+            << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "1,2,3円"} << "賞金";
         QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"} << "5等";
-        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "bad value";
-        QTest::newRow("unknown subcommand") << QStringList{"tickets", "remove"} << "unknown subcommand";
+        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "--format は json か csv";
+        QTest::newRow("unknown subcommand")
+            << QStringList{"tickets", "remove"} << "サブコマンドはありません（tickets remove）";
     }
     void bad_input_exits_2_and_stores_nothing()
     {
@@ -175,7 +193,8 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(s.list({"tickets", "list"}).isEmpty());
-        QCOMPARE(QString::fromUtf8(s.run({"account", "--format", "csv"}).out).count(QStringLiteral("\r\n")), 2);
+        QVERIFY(
+            QString::fromUtf8(s.run({"account", "--format", "csv"}).out).contains(QStringLiteral("\r\n合計,0,0,0,")));
     }
 
     void a_damaged_record_exits_1_naming_the_file()
@@ -193,10 +212,13 @@ private Q_SLOTS:
         }
         // Everything else works.
         QCOMPARE(run_cli_command(QStringLiteral("stats"), {"--data", s.data}).code, 0);
+        // The prediction is printed all the same; the record's failure has its own status.
+        const CliRun plain = run_cli_command(QStringLiteral("predict"), {"--data", s.data});
+        QCOMPARE(plain.code, 0);
         const CliRun predict = run_cli_command(QStringLiteral("predict"), {"--data", s.data, "--record"});
-        QCOMPARE(predict.code, 1);
+        QCOMPARE(predict.code, 3);
         QVERIFY(predict.err.contains(s.record));
-        QCOMPARE(run_cli_command(QStringLiteral("predict"), {"--data", s.data}).code, 0);
+        QCOMPARE(predict.out, plain.out);
     }
 
     void two_writers_at_once_lose_nothing()

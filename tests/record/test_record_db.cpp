@@ -1,5 +1,5 @@
 // The record database on real files in a scratch folder: its schema and upgrade, damaged files,
-// the checking of tickets, the account, the prize columns of result files, and a writer killed
+// the checking of tickets, the prize columns of result files, and a writer killed
 // in the middle of a change.
 
 #include <QProcess>
@@ -227,53 +227,6 @@ private Q_SLOTS:
         QCOMPARE(db.result(950)->main, n);
     }
 
-    void the_account_adds_up_and_says_what_is_unknown()
-    {
-        QTemporaryDir dir;
-        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
-        QVERIFY(db.open());
-        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 4, 8, 9}, 3))); // 4等 x3
-        QVERIFY(db.add_ticket(ticket(100, {1, 2, 3, 10, 11, 12}, 2))); // 5等 x2
-        QVERIFY(db.add_ticket(ticket(100, {20, 21, 22, 23, 24, 25}))); // nothing
-        QVERIFY(db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8}))); // 3等, amount unknown
-        QVERIFY(db.add_ticket(ticket(102, {1, 2, 3, 4, 5, 6}, 4))); // not drawn yet
-        QVERIFY(db.check_tickets({kDraw, DrawResult{101, {1, 2, 3, 4, 5, 6}, 7}}));
-        QVERIFY(db.set_prize(100, 4, 9'800));
-
-        const std::optional<RecordView> v = load_record_view(db);
-        QVERIFY(v);
-        const Account& a = v->account;
-        QCOMPARE(a.draws.size(), size_t(3));
-        const AccountDraw& d100 = a.draws[0];
-        QCOMPARE(d100.units, 6);
-        QCOMPARE(d100.cost, qint64(1200));
-        QCOMPARE(d100.tier_units[4], 3);
-        QCOMPARE(d100.tier_units[5], 2);
-        QCOMPARE(d100.prize(), std::optional<qint64>(3 * 9'800 + 2 * 1'000));
-        QCOMPARE(d100.balance(), std::optional<qint64>(31'400 - 1'200));
-        const AccountDraw& d101 = a.draws[1];
-        QVERIFY(d101.drawn);
-        QCOMPARE(d101.tier_units[3], 1);
-        QVERIFY(!d101.prize()); // 3等 unknown: not guessed
-        QCOMPARE(a.draws[2].drawn, false);
-        QCOMPARE(a.units, 11);
-        QCOMPARE(a.cost, qint64(2200));
-        QCOMPARE(a.drawn_cost, qint64(1400));
-        QCOMPARE(a.prize_known, qint64(31'400));
-        QCOMPARE(a.unknown_prize_draws, 1);
-        // Random tickets at the known amounts: 5等 everywhere, 4等 at draw 100 only.
-        const double p4 = 9990.0 / 6096454, p5 = 155400.0 / 6096454;
-        QVERIFY(qFuzzyCompare(a.random_expected, 6 * (p4 * 9800 + p5 * 1000) + 1 * (p5 * 1000)));
-        QVERIFY(qFuzzyCompare(a.return_share(), 31'400.0 / 1'400));
-
-        const QString csv = QString::fromUtf8(account_csv(a));
-        QVERIFY(csv.startsWith(QStringLiteral("抽選回,口数,購入額,1等,2等,3等,4等,5等,当選金,収支\r\n")));
-        QVERIFY(csv.contains(QStringLiteral("\r\n100,6,1200,0,0,0,3,2,31400,30200\r\n")));
-        QVERIFY(csv.contains(QStringLiteral("\r\n101,1,200,0,0,1,0,0,未入力,未入力\r\n")));
-        QVERIFY(csv.contains(QStringLiteral("\r\n102,4,800,,,,,,未抽選,未抽選\r\n")));
-        QVERIFY(csv.endsWith(QStringLiteral("\r\n合計,11,2200,0,0,1,3,2,31400,30000\r\n")));
-    }
-
     void prize_columns_of_a_japanese_results_file()
     {
         const QString text = QStringLiteral(
@@ -303,32 +256,6 @@ private Q_SLOTS:
         QCOMPARE(stored[0].yen[3], std::optional<qint64>(500'000));
         QCOMPARE(stored[1].yen[3], std::optional<qint64>(400'100));
         QVERIFY(!stored[1].yen[1]);
-    }
-
-    void bad_input_is_refused_with_a_message()
-    {
-        const std::vector<int> fine{1, 2, 3, 4, 5, 6};
-        QVERIFY(ticket_error(1, fine, 1).isEmpty());
-        QVERIFY(ticket_error(0, fine, 1).contains(QStringLiteral("抽選回")));
-        QVERIFY(ticket_error(kMaxTicketDraw + 1, fine, 1).contains(QStringLiteral("抽選回")));
-        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 5}, 1).contains(QStringLiteral("同じ数字")));
-        QVERIFY(ticket_error(1, {0, 2, 3, 4, 5, 6}, 1).contains(QStringLiteral("1から43")));
-        QVERIFY(ticket_error(1, {1, 2, 3, 4, 5, 44}, 1).contains(QStringLiteral("1から43")));
-        QVERIFY(ticket_error(1, fine, 0).contains(QStringLiteral("口数")));
-        QVERIFY(ticket_error(1, fine, kMaxTicketUnits + 1).contains(QStringLiteral("口数")));
-        QCOMPARE(parse_numbers(QStringLiteral("１，２、3 4,5,6")), std::optional<std::vector<int>>(fine));
-        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5")));
-        QVERIFY(!parse_numbers(QStringLiteral("1,2,3,4,5,x")));
-        QString error;
-        QCOMPARE(parse_prize_yen(QStringLiteral("1,234,500円"), &error), std::optional<qint64>(1'234'500));
-        for (const char* bad : {"-1", "abc", "", "1e9", "+5", "999999999999999"}) {
-            error.clear();
-            QVERIFY2(!parse_prize_yen(QString::fromUtf8(bad), &error), bad);
-            QVERIFY(error.contains(QStringLiteral("賞金")));
-        }
-        QVERIFY(!prize_tier_error(5).isEmpty());
-        QVERIFY(!prize_tier_error(0).isEmpty());
-        QVERIFY(prize_tier_error(4).isEmpty());
     }
 
     void a_killed_writer_leaves_the_database_consistent()

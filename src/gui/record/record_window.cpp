@@ -32,6 +32,7 @@
 #include "gui/record/record_store.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
+#include "record/typed_input.h"
 
 namespace nemu {
 
@@ -324,13 +325,14 @@ QWidget* RecordWindow::build_account_page()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    account_ = make_table(page, QStringLiteral("kiroku_shushi"),
-                          {QStringLiteral("抽選回"), QStringLiteral("口数"), QStringLiteral("購入額"),
-                           QStringLiteral("1等"), QStringLiteral("2等"), QStringLiteral("3等"), QStringLiteral("4等"),
-                           QStringLiteral("5等"), QStringLiteral("当選金"), QStringLiteral("収支")});
-    account_->setMaximumHeight(190);
-    for (int column = 0; column < 10; ++column)
-        account_->setColumnWidth(column, column == 0 ? 74 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 92 : 40);
+    account_ =
+        make_table(page, QStringLiteral("kiroku_shushi"),
+                   {QStringLiteral("抽選回"), QStringLiteral("口数"), QStringLiteral("購入額"), QStringLiteral("1等"),
+                    QStringLiteral("2等"), QStringLiteral("3等"), QStringLiteral("4等"), QStringLiteral("5等"),
+                    QStringLiteral("当選金"), QStringLiteral("収支"), QStringLiteral("賞金未入力")});
+    account_->setMinimumHeight(220);
+    for (int column = 0; column < 11; ++column)
+        account_->setColumnWidth(column, column == 0 ? 184 : column <= 1 ? 44 : (column <= 2 || column >= 8) ? 90 : 32);
     layout->addWidget(account_);
     totals_ = new QLabel(page);
     totals_->setObjectName(QStringLiteral("kiroku_goukei"));
@@ -545,30 +547,12 @@ void RecordWindow::units_changed(int position)
 
 bool RecordWindow::add_hand_ticket()
 {
-    bool ok = false;
-    const int draw = hand_draw_->text().trimmed().toInt(&ok);
-    if (!ok) {
-        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
+    const TypedTicket typed = read_ticket(hand_draw_->text(), hand_numbers_->text(), hand_units_->text());
+    if (!typed.ok()) {
+        show_warning(this, typed.error());
         return false;
     }
-    const std::optional<std::vector<int>> numbers = parse_numbers(hand_numbers_->text());
-    if (!numbers) {
-        show_warning(this, QStringLiteral("数字は1から43までの6つを「,」で区切って入力してください。"));
-        return false;
-    }
-    const int units = hand_units_->text().trimmed().toInt(&ok);
-    if (!ok) {
-        show_warning(this, QStringLiteral("口数は1から%1までの数字で入力してください。").arg(kMaxTicketUnits));
-        return false;
-    }
-    if (const QString error = ticket_error(draw, *numbers, units); !error.isEmpty()) {
-        show_warning(this, error);
-        return false;
-    }
-    TicketEntry t;
-    t.draw = draw;
-    std::copy(numbers->begin(), numbers->end(), t.numbers.begin());
-    t.units = units;
+    const TicketEntry& t = typed.ticket;
     RecordDb* db = store_.db();
     if (!db || !db->add_ticket(t) || !db->check_tickets(history_results(session_.history())))
         return write_failed();
@@ -592,20 +576,14 @@ void RecordWindow::remove_selected_ticket()
 
 bool RecordWindow::set_prize()
 {
-    bool ok = false;
-    const int draw = prize_draw_->text().trimmed().toInt(&ok);
-    if (!ok || draw < 1 || draw > kMaxTicketDraw) {
-        show_warning(this, QStringLiteral("抽選回は1から%1までの数字で入力してください。").arg(kMaxTicketDraw));
-        return false;
-    }
-    QString error;
-    const std::optional<qint64> yen = parse_prize_yen(prize_yen_->text(), &error);
-    if (!yen) {
-        show_warning(this, error);
+    const TypedPrize typed =
+        read_prize(prize_draw_->text(), QString::number(prize_tier_->currentIndex() + 1), prize_yen_->text());
+    if (!typed.ok()) {
+        show_warning(this, typed.error());
         return false;
     }
     RecordDb* db = store_.db();
-    if (!db || !db->set_prize(draw, prize_tier_->currentIndex() + 1, *yen))
+    if (!db || !db->set_prize(typed.draw, typed.tier, typed.yen))
         return write_failed();
     prize_yen_->clear();
     store_.announce_changed();
@@ -637,31 +615,82 @@ void RecordWindow::fill_tickets()
     static_cast<TicketModel*>(tickets_->model())->set(&view_.tickets);
 }
 
+namespace {
+
+constexpr int kAccountColumns = 11;
+
+// One row of the 収支 table: a draw or a total line, with its label.
+void set_account_row(QTableWidget* table, int row, const QString& label, const AccountSum& s, bool total)
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const bool drawn = s.drawn_draws() > 0 || s.draws == 0;
+    QStringList texts{label, QString::number(s.units), yen_text(s.cost)};
+    for (int k = 1; k <= 5; ++k)
+        texts << (drawn ? QString::number(s.tier_units[size_t(k)]) : QString());
+    texts << prize_text(s, s.prize()) << prize_text(s, s.balance());
+    if (!drawn)
+        texts << QString();
+    else if (total)
+        texts << QStringLiteral("%1回・%2口").arg(s.unknown_draws).arg(s.unknown_units);
+    else
+        texts << (s.unknown_units > 0 ? QStringLiteral("%1口").arg(s.unknown_units) : QString());
+    for (int column = 0; column < kAccountColumns; ++column) {
+        const bool money = column == 2 || column == 8 || column == 9;
+        QTableWidgetItem* item = cell(texts[column], money ? right : Qt::AlignCenter);
+        if (total) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+        table->setItem(row, column, item);
+    }
+}
+
+QString share_text(std::optional<double> share)
+{
+    return share ? percent(*share) : QStringLiteral("–");
+}
+
+// The returns under the table: over the draws whose amounts are all known, and beside random
+// tickets over the draws whose 1等..4等 amounts are all known; each says how many draws it covers.
+QString account_summary(const Account& a)
+{
+    QString text = QStringLiteral("還元率 %1（賞金がすべて分かっている抽選済みの%2回）")
+                       .arg(share_text(a.known.return_share()))
+                       .arg(a.known.draws);
+    if (a.compared.draws == 0)
+        text +=
+            QStringLiteral("\nランダムな購入との比較 –（1〜4等の賞金がすべて分かっている抽選済みの回がありません）");
+    else
+        text += QStringLiteral("\nランダムな購入との比較（1〜4等の賞金がすべて分かっている%1回）: この%1回の還元率 %2、"
+                               "同じ口数のランダムな購入の平均 %3")
+                    .arg(a.compared.draws)
+                    .arg(share_text(a.compared.return_share()), share_text(a.compared.random_share()));
+    if (a.unknown.draws > 0)
+        text += QStringLiteral("\n賞金が未入力の当選が%1回・%2口あり、当選金・収支・還元率に含まれていません。")
+                    .arg(a.unknown.draws)
+                    .arg(a.unknown.unknown_units);
+    if (a.undrawn.draws > 0)
+        text += QStringLiteral("\n未抽選の%1回（購入額 %2）は収支に含まれていません。")
+                    .arg(a.undrawn.draws)
+                    .arg(yen_text(a.undrawn.cost));
+    return text;
+}
+
+} // namespace
+
 void RecordWindow::fill_account()
 {
     const Account& a = view_.account;
-    account_->setRowCount(int(a.draws.size()));
-    const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    for (int i = 0; i < int(a.draws.size()); ++i) {
-        const AccountDraw& d = a.draws[size_t(i)];
-        account_->setItem(i, 0, cell(draw_caption(d.draw)));
-        account_->setItem(i, 1, cell(QString::number(d.units)));
-        account_->setItem(i, 2, cell(yen_text(d.cost), right));
-        for (int k = 1; k <= 5; ++k)
-            account_->setItem(i, 2 + k, cell(d.drawn ? QString::number(d.tier_units[size_t(k)]) : QString()));
-        account_->setItem(i, 8, cell(d.drawn ? yen_text(d.prize()) : QStringLiteral("未抽選"), right));
-        account_->setItem(i, 9, cell(d.drawn ? yen_text(d.balance()) : QString(), right));
-    }
-
-    QString text = QStringLiteral("合計: %1口  購入額 %2  当選金 %3  収支 %4（抽選済みの回）")
-                       .arg(a.units)
-                       .arg(yen_text(a.cost), yen_text(a.prize_known), yen_text(a.prize_known - a.drawn_cost));
-    text += QStringLiteral("\n還元率 %1（ランダムな購入の平均 %2、分かっている賞金で計算）")
-                .arg(percent(a.return_share()), percent(a.random_share()));
-    if (a.unknown_prize_draws > 0)
-        text +=
-            QStringLiteral("\n賞金が未入力の当選が%1回分あり、当選金に含まれていません。").arg(a.unknown_prize_draws);
-    totals_->setText(text);
+    const std::vector<AccountLine> lines = account_lines(a);
+    account_->setRowCount(int(a.draws.size() + lines.size()));
+    int row = 0;
+    for (const AccountDraw& d : a.draws)
+        set_account_row(account_, row++, draw_caption(d.draw), d, false);
+    for (const AccountLine& line : lines)
+        set_account_row(account_, row++, QStringLiteral("%1（%2回）").arg(line.label).arg(line.sum->draws), *line.sum,
+                        true);
+    totals_->setText(account_summary(a));
     fill_chart();
 }
 
@@ -679,8 +708,7 @@ void RecordWindow::fill_chart()
     int first = 0, last = 1;
     for (const AccountDraw& d : view_.account.draws) {
         cost_sum += d.cost;
-        if (d.drawn)
-            won_sum += d.prize_known;
+        won_sum += d.prize().value_or(0);
         cost->append(d.draw, double(cost_sum));
         won->append(d.draw, double(won_sum));
         if (first == 0)

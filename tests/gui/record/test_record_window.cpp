@@ -114,7 +114,8 @@ private Q_SLOTS:
             *draw_outcome(p.session.history(), kLast + 1)));
         QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(tier));
         QVERIFY(w->predictions_table()->item(0, 3)->text().startsWith(QStringLiteral("1等")));
-        QCOMPARE(w->account_table()->rowCount(), 1);
+        // One draw, then the total lines.
+        QCOMPARE(w->account_table()->rowCount(), 1 + int(account_lines(w->view().account).size()));
         QCOMPARE(w->account_table()->item(0, 2)->text(), QStringLiteral("1,000円"));
         QVERIFY(p.dialogs.messages.empty());
     }
@@ -143,6 +144,9 @@ private Q_SLOTS:
             QVERIFY2(p.dialogs.last_text().contains(QString::fromUtf8(b.says)), qPrintable(p.dialogs.last_text()));
         }
         QVERIFY(p.db().tickets().empty());
+        // Nothing drawn: no return to give.
+        QVERIFY2(w->totals_label()->text().startsWith(QStringLiteral("還元率 –")),
+                 qPrintable(w->totals_label()->text()));
 
         // Draw 200 is entered: a ticket of its numbers wins 1等 as soon as it is added.
         QStringList numbers;
@@ -159,8 +163,19 @@ private Q_SLOTS:
         QCOMPARE(tickets->index(0, 4).data().toString(), QStringLiteral("手入力"));
         QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
         QCOMPARE(tickets->index(0, 5).data().toString(), QStringLiteral("1等"));
-        QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("未入力"));
-        QVERIFY(w->totals_label()->text().contains(QStringLiteral("未入力")));
+        // The 1等's amount is unknown: every total line says so, and none claims a loss.
+        QTableWidget* account = w->account_table();
+        QCOMPARE(account->item(0, 8)->text(), QStringLiteral("未入力"));
+        for (int row = 1; row < account->rowCount(); ++row) {
+            const QString label = account->item(row, 0)->text();
+            const bool with_draw = !label.startsWith(QStringLiteral("賞金確定")) &&
+                                   !label.startsWith(QStringLiteral("未抽選")) &&
+                                   !label.startsWith(QStringLiteral("うち"));
+            QCOMPARE(account->item(row, 10)->text(),
+                     with_draw ? QStringLiteral("1回・2口") : QStringLiteral("0回・0口"));
+            QCOMPARE(account->item(row, 9)->text(), with_draw ? QStringLiteral("未入力") : QStringLiteral("0円"));
+        }
+        QVERIFY(w->totals_label()->text().contains(QStringLiteral("未入力の当選が1回・2口")));
 
         // The prize typed in the window; a bad amount is refused.
         w->prize_draw()->setText(QStringLiteral("200"));
@@ -171,6 +186,8 @@ private Q_SLOTS:
         w->prize_yen()->setText(QStringLiteral("150,000,000"));
         QVERIFY(w->set_prize());
         QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("300,000,000円"));
+        QVERIFY(w->totals_label()->text().startsWith(
+            QStringLiteral("還元率 75000000.0%（賞金がすべて分かっている抽選済みの1回）")));
         auto* chart = w->chart()->chart();
         QCOMPARE(chart->series().size(), 2);
         QCOMPARE(static_cast<QLineSeries*>(chart->series()[1])->at(0).y(), 300'000'000.0);
