@@ -153,7 +153,7 @@ MainWindow::MainWindow(Session& session)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
       session_(session),
-      record_(new RecordStore(record_file_path(session.data_path()), this))
+      record_(new RecordStore(session, record_file_path(session.data_path()), this))
 {
     setObjectName(object_name::kMainWindow);
     setWindowTitle(QStringLiteral("Nemuralto"));
@@ -183,7 +183,7 @@ MainWindow::MainWindow(Session& session)
     // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.
     connect(&session_, &Session::historyChanged, this, [this] { show_combo_page(selected_page_); });
     // Predictions, re-combinations and incoming draws go into the record.
-    connect_record(session_, *record_, this);
+    connect_record(session_, *record_);
 }
 
 void MainWindow::build_menus()

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -116,10 +118,16 @@ ExitStatus run_import(const QStringList& args)
         return ExitStatus::NotWritten;
     }
     // Prize amounts that the file gives go into the record; the import stands without them.
-    if (const std::vector<DrawPrizes> prizes = prizes_of_draws(preview.csv.draws); !prizes.empty()) {
-        RecordDb record(record_file_path(data_path));
-        if (!record.set_prizes(prizes))
-            write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(record.error()));
+    // So do the file's results, also of draws the history leaves out, when there is a record.
+    const std::vector<DrawPrizes> prizes = prizes_of_draws(preview.csv.draws);
+    const QString record_path = record_file_path(data_path);
+    if (!prizes.empty() || QFileInfo::exists(record_path)) {
+        RecordDb record(record_path);
+        RecordDone done = record.set_prizes(prizes);
+        if (done)
+            done = RecordDone(record.keep_results(results_of_draws(preview.csv.draws)));
+        if (!done)
+            write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(done.error()));
     }
     write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
     write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));

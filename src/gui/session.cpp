@@ -27,6 +27,7 @@ PredictionResult Session::run_prediction(const PredictionSettings& settings, con
         return {};
     PredictionHooks hooks;
     hooks.started = [&] {
+        prediction_.settings = settings;
         if (started)
             started();
         progress_.show();

@@ -40,6 +40,8 @@ public:
         // The predicted draw was already entered when the run ran: the prediction has seen the
         // draw it predicts (the settings window's first target is the last entered draw).
         bool target_seen = false;
+        // The settings the run was made with.
+        PredictionSettings settings;
 
         // The real number of a record as the history numbered it at the run.
         int real_draw(int record) const { return first_draw + record - 1; }

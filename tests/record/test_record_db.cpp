@@ -80,10 +80,10 @@ private Q_SLOTS:
         const QString path = dir.filePath(QLatin1String(kRecordFileName));
         {
             RecordDb db(path);
-            QVERIFY2(db.open(), qPrintable(db.error()));
-            QCOMPARE(db.schema_version(), kRecordSchemaVersion);
-            QVERIFY(db.tickets().empty());
-            QVERIFY(db.predictions().empty());
+            QVERIFY2(db.open(), qPrintable(db.open().error()));
+            QCOMPARE(db.schema_version().value, kRecordSchemaVersion);
+            QVERIFY(db.tickets().value.empty());
+            QVERIFY(db.predictions().value.empty());
         }
         QCOMPARE(sql_value(path, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(sql_value(path, QStringLiteral("PRAGMA user_version")).toInt(), kRecordSchemaVersion);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         RecordDb again(path);
         QVERIFY(again.open());
         QVERIFY(again.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
-        QCOMPARE(again.tickets().size(), size_t(1));
+        QCOMPARE(again.tickets().value.size(), size_t(1));
     }
 
     void a_version_1_database_is_upgraded_keeping_its_rows()
@@ -126,21 +126,21 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("v1"));
 
         RecordDb db(path);
-        QVERIFY2(db.open(), qPrintable(db.error()));
-        QCOMPARE(db.schema_version(), kRecordSchemaVersion);
-        const std::vector<PredictionEntry> p = db.predictions();
+        QVERIFY2(db.open(), qPrintable(db.open().error()));
+        QCOMPARE(db.schema_version().value, kRecordSchemaVersion);
+        const std::vector<PredictionEntry> p = db.predictions().value;
         QCOMPARE(p.size(), size_t(1));
         QCOMPARE(p[0].target_draw, 100);
         QCOMPARE(p[0].settings.value(QStringLiteral("com_kumi")).toInt(), 1);
         QCOMPARE(p[0].generations, 1);
-        QCOMPARE(db.generations(1).at(0).combinations.at(0), (Numbers6{1, 2, 3, 4, 5, 6}));
-        std::vector<TicketEntry> t = db.tickets();
+        QCOMPARE(db.generations(1).value.at(0).combinations.at(0), (Numbers6{1, 2, 3, 4, 5, 6}));
+        std::vector<TicketEntry> t = db.tickets().value;
         QCOMPARE(t.size(), size_t(2));
         QVERIFY(!t[0].tier);
         QCOMPARE(t[0].generation_id, qint64(1));
         // What version 2 added works on the old rows.
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(2));
-        t = db.tickets();
+        QCOMPARE(db.keep_results({kDraw}).value, 2);
+        t = db.tickets().value;
         QCOMPARE(t[0].tier, std::optional<int>(1));
         QCOMPARE(t[1].tier, std::optional<int>(5));
         QVERIFY(db.set_prize(100, 1, 200'000'000));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         }
         RecordDb damaged(garbage);
         QVERIFY(!damaged.open());
-        QVERIFY2(damaged.error().contains(garbage), qPrintable(damaged.error()));
+        QVERIFY2(damaged.open().error().contains(garbage), qPrintable(damaged.open().error()));
         QVERIFY(!damaged.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
         // The file is left as it was.
         QCOMPARE(QFileInfo(garbage).size(), qint64(8192));
@@ -167,11 +167,11 @@ private Q_SLOTS:
         QCOMPARE(sql_value(newer, QStringLiteral("PRAGMA user_version")).toInt(), 99);
         RecordDb future(newer);
         QVERIFY(!future.open());
-        QVERIFY(future.error().contains(QStringLiteral("新しい版")));
+        QVERIFY(future.open().error().contains(QStringLiteral("新しい版")));
 
         RecordDb nowhere(dir.filePath(QStringLiteral("no/such/folder/nemuralto.db")));
         QVERIFY(!nowhere.open());
-        QVERIFY(nowhere.error().contains(QStringLiteral("no/such/folder")));
+        QVERIFY(nowhere.open().error().contains(QStringLiteral("no/such/folder")));
     }
 
     void every_tier_of_a_ticket()
@@ -188,20 +188,20 @@ private Q_SLOTS:
         for (const auto& [numbers, tier] : cases)
             QVERIFY(db.add_ticket(ticket(kDraw.draw, numbers)));
         QVERIFY(db.add_ticket(ticket(kDraw.draw + 1, {1, 2, 3, 4, 5, 6}))); // another draw
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(int(cases.size())));
-        const std::vector<TicketEntry> t = db.tickets();
+        QCOMPARE(db.keep_results({kDraw}).value, int(cases.size()));
+        const std::vector<TicketEntry> t = db.tickets().value;
         for (size_t i = 0; i < cases.size(); ++i)
             QVERIFY2(t[i].tier == cases[i].second, qPrintable(QString::number(i)));
         QVERIFY(!t.back().tier);
         // Checking again changes nothing; a ticket added after the result is checked at once.
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(0));
+        QCOMPARE(db.keep_results({kDraw}).value, 0);
         QVERIFY(db.add_ticket(ticket(kDraw.draw, {1, 2, 3, 4, 5, 7})));
-        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(2));
+        QCOMPARE(db.tickets(kDraw.draw).value.back().tier, std::optional<int>(2));
         // A corrected draw checks its tickets again.
         DrawResult corrected = kDraw;
         corrected.bonus = 8;
-        QVERIFY(db.check_tickets({corrected}) > 0);
-        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(3));
+        QVERIFY(db.keep_results({corrected}).value > 0);
+        QCOMPARE(db.tickets(kDraw.draw).value.back().tier, std::optional<int>(3));
     }
 
     void tickets_keep_their_real_draws_when_the_history_is_renumbered()
@@ -222,9 +222,9 @@ private Q_SLOTS:
         QCOMPARE(shifted.first_draw, 901);
         const std::vector<DrawResult> results = history_results(shifted);
         QCOMPARE(results.front().draw, 901);
-        QVERIFY(db.check_tickets(results));
-        QCOMPARE(db.tickets().at(0).tier, std::optional<int>(1));
-        QCOMPARE(db.result(950)->main, n);
+        QVERIFY(db.keep_results(results));
+        QCOMPARE(db.tickets().value.at(0).tier, std::optional<int>(1));
+        QCOMPARE(db.result(950).value->main, n);
     }
 
     void the_account_adds_up_and_says_what_is_unknown()
@@ -237,12 +237,12 @@ private Q_SLOTS:
         QVERIFY(db.add_ticket(ticket(100, {20, 21, 22, 23, 24, 25}))); // nothing
         QVERIFY(db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8}))); // 3等, amount unknown
         QVERIFY(db.add_ticket(ticket(102, {1, 2, 3, 4, 5, 6}, 4))); // not drawn yet
-        QVERIFY(db.check_tickets({kDraw, DrawResult{101, {1, 2, 3, 4, 5, 6}, 7}}));
+        QVERIFY(db.keep_results({kDraw, DrawResult{101, {1, 2, 3, 4, 5, 6}, 7}}));
         QVERIFY(db.set_prize(100, 4, 9'800));
 
-        const std::optional<RecordView> v = load_record_view(db);
+        const RecordResult<RecordView> v = load_record_view(db);
         QVERIFY(v);
-        const Account& a = v->account;
+        const Account& a = v.value.account;
         QCOMPARE(a.draws.size(), size_t(3));
         const AccountDraw& d100 = a.draws[0];
         QCOMPARE(d100.units, 6);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
         QVERIFY(db.set_prizes(prizes_of_draws(csv.draws)));
-        const std::vector<DrawPrizes> stored = db.prizes();
+        const std::vector<DrawPrizes> stored = db.prizes().value;
         QCOMPARE(stored.size(), size_t(2));
         QCOMPARE(stored[0].yen[3], std::optional<qint64>(500'000));
         QCOMPARE(stored[1].yen[3], std::optional<qint64>(400'100));
@@ -354,7 +354,7 @@ private Q_SLOTS:
             QCOMPARE(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt(), kBatchDraws * 4);
             QCOMPARE(sql_value(path, QStringLiteral("SELECT count(DISTINCT yen) FROM prizes")).toInt(), 1);
             RecordDb db(path);
-            QVERIFY2(db.open(), qPrintable(db.error()));
+            QVERIFY2(db.open(), qPrintable(db.open().error()));
             QVERIFY(db.add_ticket(ticket(1, {1, 2, 3, 4, 5, 6})));
         }
     }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include "record/account.h"
@@ -74,7 +76,9 @@ private:
     void combo_item_changed(QTableWidgetItem* item);
     void units_changed(int position);
     void remove_selected_ticket();
-    bool write_failed();
+    bool write_failed(const Refusal& done);
+    void refresh_if_changed();
+    void changeEvent(QEvent* event) override;
 
     Session& session_;
     RecordStore& store_;
@@ -84,6 +88,9 @@ private:
     int generation_ = -1;
     int page_ = 1;
     bool filling_ = false;
+    QString seen_stamp_; // the record file when it was last read
+    QFileSystemWatcher watcher_;
+    QTimer look_again_;
 
     QTabWidget* tabs_ = nullptr;
     QTableWidget* predictions_ = nullptr;

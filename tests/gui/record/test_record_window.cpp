@@ -3,6 +3,8 @@
 // checks them when the draw comes in and adds up the account.
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "gui/record/record_window.h"
 #include "record/account.h"
 #include "support/fake_dialogs.h"
+#include "support/cli.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
@@ -45,7 +48,7 @@ struct Program : RealDrawsProgram {
     // Draw 201 comes in, as the entry dialog enters it.
     void enter_next() { enter(kLast + 1); }
 
-    RecordDb& db() { return *main->record_store().db(); }
+    RecordDb& db() { return main->record_store().db(); }
 
     RecordWindow* open_record()
     {
@@ -64,12 +67,12 @@ private Q_SLOTS:
         Program p;
         p.predict_next();
         p.menu("yosou_kumi"); // a re-combination: generation 2
-        const std::vector<PredictionEntry> kept = p.db().predictions();
+        const std::vector<PredictionEntry> kept = p.db().predictions().value;
         QCOMPARE(kept.size(), size_t(1));
         QCOMPARE(kept[0].target_draw, kLast + 1);
         QCOMPARE(kept[0].generations, 2);
         QCOMPARE(kept[0].settings.value(QStringLiteral("com_yosou")).toInt(), 1);
-        const std::vector<GenerationEntry> gens = p.db().generations(kept[0].id);
+        const std::vector<GenerationEntry> gens = p.db().generations(kept[0].id).value;
         QCOMPARE(gens[1].combinations, table_combinations(p.session.engine().combo_table));
         // The program's own state is as before: 当選確認 still knows only this run's prediction.
         QVERIFY(p.dialogs.messages.empty());
@@ -90,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(combos->item(2, 1)->text().toInt(), int(table[2][3][1]));
         static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(3);
         combos->item(2, 7)->setCheckState(Qt::Checked);
-        std::vector<TicketEntry> t = p.db().tickets();
+        std::vector<TicketEntry> t = p.db().tickets().value;
         QCOMPARE(t.size(), size_t(1));
         QCOMPARE(t[0].draw, kLast + 1);
         QCOMPARE(t[0].units, 3);
@@ -101,18 +104,18 @@ private Q_SLOTS:
         QCOMPARE(w->view().tickets.size(), size_t(1));
         // More units, then another tick, then an untick.
         static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(5);
-        QCOMPARE(p.db().tickets().at(0).units, 5);
+        QCOMPARE(p.db().tickets().value.at(0).units, 5);
         combos->item(4, 7)->setCheckState(Qt::Checked);
-        QCOMPARE(p.db().tickets().size(), size_t(2));
+        QCOMPARE(p.db().tickets().value.size(), size_t(2));
         combos->item(4, 7)->setCheckState(Qt::Unchecked);
-        QCOMPARE(p.db().tickets().size(), size_t(1));
+        QCOMPARE(p.db().tickets().value.size(), size_t(1));
 
         // The draw comes in: the ticket is checked and the prediction has its result.
         p.enter_next();
         const int tier = int(prize_tier(
             Numbers6{table[2][3][1], table[2][3][2], table[2][3][3], table[2][3][4], table[2][3][5], table[2][3][6]},
             *draw_outcome(p.session.history(), kLast + 1)));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(tier));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(tier));
         QVERIFY(w->predictions_table()->item(0, 3)->text().startsWith(QStringLiteral("1等")));
         QCOMPARE(w->account_table()->rowCount(), 1);
         QCOMPARE(w->account_table()->item(0, 2)->text(), QStringLiteral("1,000円"));
@@ -142,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(p.dialogs.messages.size(), size_t(1));
             QVERIFY2(p.dialogs.last_text().contains(QString::fromUtf8(b.says)), qPrintable(p.dialogs.last_text()));
         }
-        QVERIFY(p.db().tickets().empty());
+        QVERIFY(p.db().tickets().value.empty());
 
         // Draw 200 is entered: a ticket of its numbers wins 1等 as soon as it is added.
         QStringList numbers;
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QAbstractItemModel* tickets = w->tickets_table()->model();
         QCOMPARE(tickets->rowCount(), 1);
         QCOMPARE(tickets->index(0, 4).data().toString(), QStringLiteral("手入力"));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(1));
         QCOMPARE(tickets->index(0, 5).data().toString(), QStringLiteral("1等"));
         QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("未入力"));
         QVERIFY(w->totals_label()->text().contains(QStringLiteral("未入力")));
@@ -219,14 +222,14 @@ private Q_SLOTS:
         p.menu("file_csv_import");
         QCOMPARE(p.session.history().draw_count, kLast + 1);
 
-        const std::vector<DrawPrizes> prizes = p.db().prizes();
+        const std::vector<DrawPrizes> prizes = p.db().prizes().value;
         QCOMPARE(prizes.size(), size_t(1));
         QCOMPARE(prizes[0].draw, kLast + 1);
         QVERIFY(!prizes[0].yen[1]);
         QCOMPARE(prizes[0].yen[4], std::optional<qint64>(9'000));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(4));
-        const std::optional<RecordView> v = load_record_view(p.db());
-        QCOMPARE(v->account.draws.at(0).prize(), std::optional<qint64>(9'000));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(4));
+        const RecordResult<RecordView> v = load_record_view(p.db());
+        QCOMPARE(v.value.account.draws.at(0).prize(), std::optional<qint64>(9'000));
     }
 
     void opening_the_window_checks_draws_that_came_in_meanwhile()
@@ -238,12 +241,65 @@ private Q_SLOTS:
         t.draw = kLast;
         for (int s = 1; s <= 6; ++s)
             t.numbers[size_t(s - 1)] = p.session.history().draw_numbers[kLast][s];
-        QVERIFY(p.db().add_ticket(t));
-        QVERIFY(!p.db().tickets().at(0).tier);
+        RecordDb tool(p.main->record_store().path());
+        QVERIFY(tool.add_ticket(t));
+        QVERIFY(!tool.tickets().value.at(0).tier);
         RecordWindow* w = p.open_record();
         QVERIFY(w);
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(1));
         QCOMPARE(w->tickets_table()->model()->index(0, 5).data().toString(), QStringLiteral("1等"));
+    }
+
+    void no_write_is_lost_when_a_file_dialog_shows_the_record_folder()
+    {
+        // The window and the tool write in turn; between them a file dialog lists the folder and
+        // a descriptor of the database is opened and closed in the program (as a dialog that
+        // reads the files it shows does), which drops every POSIX lock the program holds on it.
+        Program p;
+        QVERIFY(save_draw_file(p.session.history(), p.session.data_path()));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        const auto in_window = [&](int draw) {
+            w->hand_draw()->setText(QString::number(draw));
+            w->hand_numbers()->setText(QStringLiteral("1,2,3,4,5,6"));
+            w->hand_units()->setText(QStringLiteral("1"));
+            return w->add_hand_ticket();
+        };
+        const auto by_tool = [&](const QStringList& args) {
+            return run_cli_command(QStringLiteral("record"),
+                                   args + QStringList{QStringLiteral("--data"), p.session.data_path()});
+        };
+        const auto add_by_tool = [&](int draw) {
+            return by_tool({QStringLiteral("tickets"), QStringLiteral("add"), QStringLiteral("--draw"),
+                            QString::number(draw), QStringLiteral("--numbers"), QStringLiteral("1,2,3,4,5,6")})
+                       .code == 0;
+        };
+        QVERIFY(in_window(100));
+        {
+            QFileDialog dialog(w, QString(), p.dir.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.show();
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(p.dir.path())) >= 2, 30000);
+            QFile db(p.dir.filePath(QLatin1String(kRecordFileName)));
+            QVERIFY(db.open(QIODevice::ReadOnly));
+            QVERIFY(!db.read(16).isEmpty());
+            db.close();
+            dialog.reject();
+        }
+        QVERIFY(add_by_tool(200));
+        QVERIFY(in_window(300));
+        QVERIFY(add_by_tool(400));
+        // The window sees the tool's tickets, and after the program has closed every one is kept.
+        QTRY_COMPARE_WITH_TIMEOUT(w->view().tickets.size(), size_t(4), 30000);
+        p.main.reset();
+        const CliRun list = by_tool({QStringLiteral("tickets"), QStringLiteral("list")});
+        QCOMPARE(list.code, 0);
+        QList<int> draws;
+        for (const QJsonValue& t : QJsonDocument::fromJson(list.out).array())
+            draws << t.toObject().value(QStringLiteral("draw")).toInt();
+        QCOMPARE(draws, (QList<int>{100, 200, 300, 400}));
     }
 
     void a_damaged_record_is_reported_and_the_program_goes_on()
