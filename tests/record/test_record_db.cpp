@@ -174,6 +174,67 @@ private Q_SLOTS:
         QVERIFY(nowhere.open().error().contains(QStringLiteral("no/such/folder")));
     }
 
+    void a_damaged_page_is_reported_as_damage_and_nothing_is_written()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            std::vector<DrawPrizes> many(2000);
+            for (int d = 0; d < 2000; ++d) {
+                many[size_t(d)].draw = d + 1;
+                many[size_t(d)].yen[1] = 100'000'000 + d;
+            }
+            QVERIFY(db.set_prizes(many));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4 * 4096);
+        f.seek(f.size() - 2 * 4096 + 16); // inside a page of the prizes' table
+        f.write(QByteArray(2048, '\x5a'));
+        f.close();
+        const QByteArray before = [&] {
+            QFile r(path);
+            return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+        }();
+
+        RecordDb db(path);
+        const RecordDone opened = db.open();
+        QVERIFY(!opened);
+        QVERIFY2(opened.error().contains(QStringLiteral("壊れています")), qPrintable(opened.error()));
+        const RecordResult<qint64> added = db.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6}));
+        QVERIFY(!added);
+        QVERIFY2(added.error().contains(QStringLiteral("壊れています")), qPrintable(added.error()));
+        QFile r(path);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), before);
+    }
+
+    void a_record_in_a_folder_that_cannot_be_written_is_read()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            QVERIFY(db.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (QFileInfo(folder).isWritable())
+            QSKIP("this user writes into any folder");
+        RecordDb db(path);
+        QVERIFY2(db.open(), qPrintable(db.open().error()));
+        QVERIFY(db.read_only());
+        QCOMPARE(db.tickets().value.size(), size_t(1));
+        const RecordResult<qint64> added = db.add_ticket(ticket(6, {1, 2, 3, 4, 5, 6}));
+        QVERIFY(!added);
+        QVERIFY(added.error().contains(QStringLiteral("書き込めません")));
+    }
+
     void every_tier_of_a_ticket()
     {
         QTemporaryDir dir;

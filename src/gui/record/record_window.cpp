@@ -366,6 +366,7 @@ QWidget* RecordWindow::build_account_page()
     chart_->setRenderHint(QPainter::Antialiasing);
     layout->addWidget(chart_, 1);
 
+    layout->addWidget(build_prizes_table(page));
     auto* form = new QHBoxLayout;
     form->addWidget(new QLabel(QStringLiteral("賞金の入力  抽選回:")));
     prize_draw_ = new QLineEdit(page);
@@ -676,7 +677,40 @@ void RecordWindow::fill_account()
         text +=
             QStringLiteral("\n賞金が未入力の当選が%1回分あり、当選金に含まれていません。").arg(a.unknown_prize_draws);
     totals_->setText(text);
+    fill_prizes();
     fill_chart();
+}
+
+QTableWidget* RecordWindow::build_prizes_table(QWidget* page)
+{
+    prizes_ = make_table(page, QStringLiteral("kiroku_shoukin"),
+                         {QStringLiteral("抽選回"), QStringLiteral("1等（1口）"), QStringLiteral("2等（1口）"),
+                          QStringLiteral("3等（1口）"), QStringLiteral("4等（1口）")});
+    prizes_->setToolTip(QStringLiteral("記録にある賞金と、その出どころ（入力: 設定で入力、取込: CSVファイルから）。"
+                                       "5等は1,000円です。"));
+    prizes_->horizontalHeader()->setStretchLastSection(true);
+    prizes_->setColumnWidth(0, 74);
+    for (int column = 1; column <= 4; ++column)
+        prizes_->setColumnWidth(column, 170);
+    prizes_->setMaximumHeight(110);
+    return prizes_;
+}
+
+void RecordWindow::fill_prizes()
+{
+    prizes_->setRowCount(int(view_.prizes.size()));
+    for (int i = 0; i < int(view_.prizes.size()); ++i) {
+        const DrawPrizes& p = view_.prizes[size_t(i)];
+        prizes_->setItem(i, 0, cell(draw_caption(p.draw)));
+        for (int tier = 1; tier <= 4; ++tier) {
+            const std::optional<qint64> yen = p.yen[size_t(tier)];
+            QString text = yen_text(yen);
+            if (yen && p.source[size_t(tier)] != PrizeSource::Unknown)
+                text += p.source[size_t(tier)] == PrizeSource::Typed ? QStringLiteral("（入力）")
+                                                                     : QStringLiteral("（取込）");
+            prizes_->setItem(i, tier, cell(text, Qt::AlignRight | Qt::AlignVCenter));
+        }
+    }
 }
 
 void RecordWindow::fill_chart()

@@ -52,6 +52,7 @@ public:
     QTableWidget* combos_table() const { return combos_; }
     QTableView* tickets_table() const { return tickets_; }
     QTableWidget* account_table() const { return account_; }
+    QTableWidget* prizes_table() const { return prizes_; }
     QLabel* totals_label() const { return totals_; }
     QLineEdit* hand_draw() const { return hand_draw_; }
     QLineEdit* hand_numbers() const { return hand_numbers_; }
@@ -72,6 +73,9 @@ private:
     void fill_combos();
     void fill_tickets();
     void fill_account();
+    // The prize amounts the record holds per draw and tier, and where each came from.
+    QTableWidget* build_prizes_table(QWidget* page);
+    void fill_prizes();
     void fill_chart();
     void combo_item_changed(QTableWidgetItem* item);
     void units_changed(int position);
@@ -103,6 +107,7 @@ private:
     QLineEdit* hand_numbers_ = nullptr;
     QLineEdit* hand_units_ = nullptr;
     QTableWidget* account_ = nullptr;
+    QTableWidget* prizes_ = nullptr;
     QLabel* totals_ = nullptr;
     QChartView* chart_ = nullptr;
     QLineEdit* prize_draw_ = nullptr;

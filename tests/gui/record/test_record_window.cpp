@@ -174,6 +174,9 @@ private Q_SLOTS:
         w->prize_yen()->setText(QStringLiteral("150,000,000"));
         QVERIFY(w->set_prize());
         QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("300,000,000円"));
+        // The amount shows with where it came from.
+        QCOMPARE(w->prizes_table()->item(0, 1)->text(), QStringLiteral("150,000,000円（入力）"));
+        QCOMPARE(w->prizes_table()->item(0, 2)->text(), QStringLiteral("未入力"));
         auto* chart = w->chart()->chart();
         QCOMPARE(chart->series().size(), 2);
         QCOMPARE(static_cast<QLineSeries*>(chart->series()[1])->at(0).y(), 300'000'000.0);
@@ -230,6 +233,9 @@ private Q_SLOTS:
         QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(4));
         const RecordResult<RecordView> v = load_record_view(p.db());
         QCOMPARE(v.value.account.draws.at(0).prize(), std::optional<qint64>(9'000));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QCOMPARE(w->prizes_table()->item(0, 4)->text(), QStringLiteral("9,000円（取込）"));
     }
 
     void opening_the_window_checks_draws_that_came_in_meanwhile()
@@ -300,6 +306,32 @@ private Q_SLOTS:
         for (const QJsonValue& t : QJsonDocument::fromJson(list.out).array())
             draws << t.toObject().value(QStringLiteral("draw")).toInt();
         QCOMPARE(draws, (QList<int>{100, 200, 300, 400}));
+    }
+
+    void return_submits_the_forms_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char* box :
+             {"kiroku_te_kai", "kiroku_te_suzi", "kiroku_te_kuchi", "kiroku_shoukin_kai", "kiroku_shoukin_en"})
+            QTest::newRow(box) << QString::fromLatin1(box);
+    }
+
+    void return_submits_the_forms()
+    {
+        QFETCH(QString, box);
+        Program p;
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->hand_draw()->setText(QStringLiteral("201"));
+        w->hand_numbers()->setText(QStringLiteral("1,2,3,4,5,6"));
+        w->hand_units()->setText(QStringLiteral("2"));
+        w->prize_draw()->setText(QStringLiteral("200"));
+        w->prize_yen()->setText(QStringLiteral("9,800"));
+        QTest::keyClick(w->findChild<QLineEdit*>(box), Qt::Key_Return);
+        const bool hand = box.startsWith(QLatin1String("kiroku_te_"));
+        QCOMPARE(p.db().tickets().value.size(), size_t(hand ? 1 : 0));
+        QCOMPARE(p.db().prizes().value.size(), size_t(hand ? 0 : 1));
+        QVERIFY(p.dialogs.messages.empty());
     }
 
     void a_damaged_record_is_reported_and_the_program_goes_on()
