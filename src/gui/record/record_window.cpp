@@ -239,6 +239,11 @@ QWidget* RecordWindow::build_predictions_page()
     drawn_ = new QLabel(page);
     drawn_->setObjectName(QStringLiteral("kiroku_tousen"));
     bar->addWidget(drawn_, 1);
+    auto* show = new QPushButton(QStringLiteral("メイン画面に表示"), page);
+    show->setObjectName(QStringLiteral("kiroku_hyouji"));
+    show->setToolTip(QStringLiteral("この組み合せをメイン画面に表示します。当選確認はこの予想で確認します。"));
+    connect(show, &QPushButton::clicked, this, [this] { show_in_main_window(); });
+    bar->addWidget(show);
     layout->addLayout(bar);
 
     pages_ = new QTabBar(page);
@@ -537,6 +542,24 @@ void RecordWindow::fill_combos()
     filling_ = false;
 }
 
+bool RecordWindow::show_in_main_window()
+{
+    if (selected_ < 0 || selected_ >= int(view_.predictions.size()) || generation_ < 0 ||
+        generation_ >= int(generations_.size()))
+        return false;
+    const PredictionEntry& p = view_.predictions[size_t(selected_)].prediction;
+    const GenerationEntry& g = generations_[size_t(generation_)];
+    // The list reads no settings: the prediction's own says whether its draw was already entered
+    // when it was made (the first target item is the last entered draw).
+    const RecordResult<std::optional<PredictionEntry>> full = store_.db().prediction(p.id);
+    const bool seen = full.ok() && full.value && full.value->settings.value(QStringLiteral("com_yosou")).toInt(1) == 0;
+    if (!session_.show_kept_prediction(p.target_draw, p.first_draw, int16_t(g.mode), seen, g.combinations)) {
+        show_info(this, QStringLiteral("予想の実行中です。終わってから表示してください。"));
+        return false;
+    }
+    return true;
+}
+
 void RecordWindow::combo_item_changed(QTableWidgetItem* item)
 {
     if (filling_ || item->column() != kBoughtColumn)
@@ -766,6 +789,11 @@ void RecordWindow::fill_chart()
     QChart* old = chart_->chart();
     chart_->setChart(chart);
     delete old;
+}
+
+QString kept_prediction_message()
+{
+    return QStringLiteral("記録から表示した予想です。再組み合せと予想結果の保存には、予想を実行してください。");
 }
 
 void open_record_window(Session& session, RecordStore& store, QWidget* parent)

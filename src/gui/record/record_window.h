@@ -41,6 +41,9 @@ public:
     void select_page(int page);
     // Ticks or unticks combination `position` (1..30) of the shown page, with the units in its box.
     void set_bought(int position, bool bought);
+    // Shows the shown generation of the selected prediction in the main window, as the last
+    // prediction (当選確認 checks it). False when there is none or a run is in progress.
+    bool show_in_main_window();
     // Adds the ticket typed in the hand-entry boxes; a bad one is refused with a message.
     bool add_hand_ticket();
     // Sets the prize typed in the prize boxes.
@@ -118,5 +121,8 @@ private:
 // Opens the record window, or brings it to the front; when the record cannot be opened, says so
 // naming the file and opens nothing.
 void open_record_window(Session& session, RecordStore& store, QWidget* parent);
+
+// What 再組み合せ and the report say while the main window shows a prediction from the record.
+QString kept_prediction_message();
 
 } // namespace nemu

@@ -16,6 +16,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtTest>
 
+#include "app/prize_check.h"
 #include "gui/object_names.h"
 #include "gui/record/record_store.h"
 #include "history/draw_file.h"
@@ -306,6 +307,35 @@ private Q_SLOTS:
         for (const QJsonValue& t : QJsonDocument::fromJson(list.out).array())
             draws << t.toObject().value(QStringLiteral("draw")).toInt();
         QCOMPARE(draws, (QList<int>{100, 200, 300, 400}));
+    }
+
+    void a_kept_prediction_is_shown_in_the_main_window_and_checked()
+    {
+        Program p;
+        p.predict_next();
+        const std::vector<Numbers6> run = table_combinations(p.session.engine().combo_table);
+        p.menu("yosou_kumi"); // the main window now shows generation 2
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->select_generation(0); // the run's own combinations
+        QVERIFY(w->show_in_main_window());
+        QCOMPARE(table_combinations(p.session.engine().combo_table), run);
+        QCOMPARE(p.main->lab_yosoukai()->text(), QStringLiteral("第201回"));
+        QVERIFY(p.dialogs.messages.empty());
+        // Nothing new is kept: showing is not predicting.
+        QCOMPARE(p.db().predictions().value.at(0).generations, 2);
+        // 再組み合せ needs the run's tables: it says so and changes nothing.
+        p.menu("yosou_kumi");
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(table_combinations(p.session.engine().combo_table), run);
+        // The draw comes in: 当選確認 checks the kept combinations.
+        p.enter_next();
+        p.dialogs.messages.clear();
+        p.menu("yosou_kakunin");
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.dialogs.last_text(),
+                 prize_check_text(p.session.engine().combo_table, *draw_outcome(p.session.history(), kLast + 1),
+                                  kLast + 1, false));
     }
 
     void return_submits_the_forms_data()
