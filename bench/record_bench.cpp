@@ -146,7 +146,7 @@ void BM_RecordWindowOpen(benchmark::State& state)
     Fixture& f = fixture();
     Session session(f.dir.filePath(QStringLiteral("loto6.dat")));
     session.history() = f.history;
-    RecordStore store(f.path);
+    RecordStore store(session, f.path, nullptr);
     for (auto _ : state) {
         RecordWindow w(session, store, nullptr);
         if (!w.refresh())
