@@ -107,7 +107,8 @@ void RecordStore::keep_generation(int mode, const std::vector<Numbers6>& combos)
 
 void RecordStore::keep_results(const std::vector<DrawResult>& results)
 {
-    if (!path_.isEmpty())
+    // A record that can only be read keeps what it has; the window still shows it.
+    if (!path_.isEmpty() && !db_.read_only())
         background(db_.keep_results(results));
 }
 
