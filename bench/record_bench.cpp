@@ -94,7 +94,7 @@ struct Fixture {
             }
         });
         results = history_results(history);
-        db.check_tickets(results);
+        db.keep_results(results);
         db.set_prize(100, 4, 9800);
     }
 };
@@ -111,9 +111,9 @@ void BM_RecordWindowData(benchmark::State& state)
     RecordDb db(f.path);
     db.open();
     for (auto _ : state) {
-        std::optional<RecordView> v = load_record_view(db, PredictionDetail::Brief);
+        RecordResult<RecordView> v = load_record_view(db, PredictionDetail::Brief);
         benchmark::DoNotOptimize(v);
-        if (!v || v->predictions.size() != size_t(kPredictions) || v->tickets.size() != size_t(kTickets))
+        if (!v || v.value.predictions.size() != size_t(kPredictions) || v.value.tickets.size() != size_t(kTickets))
             state.SkipWithError("the record is not what was made");
     }
 }
@@ -132,8 +132,8 @@ void BM_CheckAfterImport(benchmark::State& state)
             q.exec(QStringLiteral("DELETE FROM results"));
         });
         state.ResumeTiming();
-        const std::optional<int> changed = db.check_tickets(history_results(f.history));
-        if (changed != kTickets)
+        const RecordResult<int> changed = db.keep_results(history_results(f.history));
+        if (!changed || changed.value != kTickets)
             state.SkipWithError("not every ticket was checked");
     }
 }
@@ -146,7 +146,7 @@ void BM_RecordWindowOpen(benchmark::State& state)
     Fixture& f = fixture();
     Session session(f.dir.filePath(QStringLiteral("loto6.dat")));
     session.history() = f.history;
-    RecordStore store(f.path);
+    RecordStore store(session, f.path, nullptr);
     for (auto _ : state) {
         RecordWindow w(session, store, nullptr);
         if (!w.refresh())

@@ -153,7 +153,7 @@ MainWindow::MainWindow(Session& session)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
       session_(session),
-      record_(new RecordStore(record_file_path(session.data_path()), this))
+      record_(new RecordStore(session, record_file_path(session.data_path()), this))
 {
     setObjectName(object_name::kMainWindow);
     setWindowTitle(QStringLiteral("Nemuralto"));
@@ -180,10 +180,17 @@ MainWindow::MainWindow(Session& session)
         set_switch_labels(session_.prediction().switches);
         show_combo_page(selected_page_); // the marks of the prediction just made
     });
+    // A kept prediction from the record: its combinations and draw (which analyses took part is
+    // not kept).
+    connect(&session_, &Session::keptPredictionShown, this, [this] {
+        for (QLabel* l : lab_sw_)
+            l->setText(QStringLiteral("---"));
+        show_generation();
+    });
     // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.
     connect(&session_, &Session::historyChanged, this, [this] { show_combo_page(selected_page_); });
     // Predictions, re-combinations and incoming draws go into the record.
-    connect_record(session_, *record_, this);
+    connect_record(session_, *record_);
 }
 
 void MainWindow::build_menus()
@@ -374,6 +381,10 @@ void MainWindow::recombine()
 {
     if (!prediction_made())
         return;
+    if (session_.prediction().from_record) {
+        show_info(this, kept_prediction_message());
+        return;
+    }
     session_.recombine(); // the mode of the last generation, again
 }
 

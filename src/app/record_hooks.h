@@ -1,15 +1,12 @@
 #pragma once
-// What puts the program's work into the record: every prediction run with its settings and each
-// re-combination as a new generation, the tickets checked whenever draws come in, and the prize
-// amounts of an imported results file.
-
-class QWidget;
+// What puts the program's predictions into the record: every prediction run with its settings
+// and each re-combination as a new generation. (The record keeps the draws' results itself.)
 
 namespace nemu {
 
 class Session;
 class RecordStore;
 
-void connect_record(Session& session, RecordStore& store, QWidget* parent);
+void connect_record(Session& session, RecordStore& store);
 
 } // namespace nemu

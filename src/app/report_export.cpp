@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "base/messages.h"
+#include "gui/record/record_window.h"
 #include "gui/dialogs.h"
 #include "gui/session.h"
 #include "predict/report.h"
@@ -13,6 +14,10 @@ void save_prediction_report(Session& session, QWidget* parent)
 {
     if (session.prediction_state() != Session::PredictionState::Made) {
         show_warning(parent, QStringLiteral("予想されてません。"));
+        return;
+    }
+    if (session.prediction().from_record) {
+        show_warning(parent, kept_prediction_message());
         return;
     }
     // The engine's combinations are those of its target draw, named as the main window names it.

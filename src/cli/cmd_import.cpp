@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -47,6 +49,22 @@ const char* const kDetails =
     "             on stderr; also the draw data file itself given as the CSV file),\n"
     "             conflicts without --overwrite (each listed on stderr) or missing draws among\n"
     "             the kept ones. Nothing is written unless 0.\n";
+
+// Prize amounts that the file gives go into the record, and so do the file's results (also of
+// draws the history leaves out) when there is a record; the import stands without them.
+void keep_in_record(const std::vector<RealDraw>& draws, const QString& data_path)
+{
+    const std::vector<DrawPrizes> prizes = prizes_of_draws(draws);
+    const QString record_path = record_file_path(data_path);
+    if (prizes.empty() && !QFileInfo::exists(record_path))
+        return;
+    RecordDb record(record_path);
+    RecordDone done = record.set_prizes(prizes);
+    if (done)
+        done = RecordDone(record.keep_results(results_of_draws(draws)));
+    if (!done)
+        write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(done.error()));
+}
 
 } // namespace
 
@@ -115,12 +133,7 @@ ExitStatus run_import(const QStringList& args)
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
         return ExitStatus::NotWritten;
     }
-    // Prize amounts that the file gives go into the record; the import stands without them.
-    if (const std::vector<DrawPrizes> prizes = prizes_of_draws(preview.csv.draws); !prizes.empty()) {
-        RecordDb record(record_file_path(data_path));
-        if (!record.set_prizes(prizes))
-            write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(record.error()));
-    }
+    keep_in_record(preview.csv.draws, data_path);
     write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
     write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
     write_line(stdout, QStringLiteral("dropped draws: %1").arg(preview.dropped));

@@ -204,14 +204,14 @@ bool keep_in_record(const QString& data_path, const DrawHistory& history, const 
                     const PredictionSettings& settings, const PredictionResult& r)
 {
     RecordDb db(record_file_path(data_path));
-    PredictionEntry entry;
-    entry.target_draw = history.real_draw(engine.target_draw);
-    entry.first_draw = history.first_draw;
-    entry.settings = nemu::settings_json(settings);
-    entry.ranking = total_ranking(engine.rank_table);
-    if (!db.open() || !db.add_prediction(entry, r.mode, table_combinations(engine.combo_table)) ||
-        !db.check_tickets(history_results(history))) {
-        print_error(QStringLiteral("nemuralto-cli predict: %1").arg(db.error()));
+    // The history's results come in with the prediction: one for a draw already entered is
+    // checked at once.
+    RecordDone done(db.keep_results(history_results(history)));
+    if (done)
+        done = RecordDone(db.add_prediction(stored_prediction(engine.target_draw, history.first_draw, settings, engine),
+                                            r.mode, table_combinations(engine.combo_table)));
+    if (!done) {
+        print_error(QStringLiteral("nemuralto-cli predict: %1").arg(done.error()));
         return false;
     }
     return true;

@@ -73,37 +73,36 @@ QJsonObject ticket_json(const TicketEntry& t)
     };
 }
 
-// The record of the draw data file, opened and brought up to date with the history's draws.
-// Reports a failure on standard error and returns nothing. `results`, when given, receives the
-// history's results (for checking what is added afterwards).
-std::unique_ptr<RecordDb> open_record(const QString& command, const QString& data_path,
-                                      std::vector<DrawResult>* results = nullptr)
+// The record of the draw data file, opened and given the history's results (its tickets are
+// checked against them). Reports a failure on standard error and returns nothing. `history`, when
+// given, receives the history (empty when it does not read).
+std::unique_ptr<RecordDb> open_record(const QString& command, const QString& data_path, DrawHistory* history = nullptr)
 {
     auto db = std::make_unique<RecordDb>(record_file_path(data_path));
-    if (!db->open()) {
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db->error()));
+    if (const RecordDone opened = db->open(); !opened) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, opened.error()));
         return nullptr;
     }
-    DrawHistory history;
-    if (load_draw_file(history, data_path) != LoadResult::Loaded) {
+    DrawHistory loaded;
+    if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
         // The record does not need the history; only the checking waits for it.
         write_line(stderr,
                    QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
         return db;
     }
-    std::vector<DrawResult> found = history_results(history);
-    if (!db->check_tickets(found)) {
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db->error()));
+    // A record that can only be read keeps what it has.
+    if (const RecordResult<int> kept = db->keep_results(history_results(loaded)); !kept && !db->read_only()) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, kept.error()));
         return nullptr;
     }
-    if (results)
-        *results = std::move(found);
+    if (history)
+        *history = std::move(loaded);
     return db;
 }
 
-ExitStatus record_failed(const QString& command, const RecordDb& db)
+ExitStatus record_failed(const QString& command, const Refusal& done)
 {
-    write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, db.error()));
+    write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, done.error()));
     return ExitStatus::NotWritten;
 }
 
@@ -156,17 +155,25 @@ ExitStatus tickets_add(const QStringList& args)
     if (!typed.ok())
         return refuse(command, typed.error());
 
-    std::vector<DrawResult> results;
-    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path(), &results);
+    DrawHistory history;
+    const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path(), &history);
     if (!db)
         return ExitStatus::DamagedData;
     const TicketEntry& t = typed.ticket;
-    const std::optional<qint64> id = db->add_ticket(t);
-    if (!id || !db->check_tickets(results))
-        return record_failed(command, *db);
-    for (const TicketEntry& stored : db->tickets(t.draw))
-        if (stored.id == *id)
-            print_json(QJsonDocument(ticket_json(stored)));
+    const RecordResult<qint64> id = db->add_ticket(t);
+    if (!id)
+        return record_failed(command, id);
+    const RecordResult<std::vector<TicketEntry>> stored = db->tickets(t.draw);
+    for (const TicketEntry& s : stored.value)
+        if (s.id == id.value) {
+            // A draw older than the history whose result the record has never seen stays unchecked.
+            if (!s.tier && history.draw_count > 0 && s.draw < history.first_draw)
+                write_line(stderr, QStringLiteral("nemuralto-cli %1: 第%2回の結果は記録にも抽選データにもありません。"
+                                                  "その回を含むCSVファイルを取り込むと、当選を確認します。")
+                                       .arg(command)
+                                       .arg(s.draw));
+            print_json(QJsonDocument(ticket_json(s)));
+        }
     return ExitStatus::Done;
 }
 
@@ -188,11 +195,12 @@ ExitStatus tickets_list(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
+    const RecordResult<std::vector<TicketEntry>> tickets = db->tickets(*d);
+    if (!tickets)
+        return record_failed(command, tickets);
     QJsonArray out;
-    for (const TicketEntry& t : db->tickets(*d))
+    for (const TicketEntry& t : tickets.value)
         out.append(ticket_json(t));
-    if (!db->error().isEmpty())
-        return record_failed(command, *db);
     print_json(QJsonDocument(out));
     return ExitStatus::Done;
 }
@@ -215,20 +223,20 @@ ExitStatus predictions_list(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
-    const std::optional<RecordView> view = load_record_view(*db);
+    const RecordResult<RecordView> view = load_record_view(*db);
     if (!view)
-        return record_failed(command, *db);
+        return record_failed(command, view);
     QJsonArray out;
-    for (const PredictionRow& row : view->predictions) {
+    for (const PredictionRow& row : view.value.predictions) {
         const PredictionEntry& p = row.prediction;
         QJsonArray ranking;
         for (const RankedNumber& r : p.ranking)
             ranking.append(QJsonArray{r.number, r.score});
         QJsonArray generations;
-        const std::vector<GenerationEntry> gens = db->generations(p.id);
-        if (!db->error().isEmpty())
-            return record_failed(command, *db);
-        for (const GenerationEntry& g : gens) {
+        const RecordResult<std::vector<GenerationEntry>> gens = db->generations(p.id);
+        if (!gens)
+            return record_failed(command, gens);
+        for (const GenerationEntry& g : gens.value) {
             QJsonArray combos;
             for (const Numbers6& c : g.combinations)
                 combos.append(numbers_json(c));
@@ -300,10 +308,10 @@ ExitStatus account(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
-    const std::optional<RecordView> view = load_record_view(*db);
+    const RecordResult<RecordView> view = load_record_view(*db);
     if (!view)
-        return record_failed(command, *db);
-    const Account& a = view->account;
+        return record_failed(command, view);
+    const Account& a = view.value.account;
     if (f == QLatin1String("csv")) {
         const QByteArray csv = account_csv(a);
         std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
@@ -344,8 +352,8 @@ ExitStatus prizes_set(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
-    if (!db->set_prize(typed.draw, typed.tier, typed.yen))
-        return record_failed(command, *db);
+    if (const RecordDone done = db->set_prize(typed.draw, typed.tier, typed.yen); !done)
+        return record_failed(command, done);
     print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), typed.draw},
                                          {QStringLiteral("tier"), typed.tier},
                                          {QStringLiteral("yen"), double(typed.yen)}}));

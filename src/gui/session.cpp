@@ -6,6 +6,7 @@
 #include "gui/dialogs.h"
 #include "history/draw_file.h"
 #include "history/history_commands.h"
+#include "predict/backtest_score.h"
 
 namespace nemu {
 
@@ -27,6 +28,7 @@ PredictionResult Session::run_prediction(const PredictionSettings& settings, con
         return {};
     PredictionHooks hooks;
     hooks.started = [&] {
+        prediction_.settings = settings;
         if (started)
             started();
         progress_.show();
@@ -49,6 +51,29 @@ void Session::recombine()
     const int16_t mode = prediction_.mode;
     generate_combinations(*engine_, mode);
     announce_generation(mode);
+}
+
+bool Session::show_kept_prediction(int target_draw, int first_draw, int16_t mode, bool target_seen,
+                                   const std::vector<std::array<int, 6>>& combinations)
+{
+    if (prediction_running_)
+        return false;
+    for (int page = 1; page <= kComboPages; ++page)
+        for (int c = 1; c <= kCombosPerPage; ++c) {
+            const size_t i = size_t((page - 1) * kCombosPerPage + c - 1);
+            for (int s = 1; s <= 6; ++s)
+                engine_->combo_table[page][c][s] =
+                    int16_t(i < combinations.size() ? combinations[i][size_t(s - 1)] : -1);
+        }
+    prediction_.target_draw = target_draw - first_draw + 1;
+    prediction_.first_draw = first_draw;
+    prediction_.mode = mode;
+    prediction_.target_seen = target_seen;
+    prediction_.switches = {};
+    prediction_.from_record = true;
+    prediction_state_ = PredictionState::Made;
+    Q_EMIT keptPredictionShown();
+    return true;
 }
 
 void Session::announce_history_changed(int first_draw, int last_draw)
@@ -155,6 +180,7 @@ void Session::announce_generation(int16_t mode)
 {
     prediction_.target_draw = engine_->target_draw;
     if (prediction_running_ || prediction_state_ != PredictionState::Made) {
+        prediction_.from_record = false;
         prediction_.first_draw = history_.first_draw;
         prediction_.target_seen = engine_->target_draw <= history_.draw_count;
     }

@@ -40,6 +40,11 @@ public:
         // The predicted draw was already entered when the run ran: the prediction has seen the
         // draw it predicts (the settings window's first target is the last entered draw).
         bool target_seen = false;
+        // The settings the run was made with.
+        PredictionSettings settings;
+        // Shown from the record (show_kept_prediction): the engine's other tables are not its own,
+        // so there is nothing to re-combine, report or show as prediction data until a run.
+        bool from_record = false;
 
         // The real number of a record as the history numbered it at the run.
         int real_draw(int record) const { return first_draw + record - 1; }
@@ -110,6 +115,12 @@ public:
     PredictionResult run_prediction(const PredictionSettings& settings, const std::function<void()>& started = {});
     // Draws the combinations of the last prediction again in its mode and announces them.
     void recombine();
+    // Makes a kept prediction the last prediction: its 120 combinations (generation order) for
+    // real draw `target_draw`, made on a history starting at `first_draw`, so that the main window
+    // shows them and 当選確認 checks them; announces keptPredictionShown. Refused (false) while a
+    // run is in progress.
+    bool show_kept_prediction(int target_draw, int first_draw, int16_t mode, bool target_seen,
+                              const std::vector<std::array<int, 6>>& combinations);
 
     // The steps of a prediction run, in order; tests stand in for a run with them.
     void set_prediction_running(bool running) { prediction_running_ = running; }
@@ -132,6 +143,7 @@ Q_SIGNALS:
     void predictionStarted();
     void combinationsGenerated();
     void predictionFinished();
+    void keptPredictionShown();
 
 private:
     DrawHistory history_;

@@ -239,33 +239,35 @@ PredictionOutcome prediction_outcome(const PredictionEntry& p, const GenerationE
     return out;
 }
 
-std::optional<RecordView> load_record_view(RecordDb& db, PredictionDetail detail)
+RecordResult<RecordView> load_record_view(RecordDb& db, PredictionDetail detail)
 {
-    RecordView v;
-    // Each read clears the error of the one before.
-    std::vector<PredictionEntry> predictions = db.predictions(detail);
-    if (!db.error().isEmpty())
-        return std::nullopt;
-    const std::vector<GenerationEntry> newest = db.newest_generations();
-    if (!db.error().isEmpty())
-        return std::nullopt;
-    const std::vector<DrawResult> results = db.results();
-    if (!db.error().isEmpty())
-        return std::nullopt;
-    v.tickets = db.tickets();
-    if (!db.error().isEmpty())
-        return std::nullopt;
-    v.prizes = db.prizes();
-    if (!db.error().isEmpty())
-        return std::nullopt;
+    RecordResult<RecordView> out;
+    RecordView& v = out.value;
+    const RecordDb::Hold hold(db); // one connection for every read
+    auto predictions = db.predictions(detail);
+    const auto newest_read = db.newest_generations();
+    const auto results_read = db.results();
+    auto tickets = db.tickets();
+    auto prizes = db.prizes();
+    for (const Refusal* r :
+         std::initializer_list<const Refusal*>{&predictions, &newest_read, &results_read, &tickets, &prizes})
+        if (!r->ok()) {
+            out.set_error(r->error());
+            return out;
+        }
+    out.set_ok();
+    const std::vector<GenerationEntry>& newest = newest_read.value;
+    const std::vector<DrawResult>& results = results_read.value;
+    v.tickets = std::move(tickets.value);
+    v.prizes = std::move(prizes.value);
     std::map<int, const DrawResult*> result_of;
     for (const DrawResult& r : results)
         result_of[r.draw] = &r;
     std::map<qint64, const GenerationEntry*> newest_of;
     for (const GenerationEntry& g : newest)
         newest_of[g.prediction_id] = &g;
-    v.predictions.reserve(predictions.size());
-    for (PredictionEntry& p : predictions) {
+    v.predictions.reserve(predictions.value.size());
+    for (PredictionEntry& p : predictions.value) {
         PredictionRow row;
         row.prediction = std::move(p);
         if (const auto r = result_of.find(row.prediction.target_draw); r != result_of.end()) {
@@ -276,7 +278,7 @@ std::optional<RecordView> load_record_view(RecordDb& db, PredictionDetail detail
         v.predictions.push_back(std::move(row));
     }
     v.account = make_account(v.tickets, v.prizes);
-    return v;
+    return out;
 }
 
 std::vector<DrawResult> history_results(const DrawHistory& h, int first_record, int last_record)

@@ -121,8 +121,8 @@ struct RecordView {
     std::vector<DrawPrizes> prizes;
     Account account;
 };
-// Nothing when the database cannot be read (db.error() says why).
-std::optional<RecordView> load_record_view(RecordDb& db, PredictionDetail detail = PredictionDetail::Full);
+// Refused with the reason when the database cannot be read.
+RecordResult<RecordView> load_record_view(RecordDb& db, PredictionDetail detail = PredictionDetail::Full);
 
 // The results of records first_record..last_record of the history (those entered), under their
 // real draw numbers: what tickets and predictions are checked against.

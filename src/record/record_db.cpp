@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace nemu {
@@ -100,25 +101,38 @@ const std::vector<std::vector<const char*>>& upgrade_steps()
          "CREATE UNIQUE INDEX tickets_by_combination ON tickets (generation_id, position)"
          " WHERE generation_id IS NOT NULL",
          "CREATE INDEX predictions_by_draw ON predictions (target_draw)"},
+        // 2 -> 3: where each prize amount came from (0 unknown: kept before this was noted).
+        {"ALTER TABLE prizes ADD COLUMN source INTEGER NOT NULL DEFAULT 0"},
     };
     return steps;
 }
 
-bool is_busy(const QSqlError& e)
+int sqlite_code(const QSqlError& e)
 {
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
-    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6); // SQLITE_BUSY, SQLITE_LOCKED
+    return ok ? code & 0xff : 0;
 }
+
+// ---- One decoder per kind of row; each reads its columns from `at` on ----
+
+Numbers6 numbers_of(const QSqlQuery& q, int at)
+{
+    Numbers6 n{};
+    for (int i = 0; i < 6; ++i)
+        n[size_t(i)] = q.value(at + i).toInt();
+    return n;
+}
+
+const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier";
 
 TicketEntry ticket_of(const QSqlQuery& q)
 {
-    // id, draw, n1..n6, units, generation_id, position, tier (the time of purchase is kept, not read)
+    // kTicketColumns (the time of purchase is kept, not read)
     TicketEntry t;
     t.id = q.value(0).toLongLong();
     t.draw = q.value(1).toInt();
-    for (int i = 0; i < 6; ++i)
-        t.numbers[size_t(i)] = q.value(2 + i).toInt();
+    t.numbers = numbers_of(q, 2);
     t.units = q.value(8).toInt();
     t.generation_id = q.value(9).isNull() ? 0 : q.value(9).toLongLong();
     t.position = q.value(10).isNull() ? -1 : q.value(10).toInt();
@@ -127,7 +141,55 @@ TicketEntry ticket_of(const QSqlQuery& q)
     return t;
 }
 
-const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier";
+const char* const kResultColumns = "draw, n1, n2, n3, n4, n5, n6, bonus";
+
+DrawResult result_of(const QSqlQuery& q)
+{
+    DrawResult r;
+    r.draw = q.value(0).toInt();
+    r.main = numbers_of(q, 1);
+    r.bonus = q.value(7).toInt();
+    return r;
+}
+
+const char* const kGenerationColumns = "g.id, g.prediction_id, g.number, g.mode, g.created, g.combinations";
+
+GenerationEntry generation_of(const QSqlQuery& q)
+{
+    GenerationEntry g;
+    g.id = q.value(0).toLongLong();
+    g.prediction_id = q.value(1).toLongLong();
+    g.number = q.value(2).toInt();
+    g.mode = q.value(3).toInt();
+    g.created = time_of(q.value(4));
+    g.combinations = combos_of(q.value(5).toByteArray());
+    return g;
+}
+
+const char* const kPredictionColumns =
+    "p.id, p.created, p.target_draw, p.first_draw, p.settings, p.ranking,"
+    " (SELECT count(*) FROM generations g WHERE g.prediction_id = p.id),"
+    " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1)";
+
+PredictionEntry prediction_of(const QSqlQuery& q, PredictionDetail detail)
+{
+    PredictionEntry p;
+    p.id = q.value(0).toLongLong();
+    p.created = time_of(q.value(1));
+    p.target_draw = q.value(2).toInt();
+    p.first_draw = q.value(3).toInt();
+    if (detail == PredictionDetail::Full)
+        p.settings = QJsonDocument::fromJson(q.value(4).toString().toUtf8()).object();
+    p.ranking = ranking_of(q.value(5).toString());
+    p.generations = q.value(6).toInt();
+    p.last_mode = q.value(7).toInt();
+    return p;
+}
+
+QVariant null_int()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
 
 } // namespace
 
@@ -159,6 +221,7 @@ std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws)
     for (const RealDraw& d : draws) {
         DrawPrizes p;
         p.draw = d.draw;
+        p.source.fill(PrizeSource::Imported);
         bool any = false;
         for (int tier = 1; tier <= 4; ++tier) {
             p.yen[size_t(tier)] = d.prize_yen[size_t(tier)];
@@ -168,6 +231,29 @@ std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws)
             out.push_back(p);
     }
     return out;
+}
+
+std::vector<DrawResult> results_of_draws(const std::vector<RealDraw>& draws)
+{
+    std::vector<DrawResult> out;
+    out.reserve(draws.size());
+    for (const RealDraw& d : draws) {
+        DrawResult r{d.draw, d.main, d.bonus};
+        std::sort(r.main.begin(), r.main.end());
+        out.push_back(r);
+    }
+    return out;
+}
+
+PredictionEntry stored_prediction(int target_record, int first_draw, const PredictionSettings& settings,
+                                  const EngineTables& engine)
+{
+    PredictionEntry p;
+    p.target_draw = first_draw + target_record - 1;
+    p.first_draw = first_draw;
+    p.settings = settings_json(settings);
+    p.ranking = total_ranking(engine.rank_table);
+    return p;
 }
 
 QJsonObject settings_json(const PredictionSettings& s)
@@ -211,6 +297,83 @@ std::optional<qint64> prize_of(const DrawPrizes& p, int tier)
     return p.yen[size_t(tier)];
 }
 
+// ---- Connections, transactions and faults ----
+
+// A change: one transaction from BEGIN IMMEDIATE to COMMIT on a connection held for its length.
+// IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of one
+// of them failing when it turns from reading to writing. What is not committed is rolled back.
+class RecordDb::Transaction {
+public:
+    explicit Transaction(RecordDb& db)
+        : db_(db)
+    {
+        if (db.damaged_)
+            result_.set_error(db.message(QStringLiteral("記録ファイルが壊れています。書き込みをやめました。")));
+        else if (db.read_only_)
+            result_.set_error(db.message(QStringLiteral("記録ファイルのある場所に書き込めません。")));
+        else
+            result_ = db.connect();
+        connected_ = result_.ok();
+        if (connected_ && db.read_only_) // found out while connecting
+            result_.set_error(db.message(QStringLiteral("記録ファイルのある場所に書き込めません。")));
+        if (!result_.ok())
+            return;
+        QSqlQuery q(database());
+        begun_ = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!begun_)
+            fail(q.lastError());
+    }
+    ~Transaction()
+    {
+        if (begun_ && !committed_)
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        if (connected_)
+            db_.disconnect();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool ok() const { return result_.ok(); }
+    QSqlDatabase database() const { return QSqlDatabase::database(db_.connection_, false); }
+    // The first failure is the one told.
+    void fail(const QSqlError& e)
+    {
+        if (result_.ok())
+            result_.set_error(db_.fault(e, QStringLiteral("記録ファイルに書き込めません。")));
+    }
+    void fail(const QString& message)
+    {
+        if (result_.ok())
+            result_.set_error(db_.message(message));
+    }
+    // Commits when nothing failed; what the change came to.
+    template <typename T>
+    RecordResult<T> commit(T value)
+    {
+        if (result_.ok()) {
+            QSqlQuery q(database());
+            if (q.exec(QStringLiteral("COMMIT")))
+                committed_ = true;
+            else
+                fail(q.lastError());
+        }
+        RecordResult<T> out;
+        if (result_.ok())
+            out.set_ok();
+        else
+            out.set_error(result_.error());
+        out.value = std::move(value);
+        return out;
+    }
+
+private:
+    RecordDb& db_;
+    RecordDone result_;
+    bool connected_ = false;
+    bool begun_ = false;
+    bool committed_ = false;
+};
+
 RecordDb::RecordDb(QString path)
     : path_(std::move(path)),
       connection_(QStringLiteral("nemu_record_%1").arg(++connection_counter))
@@ -218,644 +381,552 @@ RecordDb::RecordDb(QString path)
 
 RecordDb::~RecordDb()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (db.isValid())
-            db.close();
-    }
-    if (QSqlDatabase::contains(connection_))
+    if (QSqlDatabase::contains(connection_)) {
+        QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
+    }
 }
 
-bool RecordDb::fail(const QString& what, bool busy)
+QString RecordDb::message(const QString& what) const
 {
-    busy_ = busy;
-    if (busy)
-        error_ = QStringLiteral(
-                     "記録ファイルは他のプログラムが書き込み中です（busy）。しばらくしてからやり直してください。（%1）")
-                     .arg(QDir::toNativeSeparators(path_));
-    else
-        error_ = QStringLiteral("%1（%2）").arg(what, QDir::toNativeSeparators(path_));
-    return false;
+    return QStringLiteral("%1（%2）").arg(what, QDir::toNativeSeparators(path_));
 }
 
-bool RecordDb::read(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+QString RecordDb::fault(const QSqlError& e, const QString& what)
 {
-    if (!open())
+    const int code = sqlite_code(e);
+    if (code == 5 || code == 6) // SQLITE_BUSY, SQLITE_LOCKED
+        return message(QStringLiteral(
+            "記録ファイルは他のプログラムが書き込み中です（busy）。しばらくしてからやり直してください。"));
+    if (code == 11 || code == 26) { // SQLITE_CORRUPT, SQLITE_NOTADB
+        damaged_ = true;
+        return message(QStringLiteral("記録ファイルが壊れています。"));
+    }
+    if (code == 8) // SQLITE_READONLY
+        return message(QStringLiteral("記録ファイルのある場所に書き込めません。"));
+    return message(what);
+}
+
+RecordDone RecordDb::connect()
+{
+    RecordDone r;
+    if (uses_ > 0) {
+        ++uses_;
+        r.set_ok();
+        return r;
+    }
+    if (path_.isEmpty()) {
+        r.set_error(QStringLiteral("記録ファイルの場所がありません。"));
+        return r;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(connection_)
+                          ? QSqlDatabase::database(connection_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    if (!db.isValid()) {
+        r.set_error(message(QStringLiteral("記録ファイルを開けません（SQLiteのドライバがありません）。")));
+        return r;
+    }
+    const QFileInfo file(path_);
+    // A folder that cannot be written holds a record that can still be read: nothing else can
+    // write beside it either, so it is read as it stands, without locks or a WAL of its own.
+    read_only_ = file.exists() && !QFileInfo(file.absolutePath()).isWritable();
+    if (read_only_) {
+        db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=ro&immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+    } else {
+        db.setDatabaseName(path_);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kRecordBusyTimeoutMs));
+    }
+    const QString unreadable =
+        QStringLiteral("記録ファイルを読み込めません。壊れているか、読み書きできない場所にあります。");
+    if (!db.open()) {
+        r.set_error(message(unreadable));
+        return r;
+    }
+    {
+        QSqlQuery q(db);
+        // The first statement reads the file's header: a file that is no database fails here.
+        if (!q.exec(read_only_ ? QStringLiteral("PRAGMA journal_mode") : QStringLiteral("PRAGMA journal_mode=WAL")) ||
+            !q.next()) {
+            r.set_error(fault(q.lastError(), unreadable));
+            q = QSqlQuery();
+            db.close();
+            return r;
+        }
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    uses_ = 1;
+    if (!checked_) {
+        r = first_open();
+        if (!r.ok()) {
+            disconnect();
+            return r;
+        }
+    }
+    r.set_ok();
+    return r;
+}
+
+void RecordDb::disconnect()
+{
+    if (uses_ > 0 && --uses_ == 0)
+        QSqlDatabase::database(connection_, false).close();
+}
+
+RecordDone RecordDb::first_open()
+{
+    RecordDone r;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        r.set_error(fault(q.lastError(), QStringLiteral("記録ファイルを読み込めません。")));
+        return r;
+    }
+    const int version = q.value(0).toInt();
+    if (version > kRecordSchemaVersion) {
+        r.set_error(message(QStringLiteral("記録ファイルはこの版より新しい版のものです。")));
+        return r;
+    }
+    if (version < kRecordSchemaVersion) {
+        if (read_only_) {
+            r.set_error(message(QStringLiteral("記録ファイルは古い形式で、そのある場所に書き込めません。")));
+            return r;
+        }
+        Transaction t(*this);
+        upgrade(t);
+        if (const RecordDone done = t.commit(true); !done.ok()) {
+            r.set_error(done.error());
+            return r;
+        }
+    }
+    // Every page of the file once: damage past the header is found before anything is written.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        const QString why = fault(q.lastError(), QStringLiteral("記録ファイルが壊れています。"));
+        damaged_ = true;
+        r.set_error(why.isEmpty() ? message(QStringLiteral("記録ファイルが壊れています。")) : why);
+        return r;
+    }
+    checked_ = true;
+    r.set_ok();
+    return r;
+}
+
+bool RecordDb::upgrade(Transaction& t)
+{
+    QSqlQuery q;
+    // Another program may have upgraded it while this one waited for the lock.
+    if (!write(t, q, QStringLiteral("PRAGMA user_version")) || !q.next())
         return false;
+    const int version = q.value(0).toInt();
+    q.finish();
+    const auto& steps = upgrade_steps();
+    for (int v = version; v < kRecordSchemaVersion; ++v)
+        for (const char* sql : steps[size_t(v)])
+            if (!write(t, q, QString::fromUtf8(sql)))
+                return false;
+    return write(t, q, QStringLiteral("PRAGMA user_version=%1").arg(kRecordSchemaVersion));
+}
+
+RecordDone RecordDb::open()
+{
+    RecordDone r = connect();
+    if (r.ok())
+        disconnect();
+    return r;
+}
+
+namespace {
+
+// The first row of a reading, if any.
+template <typename T>
+RecordResult<std::optional<T>> first_row(RecordResult<std::vector<T>>&& rows)
+{
+    RecordResult<std::optional<T>> r;
+    if (!rows.ok()) {
+        r.set_error(rows.error());
+        return r;
+    }
+    r.set_ok();
+    if (!rows.value.empty())
+        r.value = std::move(rows.value.front());
+    return r;
+}
+
+} // namespace
+
+RecordResult<int> RecordDb::schema_version()
+{
+    const RecordResult<std::optional<int>> v = first_row(read_rows<int>(
+        QStringLiteral("PRAGMA user_version"), {}, [](const QSqlQuery& q) { return q.value(0).toInt(); }));
+    RecordResult<int> r;
+    if (v.ok())
+        r.set_ok();
+    else
+        r.set_error(v.error());
+    r.value = v.value.value_or(0);
+    return r;
+}
+
+RecordDone RecordDb::read(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    RecordDone r;
     q = QSqlQuery(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
     q.prepare(sql);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        return fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-    return true;
+        r.set_error(fault(q.lastError(), QStringLiteral("記録ファイルを読み込めません。")));
+    else
+        r.set_ok();
+    return r;
 }
 
-bool RecordDb::open()
+template <typename T, typename Decode>
+RecordResult<std::vector<T>> RecordDb::read_rows(const QString& sql, const QVariantList& binds, Decode decode)
 {
-    if (open_) {
-        // Every operation starts here: error() tells of this operation only.
-        busy_ = false;
-        error_.clear();
-        return true;
+    RecordResult<std::vector<T>> out;
+    const RecordDone connected = connect();
+    if (!connected.ok()) {
+        out.set_error(connected.error());
+        return out;
     }
-    if (path_.isEmpty())
-        return fail(QStringLiteral("記録ファイルの場所がありません。"));
-    QSqlDatabase db = QSqlDatabase::contains(connection_)
-                          ? QSqlDatabase::database(connection_, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    if (!db.isValid())
-        return fail(QStringLiteral("記録ファイルを開けません（SQLiteのドライバがありません）。"));
-    db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kRecordBusyTimeoutMs));
-    const QString unreadable =
-        QStringLiteral("記録ファイルを読み込めません。壊れているか、読み書きできない場所にあります。");
-    if (!db.open())
-        return fail(unreadable);
-    QSqlQuery q(db);
-    // The first statement reads the file's header: a file that is no database fails here.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
-        const bool busy = is_busy(q.lastError());
-        db.close();
-        return fail(unreadable, busy);
-    }
-    q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    open_ = true;
-    const int version = schema_version();
-    if (version < 0) {
-        open_ = false;
-        db.close();
-        return fail(unreadable);
-    }
-    if (version > kRecordSchemaVersion) {
-        open_ = false;
-        db.close();
-        return fail(QStringLiteral("記録ファイルはこの版より新しい版のものです。"));
-    }
-    if (version < kRecordSchemaVersion && !upgrade_from(version)) {
-        open_ = false;
-        db.close();
-        return false;
-    }
-    // A check that reads every page of the schema: a file damaged past its header fails here.
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM tickets")) || !q.next()) {
-        open_ = false;
-        db.close();
-        return fail(unreadable, is_busy(q.lastError()));
-    }
-    busy_ = false;
-    error_.clear();
-    return true;
-}
-
-int RecordDb::schema_version()
-{
-    if (!open_)
-        return -1;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
-
-bool RecordDb::begin()
-{
-    // IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of
-    // one of them failing when it turns from reading to writing.
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-    return true;
-}
-
-bool RecordDb::commit()
-{
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        const bool busy = is_busy(q.lastError());
-        rollback();
-        return fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
-    }
-    busy_ = false;
-    return true;
-}
-
-void RecordDb::rollback()
-{
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.exec(QStringLiteral("ROLLBACK"));
-}
-
-bool RecordDb::upgrade_from(int version)
-{
-    if (!begin())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    // Another program may have upgraded it while this one waited for the lock.
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        rollback();
-        return fail(QStringLiteral("記録ファイルを読み込めません。"));
-    }
-    version = q.value(0).toInt();
-    const auto& steps = upgrade_steps();
-    for (int v = version; v < kRecordSchemaVersion; ++v) {
-        for (const char* sql : steps[size_t(v)]) {
-            if (!q.exec(QString::fromUtf8(sql))) {
-                const bool busy = is_busy(q.lastError());
-                rollback();
-                return fail(QStringLiteral("記録ファイルを新しい形式にできません。"), busy);
-            }
+    {
+        QSqlQuery q;
+        const RecordDone done = read(q, sql, binds);
+        if (done.ok()) {
+            while (q.next())
+                out.value.push_back(decode(q));
+            out.set_ok();
+        } else {
+            out.set_error(done.error());
         }
     }
-    if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kRecordSchemaVersion))) {
-        rollback();
-        return fail(QStringLiteral("記録ファイルを新しい形式にできません。"));
+    disconnect();
+    return out;
+}
+
+bool RecordDb::write(Transaction& t, QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    if (!t.ok())
+        return false;
+    if (q.lastQuery() != sql) {
+        q = QSqlQuery(t.database());
+        q.prepare(sql);
     }
-    return commit();
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        t.fail(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+RecordDb::Hold::Hold(RecordDb& db)
+    : db_(db),
+      opened_(db.connect())
+{}
+
+RecordDb::Hold::~Hold()
+{
+    if (opened_.ok())
+        db_.disconnect();
 }
 
 // ---- Predictions ----
 
-std::optional<qint64> RecordDb::add_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos)
+RecordResult<qint64> RecordDb::add_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos)
 {
-    if (!open() || !begin())
-        return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery q(db);
+    Transaction t(*this);
+    QSqlQuery q;
     const QString created = p.created.isValid() ? p.created.toUTC().toString(Qt::ISODateWithMs) : now_text();
-    q.prepare(QStringLiteral("INSERT INTO predictions (created, target_draw, first_draw, settings, ranking)"
-                             " VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(created);
-    q.addBindValue(p.target_draw);
-    q.addBindValue(p.first_draw);
-    q.addBindValue(QString::fromUtf8(QJsonDocument(p.settings).toJson(QJsonDocument::Compact)));
-    q.addBindValue(ranking_text(p.ranking));
-    if (!q.exec()) {
-        const bool busy = is_busy(q.lastError());
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
-        return std::nullopt;
-    }
-    const qint64 id = q.lastInsertId().toLongLong();
-    QSqlQuery g(db);
-    g.prepare(QStringLiteral("INSERT INTO generations (prediction_id, number, mode, created, combinations)"
-                             " VALUES (?, 1, ?, ?, ?)"));
-    g.addBindValue(id);
-    g.addBindValue(mode);
-    g.addBindValue(created);
-    g.addBindValue(numbers_blob(combos));
-    if (!g.exec()) {
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(g.lastError()));
-        return std::nullopt;
-    }
-    if (!commit())
-        return std::nullopt;
-    return id;
+    qint64 id = 0;
+    if (write(t, q,
+              QStringLiteral("INSERT INTO predictions (created, target_draw, first_draw, settings, ranking)"
+                             " VALUES (?, ?, ?, ?, ?)"),
+              {created, p.target_draw, p.first_draw,
+               QString::fromUtf8(QJsonDocument(p.settings).toJson(QJsonDocument::Compact)), ranking_text(p.ranking)}))
+        id = q.lastInsertId().toLongLong();
+    write(t, q,
+          QStringLiteral("INSERT INTO generations (prediction_id, number, mode, created, combinations)"
+                         " VALUES (?, 1, ?, ?, ?)"),
+          {id, mode, created, numbers_blob(combos)});
+    return t.commit(id);
 }
 
-std::optional<int> RecordDb::add_generation(qint64 prediction_id, int mode, const std::vector<Numbers6>& combos)
+RecordResult<int> RecordDb::add_generation(qint64 prediction_id, int mode, const std::vector<Numbers6>& combos)
 {
-    if (!open() || !begin())
-        return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("SELECT coalesce(max(number), 0) + 1 FROM generations WHERE prediction_id = ?"));
-    q.addBindValue(prediction_id);
-    if (!q.exec() || !q.next()) {
-        rollback();
-        fail(QStringLiteral("記録ファイルを読み込めません。"), is_busy(q.lastError()));
-        return std::nullopt;
-    }
-    const int number = q.value(0).toInt();
-    q.prepare(QStringLiteral("INSERT INTO generations (prediction_id, number, mode, created, combinations)"
-                             " VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(prediction_id);
-    q.addBindValue(number);
-    q.addBindValue(mode);
-    q.addBindValue(now_text());
-    q.addBindValue(numbers_blob(combos));
-    if (!q.exec()) {
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-        return std::nullopt;
-    }
-    if (!commit())
-        return std::nullopt;
-    return number;
-}
-
-std::vector<PredictionEntry> RecordDb::predictions(PredictionDetail detail)
-{
-    std::vector<PredictionEntry> out;
+    Transaction t(*this);
     QSqlQuery q;
-    if (!read(q, QStringLiteral(
-                     "SELECT p.id, p.created, p.target_draw, p.first_draw, p.settings, p.ranking,"
-                     " (SELECT count(*) FROM generations g WHERE g.prediction_id = p.id),"
-                     " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1)"
-                     " FROM predictions p ORDER BY p.id DESC")))
-        return out;
-    while (q.next()) {
-        PredictionEntry p;
-        p.id = q.value(0).toLongLong();
-        p.created = time_of(q.value(1));
-        p.target_draw = q.value(2).toInt();
-        p.first_draw = q.value(3).toInt();
-        if (detail == PredictionDetail::Full)
-            p.settings = QJsonDocument::fromJson(q.value(4).toString().toUtf8()).object();
-        p.ranking = ranking_of(q.value(5).toString());
-        p.generations = q.value(6).toInt();
-        p.last_mode = q.value(7).toInt();
-        out.push_back(std::move(p));
-    }
-    return out;
+    int number = 0;
+    if (write(t, q, QStringLiteral("SELECT coalesce(max(number), 0) + 1 FROM generations WHERE prediction_id = ?"),
+              {prediction_id}) &&
+        q.next())
+        number = q.value(0).toInt();
+    q.finish();
+    write(t, q,
+          QStringLiteral("INSERT INTO generations (prediction_id, number, mode, created, combinations)"
+                         " VALUES (?, ?, ?, ?, ?)"),
+          {prediction_id, number, mode, now_text(), numbers_blob(combos)});
+    return t.commit(number);
 }
 
-std::vector<GenerationEntry> RecordDb::generations(qint64 prediction_id)
+RecordResult<std::vector<PredictionEntry>> RecordDb::predictions(PredictionDetail detail)
 {
-    std::vector<GenerationEntry> out;
-    QSqlQuery q;
-    if (!read(q,
-              QStringLiteral("SELECT id, number, mode, created, combinations FROM generations"
-                             " WHERE prediction_id = ? ORDER BY number"),
-              {prediction_id}))
-        return out;
-    while (q.next()) {
-        GenerationEntry g;
-        g.id = q.value(0).toLongLong();
-        g.prediction_id = prediction_id;
-        g.number = q.value(1).toInt();
-        g.mode = q.value(2).toInt();
-        g.created = time_of(q.value(3));
-        g.combinations = combos_of(q.value(4).toByteArray());
-        out.push_back(std::move(g));
-    }
-    return out;
+    return read_rows<PredictionEntry>(
+        QStringLiteral("SELECT %1 FROM predictions p ORDER BY p.id DESC").arg(QLatin1String(kPredictionColumns)), {},
+        [detail](const QSqlQuery& q) { return prediction_of(q, detail); });
 }
 
-std::vector<GenerationEntry> RecordDb::newest_generations()
+RecordResult<std::optional<PredictionEntry>> RecordDb::prediction(qint64 id)
 {
-    std::vector<GenerationEntry> out;
-    QSqlQuery q;
-    if (!read(q, QStringLiteral("SELECT g.id, g.prediction_id, g.number, g.mode, g.created, g.combinations"
-                                " FROM generations g JOIN (SELECT prediction_id, max(number) AS n FROM generations"
-                                " GROUP BY prediction_id) m ON g.prediction_id = m.prediction_id AND g.number = m.n"
-                                " ORDER BY g.prediction_id")))
-        return out;
-    while (q.next()) {
-        GenerationEntry g;
-        g.id = q.value(0).toLongLong();
-        g.prediction_id = q.value(1).toLongLong();
-        g.number = q.value(2).toInt();
-        g.mode = q.value(3).toInt();
-        // (its time is not read: the list shows the prediction's)
-        g.combinations = combos_of(q.value(5).toByteArray());
-        out.push_back(std::move(g));
-    }
-    return out;
+    return first_row(read_rows<PredictionEntry>(
+        QStringLiteral("SELECT %1 FROM predictions p WHERE p.id = ?").arg(QLatin1String(kPredictionColumns)), {id},
+        [](const QSqlQuery& q) { return prediction_of(q, PredictionDetail::Full); }));
+}
+
+RecordResult<std::vector<GenerationEntry>> RecordDb::generations(qint64 prediction_id)
+{
+    return read_rows<GenerationEntry>(QStringLiteral("SELECT %1 FROM generations g WHERE g.prediction_id = ?"
+                                                     " ORDER BY g.number")
+                                          .arg(QLatin1String(kGenerationColumns)),
+                                      {prediction_id}, generation_of);
+}
+
+RecordResult<std::vector<GenerationEntry>> RecordDb::newest_generations()
+{
+    return read_rows<GenerationEntry>(
+        QStringLiteral("SELECT %1 FROM generations g JOIN (SELECT prediction_id, max(number) AS n FROM generations"
+                       " GROUP BY prediction_id) m ON g.prediction_id = m.prediction_id AND g.number = m.n"
+                       " ORDER BY g.prediction_id")
+            .arg(QLatin1String(kGenerationColumns)),
+        {}, generation_of);
 }
 
 // ---- Tickets ----
 
-std::optional<qint64> RecordDb::add_ticket(const TicketEntry& t)
+namespace {
+
+// The ticket's tier against its draw's kept result, inside a change; null before the draw.
+QVariant kept_tier(QSqlQuery& q, const Numbers6& numbers)
 {
-    if (!open() || !begin())
-        return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    Numbers6 numbers = t.numbers;
-    std::sort(numbers.begin(), numbers.end());
-    std::optional<int> tier;
-    QSqlQuery r(db);
-    r.prepare(QStringLiteral("SELECT n1, n2, n3, n4, n5, n6, bonus FROM results WHERE draw = ?"));
-    r.addBindValue(t.draw);
-    if (r.exec() && r.next()) {
-        DrawOutcome o;
-        for (int i = 0; i < 6; ++i)
-            o.main[size_t(i)] = r.value(i).toInt();
-        o.bonus = r.value(6).toInt();
-        tier = int(prize_tier(numbers, o));
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO tickets (draw, n1, n2, n3, n4, n5, n6, units, generation_id, position,"
-                             " created, tier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(t.draw);
-    for (int n : numbers)
-        q.addBindValue(n);
-    q.addBindValue(t.units);
-    q.addBindValue(t.generation_id > 0 ? QVariant(t.generation_id) : QVariant(QMetaType(QMetaType::LongLong)));
-    q.addBindValue(t.generation_id > 0 ? QVariant(t.position) : QVariant(QMetaType(QMetaType::Int)));
-    q.addBindValue(now_text());
-    q.addBindValue(tier ? QVariant(*tier) : QVariant(QMetaType(QMetaType::Int)));
-    if (!q.exec()) {
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-        return std::nullopt;
-    }
-    const qint64 id = q.lastInsertId().toLongLong();
-    if (!commit())
-        return std::nullopt;
-    return id;
+    if (!q.next())
+        return null_int();
+    const DrawResult r = result_of(q);
+    return int(prize_tier(numbers, r.outcome()));
 }
 
-bool RecordDb::set_generation_ticket(qint64 generation_id, int position, int draw, const Numbers6& numbers, int units)
+} // namespace
+
+RecordResult<qint64> RecordDb::add_ticket(const TicketEntry& t)
 {
-    if (!open())
-        return false;
-    if (units > 0) {
-        if (!begin())
-            return false;
-        QSqlQuery q(QSqlDatabase::database(connection_, false));
-        q.prepare(QStringLiteral("UPDATE tickets SET units = ? WHERE generation_id = ? AND position = ?"));
-        q.addBindValue(units);
-        q.addBindValue(generation_id);
-        q.addBindValue(position);
-        if (!q.exec()) {
-            rollback();
-            return fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-        }
-        const bool updated = q.numRowsAffected() > 0;
-        if (!commit())
-            return false;
-        if (updated)
-            return true;
+    Transaction change(*this);
+    return change.commit(insert_ticket(change, t));
+}
+
+qint64 RecordDb::insert_ticket(Transaction& change, const TicketEntry& t)
+{
+    Numbers6 numbers = t.numbers;
+    std::sort(numbers.begin(), numbers.end());
+    QSqlQuery r;
+    QVariant tier = null_int();
+    if (write(change, r, QStringLiteral("SELECT %1 FROM results WHERE draw = ?").arg(QLatin1String(kResultColumns)),
+              {t.draw}))
+        tier = kept_tier(r, numbers);
+    r.finish();
+    const bool from_prediction = t.generation_id > 0;
+    QSqlQuery q;
+    if (!write(change, q,
+               QStringLiteral("INSERT INTO tickets (draw, n1, n2, n3, n4, n5, n6, units, generation_id, position,"
+                              " created, tier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {t.draw, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], t.units,
+                from_prediction ? QVariant(t.generation_id) : QVariant(QMetaType(QMetaType::LongLong)),
+                from_prediction ? QVariant(t.position) : null_int(), now_text(), tier}))
+        return 0;
+    return q.lastInsertId().toLongLong();
+}
+
+RecordDone RecordDb::set_generation_ticket(qint64 generation_id, int position, int draw, const Numbers6& numbers,
+                                           int units)
+{
+    Transaction change(*this);
+    QSqlQuery q;
+    if (units <= 0) {
+        write(change, q, QStringLiteral("DELETE FROM tickets WHERE generation_id = ? AND position = ?"),
+              {generation_id, position});
+        return change.commit(true);
+    }
+    if (write(change, q, QStringLiteral("UPDATE tickets SET units = ? WHERE generation_id = ? AND position = ?"),
+              {units, generation_id, position}) &&
+        q.numRowsAffected() == 0) {
         TicketEntry t;
         t.draw = draw;
         t.numbers = numbers;
         t.units = units;
         t.generation_id = generation_id;
         t.position = position;
-        return add_ticket(t).has_value();
+        insert_ticket(change, t);
     }
-    if (!begin())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("DELETE FROM tickets WHERE generation_id = ? AND position = ?"));
-    q.addBindValue(generation_id);
-    q.addBindValue(position);
-    if (!q.exec()) {
-        rollback();
-        return fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-    }
-    return commit();
+    return change.commit(true);
 }
 
-bool RecordDb::remove_ticket(qint64 id)
+RecordDone RecordDb::remove_ticket(qint64 id)
 {
-    if (!open() || !begin())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("DELETE FROM tickets WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        rollback();
-        return fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-    }
-    return commit();
-}
-
-std::vector<TicketEntry> RecordDb::tickets(int draw)
-{
-    std::vector<TicketEntry> out;
+    Transaction change(*this);
     QSqlQuery q;
-    const bool read_all = draw <= 0;
-    if (!read(q,
-              QStringLiteral("SELECT %1 FROM tickets%2 ORDER BY draw, id")
-                  .arg(QLatin1String(kTicketColumns), read_all ? QString() : QStringLiteral(" WHERE draw = ?")),
-              read_all ? QVariantList{} : QVariantList{draw}))
-        return out;
-    while (q.next())
-        out.push_back(ticket_of(q));
-    return out;
+    write(change, q, QStringLiteral("DELETE FROM tickets WHERE id = ?"), {id});
+    return change.commit(true);
 }
 
-std::vector<TicketEntry> RecordDb::generation_tickets(qint64 generation_id)
+RecordResult<std::vector<TicketEntry>> RecordDb::tickets(int draw)
 {
-    std::vector<TicketEntry> out;
+    const bool all = draw <= 0;
+    return read_rows<TicketEntry>(
+        QStringLiteral("SELECT %1 FROM tickets%2 ORDER BY draw, id")
+            .arg(QLatin1String(kTicketColumns), all ? QString() : QStringLiteral(" WHERE draw = ?")),
+        all ? QVariantList{} : QVariantList{draw}, ticket_of);
+}
+
+RecordResult<std::vector<TicketEntry>> RecordDb::generation_tickets(qint64 generation_id)
+{
+    return read_rows<TicketEntry>(QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
+                                      .arg(QLatin1String(kTicketColumns)),
+                                  {generation_id}, ticket_of);
+}
+
+// ---- Results ----
+
+RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
+{
+    Transaction change(*this);
     QSqlQuery q;
-    if (!read(q,
-              QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
-                  .arg(QLatin1String(kTicketColumns)),
-              {generation_id}))
-        return out;
-    while (q.next())
-        out.push_back(ticket_of(q));
-    return out;
-}
-
-// ---- Results and checking ----
-
-namespace {
-
-// The draws the record cares about, with the result it holds for each.
-using NamedResults = std::map<int, std::optional<DrawResult>>;
-
-// Reads the draws of the tickets and predictions, and the results kept for them. False when a
-// statement failed; `q` then holds its error.
-bool read_named_draws(QSqlQuery& q, NamedResults& named)
-{
-    if (!q.exec(QStringLiteral("SELECT DISTINCT draw FROM tickets UNION SELECT DISTINCT target_draw FROM predictions")))
-        return false;
-    while (q.next())
-        named[q.value(0).toInt()];
-    if (!q.exec(QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results")))
-        return false;
-    while (q.next()) {
-        const auto it = named.find(q.value(0).toInt());
-        if (it == named.end())
-            continue;
-        DrawResult r;
-        r.draw = it->first;
-        for (int i = 0; i < 6; ++i)
-            r.main[size_t(i)] = q.value(1 + i).toInt();
-        r.bonus = q.value(7).toInt();
-        it->second = r;
-    }
+    // The results as kept, then those that are new or differ.
+    std::map<int, DrawOutcome> kept;
+    if (write(change, q, QStringLiteral("SELECT %1 FROM results").arg(QLatin1String(kResultColumns))))
+        while (q.next()) {
+            const DrawResult r = result_of(q);
+            kept[r.draw] = r.outcome();
+        }
     q.finish();
-    return true;
-}
-
-// Keeps the results of named draws that the record does not hold as they are. False when a
-// statement failed; `keep` then holds its error.
-bool keep_results(QSqlQuery& keep, const NamedResults& named, const std::vector<DrawResult>& results)
-{
-    keep.prepare(
-        QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                       " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
-                       " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
-                       " bonus = excluded.bonus"));
+    QSqlQuery keep;
     for (const DrawResult& r : results) {
-        const auto it = named.find(r.draw);
-        if (it == named.end())
-            continue;
         DrawResult sorted = r;
         std::sort(sorted.main.begin(), sorted.main.end());
-        if (it->second && it->second->main == sorted.main && it->second->bonus == sorted.bonus)
-            continue; // known already
-        keep.addBindValue(r.draw);
-        for (int n : sorted.main)
-            keep.addBindValue(n);
-        keep.addBindValue(r.bonus);
-        if (!keep.exec())
-            return false;
-    }
-    return true;
-}
-
-// Every ticket whose tier is not the one its draw's result gives, with that tier: one pass over
-// the tickets, the tier by the prize rules. False when a statement failed; `q` then holds its
-// error.
-bool find_tier_changes(QSqlQuery& q, const NamedResults& named, const std::vector<DrawResult>& results,
-                       std::vector<std::pair<qint64, int>>& changes)
-{
-    std::map<int, DrawOutcome> outcome;
-    for (const DrawResult& r : results)
-        if (named.count(r.draw))
-            outcome[r.draw] = r.outcome();
-    for (const auto& [draw, kept] : named)
-        if (kept && !outcome.count(draw))
-            outcome[draw] = kept->outcome();
-    if (!q.exec(QStringLiteral("SELECT id, draw, n1, n2, n3, n4, n5, n6, tier FROM tickets")))
-        return false;
-    while (q.next()) {
-        const auto it = outcome.find(q.value(1).toInt());
-        if (it == outcome.end())
+        const auto it = kept.find(r.draw);
+        if (it != kept.end() && it->second.main == sorted.main && it->second.bonus == sorted.bonus)
             continue;
-        Numbers6 n{};
-        for (int i = 0; i < 6; ++i)
-            n[size_t(i)] = q.value(2 + i).toInt();
-        const int tier = int(prize_tier(n, it->second));
-        const QVariant stored = q.value(8);
-        if (stored.isNull() || stored.toInt() != tier)
-            changes.push_back({q.value(0).toLongLong(), tier});
+        kept[r.draw] = sorted.outcome();
+        const Numbers6& n = sorted.main;
+        write(change, keep,
+              QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                             " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
+                             " n3 = excluded.n3, n4 = excluded.n4, n5 = excluded.n5, n6 = excluded.n6,"
+                             " bonus = excluded.bonus"),
+              {r.draw, n[0], n[1], n[2], n[3], n[4], n[5], r.bonus});
     }
+    // Every ticket whose tier is not the one its draw's result gives: one pass over the tickets.
+    std::vector<std::pair<qint64, int>> changes;
+    if (write(change, q, QStringLiteral("SELECT %1 FROM tickets").arg(QLatin1String(kTicketColumns))))
+        while (q.next()) {
+            const TicketEntry t = ticket_of(q);
+            const auto it = kept.find(t.draw);
+            if (it == kept.end())
+                continue;
+            const int tier = int(prize_tier(t.numbers, it->second));
+            if (t.tier != tier)
+                changes.push_back({t.id, tier});
+        }
     q.finish();
-    return true;
+    set_tiers(change, changes);
+    return change.commit(int(changes.size()));
 }
 
-// Sets the changed tiers: one statement per tier, the ids as a list. False when a statement
-// failed; `q` then holds its error.
-bool set_tiers(QSqlQuery& q, const std::vector<std::pair<qint64, int>>& changes)
+void RecordDb::set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes)
 {
+    // One statement per tier, the ids as a list.
+    QSqlQuery q;
     for (int tier = 0; tier <= kPrizeTiers; ++tier) {
         QStringList ids;
         for (const auto& [id, t] : changes)
             if (t == tier)
                 ids << QString::number(id);
-        for (qsizetype from = 0; from < ids.size(); from += 5000) {
-            if (!q.exec(QStringLiteral("UPDATE tickets SET tier = %1 WHERE id IN (%2)")
-                            .arg(tier)
-                            .arg(ids.mid(from, 5000).join(QLatin1Char(',')))))
-                return false;
-        }
+        for (qsizetype from = 0; from < ids.size(); from += 5000)
+            write(change, q,
+                  QStringLiteral("UPDATE tickets SET tier = %1 WHERE id IN (%2)")
+                      .arg(tier)
+                      .arg(ids.mid(from, 5000).join(QLatin1Char(','))));
     }
-    return true;
 }
 
-} // namespace
-
-std::optional<int> RecordDb::check_tickets(const std::vector<DrawResult>& results)
+RecordResult<std::vector<DrawResult>> RecordDb::results()
 {
-    if (!open())
-        return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!begin())
-        return std::nullopt;
-    const auto failed = [&](const QSqlQuery& which) {
-        const bool busy = is_busy(which.lastError());
-        rollback();
-        fail(QStringLiteral("記録ファイルに書き込めません。"), busy);
-        return std::nullopt;
-    };
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    NamedResults named;
-    if (!read_named_draws(q, named))
-        return failed(q);
-    QSqlQuery keep(db);
-    if (!keep_results(keep, named, results))
-        return failed(keep);
-    std::vector<std::pair<qint64, int>> changes;
-    if (!find_tier_changes(q, named, results, changes) || !set_tiers(q, changes))
-        return failed(q);
-    if (!commit())
-        return std::nullopt;
-    return int(changes.size());
+    return read_rows<DrawResult>(
+        QStringLiteral("SELECT %1 FROM results ORDER BY draw").arg(QLatin1String(kResultColumns)), {}, result_of);
 }
 
-std::vector<DrawResult> RecordDb::results()
+RecordResult<std::optional<DrawResult>> RecordDb::result(int draw)
 {
-    std::vector<DrawResult> out;
-    QSqlQuery q;
-    if (!read(q, QStringLiteral("SELECT draw, n1, n2, n3, n4, n5, n6, bonus FROM results ORDER BY draw")))
-        return out;
-    while (q.next()) {
-        DrawResult r;
-        r.draw = q.value(0).toInt();
-        for (int i = 0; i < 6; ++i)
-            r.main[size_t(i)] = q.value(1 + i).toInt();
-        r.bonus = q.value(7).toInt();
-        out.push_back(r);
-    }
-    return out;
-}
-
-std::optional<DrawResult> RecordDb::result(int draw)
-{
-    for (const DrawResult& r : results())
-        if (r.draw == draw)
-            return r;
-    return std::nullopt;
+    return first_row(read_rows<DrawResult>(
+        QStringLiteral("SELECT %1 FROM results WHERE draw = ?").arg(QLatin1String(kResultColumns)), {draw}, result_of));
 }
 
 // ---- Prizes ----
 
-bool RecordDb::set_prize(int draw, int tier, qint64 yen)
+RecordDone RecordDb::set_prize(int draw, int tier, qint64 yen)
 {
-    if (draw < 1 || draw > kMaxTicketDraw || tier < 1 || tier > 4 || yen < 0 || yen > kMaxPrizeYen)
-        return false;
+    if (draw < 1 || draw > kMaxTicketDraw || tier < 1 || tier > 4 || yen < 0 || yen > kMaxPrizeYen) {
+        RecordDone refused;
+        refused.set_error(prize_tier_error(tier).isEmpty() ? QStringLiteral("賞金を設定できません。")
+                                                           : prize_tier_error(tier));
+        return refused;
+    }
     DrawPrizes p;
     p.draw = draw;
     p.yen[size_t(tier)] = yen;
-    return set_prizes({p});
+    return set_prizes({p}, PrizeSource::Typed);
 }
 
-bool RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes)
+RecordDone RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes, PrizeSource source)
 {
-    if (!open() || !begin())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("INSERT INTO prizes (draw, tier, yen) VALUES (?, ?, ?)"
-                             " ON CONFLICT (draw, tier) DO UPDATE SET yen = excluded.yen"));
-    for (const DrawPrizes& p : prizes) {
+    Transaction change(*this);
+    QSqlQuery q;
+    const QString sql = QStringLiteral("INSERT INTO prizes (draw, tier, yen, source) VALUES (?, ?, ?, ?)"
+                                       " ON CONFLICT (draw, tier) DO UPDATE SET yen = excluded.yen,"
+                                       " source = excluded.source");
+    for (const DrawPrizes& p : prizes)
         for (int tier = 1; tier <= 4; ++tier) {
             const std::optional<qint64> yen = p.yen[size_t(tier)];
-            if (!yen || *yen < 0 || *yen > kMaxPrizeYen)
-                continue;
-            q.addBindValue(p.draw);
-            q.addBindValue(tier);
-            q.addBindValue(*yen);
-            if (!q.exec()) {
-                rollback();
-                return fail(QStringLiteral("記録ファイルに書き込めません。"), is_busy(q.lastError()));
-            }
+            if (yen && *yen >= 0 && *yen <= kMaxPrizeYen)
+                write(change, q, sql, {p.draw, tier, *yen, int(source)});
         }
-    }
-    return commit();
+    return change.commit(true);
 }
 
-std::vector<DrawPrizes> RecordDb::prizes()
+RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
 {
-    std::vector<DrawPrizes> out;
-    QSqlQuery q;
-    if (!read(q, QStringLiteral("SELECT draw, tier, yen FROM prizes ORDER BY draw, tier")))
+    struct Row {
+        int draw, tier;
+        qint64 yen;
+        int source;
+    };
+    RecordResult<std::vector<Row>> rows = read_rows<Row>(
+        QStringLiteral("SELECT draw, tier, yen, source FROM prizes ORDER BY draw, tier"), {}, [](const QSqlQuery& q) {
+            return Row{q.value(0).toInt(), std::clamp(q.value(1).toInt(), 1, 4), q.value(2).toLongLong(),
+                       q.value(3).toInt()};
+        });
+    RecordResult<std::vector<DrawPrizes>> out;
+    if (!rows.ok()) {
+        out.set_error(rows.error());
         return out;
-    while (q.next()) {
-        const int draw = q.value(0).toInt();
-        if (out.empty() || out.back().draw != draw)
-            out.push_back(DrawPrizes{draw, {}});
-        out.back().yen[size_t(std::clamp(q.value(1).toInt(), 1, 4))] = q.value(2).toLongLong();
+    }
+    out.set_ok();
+    for (const Row& r : rows.value) {
+        if (out.value.empty() || out.value.back().draw != r.draw)
+            out.value.push_back(DrawPrizes{r.draw, {}, {}});
+        out.value.back().yen[size_t(r.tier)] = r.yen;
+        out.value.back().source[size_t(r.tier)] = PrizeSource(std::clamp(r.source, 0, 2));
     }
     return out;
 }

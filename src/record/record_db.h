@@ -5,19 +5,32 @@
 // for a busy writer up to a timeout, and makes every change in one transaction, so a program
 // killed while it writes leaves the database as it was before that change.
 //
+// A connection is held only while one operation (or a Hold) runs, never between them. SQLite
+// guards the database with POSIX advisory locks, and a process loses all its POSIX locks on a
+// file as soon as any descriptor of that file is closed in it, whoever opened it: a file dialog
+// that shows the record's folder reads the files it lists. A connection kept open across such a
+// dialog would go on writing without locks while another program checkpoints and deletes the
+// WAL beside it, and the two would overwrite each other's changes. Held only for an operation,
+// the connection takes its locks afresh every time, and the program's file dialogs run in the
+// same thread as the operations (and finish their own work before they close), so no descriptor
+// is closed while a lock is held.
+//
 // Tickets and predictions are kept under real draw numbers, so dropping old draws or an import
 // that renumbers the history's records never moves them to another draw.
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
+#include "base/refusal.h"
 #include "engine/engine.h"
 #include "history/draw_csv.h"
 #include "predict/backtest_score.h"
@@ -27,7 +40,7 @@ namespace nemu {
 
 inline constexpr char kRecordFileName[] = "nemuralto.db";
 // The schema this build writes; older databases are upgraded when opened.
-inline constexpr int kRecordSchemaVersion = 2;
+inline constexpr int kRecordSchemaVersion = 3;
 inline constexpr int kUnitPriceYen = 200;
 inline constexpr qint64 kFifthPrizeYen = 1000;
 // Limits of what a player may type.
@@ -87,10 +100,14 @@ struct TicketEntry {
     std::optional<int> tier; // 0 no prize, 1..5; nothing until the draw is known
 };
 
+// Where a stored prize amount came from.
+enum class PrizeSource { Unknown = 0, Typed = 1, Imported = 2 }; // Unknown: kept before it was noted
+
 // Prize amounts per unit of a draw, tiers 1..4 as announced ([0] and [5] unused); 5等 is fixed.
 struct DrawPrizes {
     int draw = 0;
     std::array<std::optional<qint64>, 6> yen{};
+    std::array<PrizeSource, 6> source{}; // where each known amount came from
 };
 
 // The prize of one unit of `tier` (1..5) in a draw; nothing when the amount is not known.
@@ -102,10 +119,38 @@ std::vector<Numbers6> table_combinations(const ComboTable& table);
 std::vector<RankedNumber> total_ranking(const RankTable& table);
 // The prize amounts that draws read from a results file carry (draws without any are left out).
 std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws);
+// The results of draws read from a results file or an update, under their real draw numbers.
+std::vector<DrawResult> results_of_draws(const std::vector<RealDraw>& draws);
 // The settings as the settings file of nemuralto-cli names them (com_yosou, ..., chk_sw, rows).
 QJsonObject settings_json(const PredictionSettings& s);
 
 enum class PredictionDetail { Full, Brief };
+
+// What a reading or a change of the record gives back: ok() with its value, or a ready-to-show
+// Japanese error() naming the file (the value is then left as it was made).
+template <typename T>
+struct RecordResult : Refusal {
+    T value{};
+    explicit operator bool() const { return ok(); }
+
+    RecordResult() = default;
+    // Only whether another result was refused, and why.
+    template <typename U>
+    explicit RecordResult(const RecordResult<U>& other)
+    {
+        if (other.ok())
+            set_ok();
+        else
+            set_error(other.error());
+    }
+};
+using RecordDone = RecordResult<bool>;
+
+// The stored form of a prediction made on `history` with these settings: the record of the
+// window's runs and of `nemuralto-cli predict --record` alike. `target_record` and `first_draw`
+// are the run's (the record of the history it predicted and the history's first real draw then).
+PredictionEntry stored_prediction(int target_record, int first_draw, const PredictionSettings& settings,
+                                  const EngineTables& engine);
 
 class RecordDb {
 public:
@@ -114,69 +159,97 @@ public:
     RecordDb(const RecordDb&) = delete;
     RecordDb& operator=(const RecordDb&) = delete;
 
-    // Opens (creating it when missing) and upgrades the database. False with error() when it
-    // cannot be opened, read or upgraded; nothing is then changed.
-    bool open();
-    bool is_open() const { return open_; }
+    // Opens (creating it when missing), upgrades and checks the database, then lets it go again.
+    // Every operation below does the same by itself; this only tells early whether it can be used.
+    RecordDone open();
     const QString& path() const { return path_; }
-    // The Japanese message of the last failure, naming the file.
-    const QString& error() const { return error_; }
-    // The last failure was another program holding the database past the busy timeout.
-    bool busy() const { return busy_; }
-    int schema_version();
+    // The folder cannot be written: the record is read, every change is refused.
+    bool read_only() const { return read_only_; }
+    RecordResult<int> schema_version();
 
     // ---- Predictions ----
     // Stores a run and its first generation; the new prediction's id.
-    std::optional<qint64> add_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos);
+    RecordResult<qint64> add_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos);
     // Stores a re-combination as the next generation of prediction `prediction_id`; its number.
-    std::optional<int> add_generation(qint64 prediction_id, int mode, const std::vector<Numbers6>& combos);
+    RecordResult<int> add_generation(qint64 prediction_id, int mode, const std::vector<Numbers6>& combos);
     // Every prediction, newest first; Brief leaves out the settings (the list does not show them).
-    std::vector<PredictionEntry> predictions(PredictionDetail detail = PredictionDetail::Full);
-    std::vector<GenerationEntry> generations(qint64 prediction_id);
+    RecordResult<std::vector<PredictionEntry>> predictions(PredictionDetail detail = PredictionDetail::Full);
+    RecordResult<std::optional<PredictionEntry>> prediction(qint64 id);
+    RecordResult<std::vector<GenerationEntry>> generations(qint64 prediction_id);
     // The newest generation of every prediction, by prediction id.
-    std::vector<GenerationEntry> newest_generations();
+    RecordResult<std::vector<GenerationEntry>> newest_generations();
 
     // ---- Tickets ----
-    // Adds a ticket (checked against the draw's stored result at once); its id. The ticket must be
+    // Adds a ticket, checked at once against the draw's kept result; its id. The ticket must be
     // valid (ticket_error empty).
-    std::optional<qint64> add_ticket(const TicketEntry& t);
+    RecordResult<qint64> add_ticket(const TicketEntry& t);
     // The ticket bought from combination `position` of a generation, made, changed or (units 0)
     // removed. `draw` and `numbers` are the combination's.
-    bool set_generation_ticket(qint64 generation_id, int position, int draw, const Numbers6& numbers, int units);
-    bool remove_ticket(qint64 id);
+    RecordDone set_generation_ticket(qint64 generation_id, int position, int draw, const Numbers6& numbers, int units);
+    RecordDone remove_ticket(qint64 id);
     // Tickets of one draw (0: all), by draw then id.
-    std::vector<TicketEntry> tickets(int draw = 0);
-    std::vector<TicketEntry> generation_tickets(qint64 generation_id);
+    RecordResult<std::vector<TicketEntry>> tickets(int draw = 0);
+    RecordResult<std::vector<TicketEntry>> generation_tickets(qint64 generation_id);
 
-    // ---- Results and checking ----
-    // Keeps the results of the draws that tickets or predictions name and checks every ticket of
-    // these draws, in one transaction. Draws not named are skipped. How many tickets changed tier.
-    std::optional<int> check_tickets(const std::vector<DrawResult>& results);
-    std::vector<DrawResult> results();
-    std::optional<DrawResult> result(int draw);
+    // ---- Results ----
+    // Keeps the results that have come in (the history's, an import's or an update's draws, also
+    // those the history leaves out) and checks every ticket of these draws against them, in one
+    // transaction: tickets and predictions are checked whenever results arrive, and a ticket
+    // added later is checked when it is added. How many tickets changed tier.
+    RecordResult<int> keep_results(const std::vector<DrawResult>& results);
+    RecordResult<std::vector<DrawResult>> results();
+    RecordResult<std::optional<DrawResult>> result(int draw);
 
     // ---- Prizes ----
-    // Sets the amount per unit of tier 1..4 of a draw; nothing happens for a bad tier or amount.
-    bool set_prize(int draw, int tier, qint64 yen);
+    // Sets the amount per unit of tier 1..4 of a draw, as typed.
+    RecordDone set_prize(int draw, int tier, qint64 yen);
     // Stores several draws' amounts at once (tiers 1..4 that are known).
-    bool set_prizes(const std::vector<DrawPrizes>& prizes);
-    std::vector<DrawPrizes> prizes();
+    RecordDone set_prizes(const std::vector<DrawPrizes>& prizes, PrizeSource source = PrizeSource::Imported);
+    RecordResult<std::vector<DrawPrizes>> prizes();
+
+    // Keeps one connection for the operations made while it lives (several reads that belong
+    // together); the connection is let go when it ends.
+    class Hold {
+    public:
+        explicit Hold(RecordDb& db);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        // The connection could be made; otherwise the operations fail as they would alone.
+        const RecordDone& opened() const { return opened_; }
+
+    private:
+        RecordDb& db_;
+        RecordDone opened_;
+    };
 
 private:
-    bool fail(const QString& what, bool busy = false);
-    // Opens the record and runs one reading query, forward only, with `binds` for its `?`s. False
-    // after saying why (fail) when the record cannot be opened or the query fails.
-    bool read(QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
-    bool begin();
-    bool commit();
-    void rollback();
-    bool upgrade_from(int version);
+    class Transaction;
+    // Makes the connection (a use count: nested uses share it) and lets it go.
+    RecordDone connect();
+    void disconnect();
+    RecordDone first_open();
+    QString message(const QString& what) const;
+    // The Japanese message for a failed statement: another program busy past the timeout, a
+    // damaged file, or `what`.
+    QString fault(const QSqlError& e, const QString& what);
+    // Opens the record and runs one reading query, forward only, with `binds` for its `?`s.
+    RecordDone read(QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
+    // Runs one statement of a change, with `binds` for its `?`s.
+    bool write(Transaction& t, QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
+    template <typename T, typename Decode>
+    RecordResult<std::vector<T>> read_rows(const QString& sql, const QVariantList& binds, Decode decode);
+    bool upgrade(Transaction& t);
+    // Inserts a ticket checked against its draw's kept result; its id (0 when it failed).
+    qint64 insert_ticket(Transaction& change, const TicketEntry& t);
+    void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
 
     QString path_;
     QString connection_;
-    bool open_ = false;
-    bool busy_ = false;
-    QString error_;
+    int uses_ = 0; // operations under way on the connection
+    bool checked_ = false; // opened, upgraded and checked once
+    bool read_only_ = false;
+    bool damaged_ = false; // seen damaged: nothing more is written
 };
 
 } // namespace nemu

@@ -151,6 +151,45 @@ private Q_SLOTS:
         QCOMPARE(d.value("balance").toInt(), 17'200);
     }
 
+    void a_draw_the_history_leaves_out_is_checked_from_the_imported_file_data()
+    {
+        QTest::addColumn<bool>("file_has_it");
+        QTest::newRow("the file holds draw 1") << true;
+        QTest::newRow("nothing holds draw 1") << false;
+    }
+
+    void a_draw_the_history_leaves_out_is_checked_from_the_imported_file()
+    {
+        QFETCH(bool, file_has_it);
+        Scratch s;
+        // Draw 901 comes in and draw 1 leaves the history (its newest 900 are kept).
+        const QString csv = s.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                                      "1等賞金,2等賞金,3等賞金,4等賞金\r\n");
+        if (file_has_it)
+            text += QStringLiteral("第1回,2000/10/05,2,8,10,13,27,30,39,,,,\r\n");
+        text += QStringLiteral("第901回,2014/09/22,6,13,22,28,29,37,14,該当なし,,,\"8,800円\"\r\n");
+        f.write(text.toUtf8());
+        f.close();
+        const CliRun import =
+            run_cli_command(QStringLiteral("import"), {"--csv", csv, "--data", s.data, "--keep", "900"});
+        QCOMPARE(import.code, 0);
+        QVERIFY(import.out.contains("first_draw: 2"));
+
+        const CliRun added = s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,30"});
+        QCOMPARE(added.code, 0);
+        if (file_has_it) {
+            QCOMPARE(added.json().value("tier").toInt(), 1);
+            QVERIFY(added.err.isEmpty());
+        } else {
+            QVERIFY(added.json().value("tier").isNull());
+            QVERIFY2(added.err.contains(QStringLiteral("第1回の結果は記録にも抽選データにもありません")),
+                     qPrintable(added.err));
+        }
+    }
+
     void bad_input_exits_2_and_stores_nothing_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -80,10 +80,10 @@ private Q_SLOTS:
         const QString path = dir.filePath(QLatin1String(kRecordFileName));
         {
             RecordDb db(path);
-            QVERIFY2(db.open(), qPrintable(db.error()));
-            QCOMPARE(db.schema_version(), kRecordSchemaVersion);
-            QVERIFY(db.tickets().empty());
-            QVERIFY(db.predictions().empty());
+            QVERIFY2(db.open(), qPrintable(db.open().error()));
+            QCOMPARE(db.schema_version().value, kRecordSchemaVersion);
+            QVERIFY(db.tickets().value.empty());
+            QVERIFY(db.predictions().value.empty());
         }
         QCOMPARE(sql_value(path, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(sql_value(path, QStringLiteral("PRAGMA user_version")).toInt(), kRecordSchemaVersion);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         RecordDb again(path);
         QVERIFY(again.open());
         QVERIFY(again.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
-        QCOMPARE(again.tickets().size(), size_t(1));
+        QCOMPARE(again.tickets().value.size(), size_t(1));
     }
 
     void a_version_1_database_is_upgraded_keeping_its_rows()
@@ -126,21 +126,21 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("v1"));
 
         RecordDb db(path);
-        QVERIFY2(db.open(), qPrintable(db.error()));
-        QCOMPARE(db.schema_version(), kRecordSchemaVersion);
-        const std::vector<PredictionEntry> p = db.predictions();
+        QVERIFY2(db.open(), qPrintable(db.open().error()));
+        QCOMPARE(db.schema_version().value, kRecordSchemaVersion);
+        const std::vector<PredictionEntry> p = db.predictions().value;
         QCOMPARE(p.size(), size_t(1));
         QCOMPARE(p[0].target_draw, 100);
         QCOMPARE(p[0].settings.value(QStringLiteral("com_kumi")).toInt(), 1);
         QCOMPARE(p[0].generations, 1);
-        QCOMPARE(db.generations(1).at(0).combinations.at(0), (Numbers6{1, 2, 3, 4, 5, 6}));
-        std::vector<TicketEntry> t = db.tickets();
+        QCOMPARE(db.generations(1).value.at(0).combinations.at(0), (Numbers6{1, 2, 3, 4, 5, 6}));
+        std::vector<TicketEntry> t = db.tickets().value;
         QCOMPARE(t.size(), size_t(2));
         QVERIFY(!t[0].tier);
         QCOMPARE(t[0].generation_id, qint64(1));
         // What version 2 added works on the old rows.
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(2));
-        t = db.tickets();
+        QCOMPARE(db.keep_results({kDraw}).value, 2);
+        t = db.tickets().value;
         QCOMPARE(t[0].tier, std::optional<int>(1));
         QCOMPARE(t[1].tier, std::optional<int>(5));
         QVERIFY(db.set_prize(100, 1, 200'000'000));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         }
         RecordDb damaged(garbage);
         QVERIFY(!damaged.open());
-        QVERIFY2(damaged.error().contains(garbage), qPrintable(damaged.error()));
+        QVERIFY2(damaged.open().error().contains(garbage), qPrintable(damaged.open().error()));
         QVERIFY(!damaged.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
         // The file is left as it was.
         QCOMPARE(QFileInfo(garbage).size(), qint64(8192));
@@ -167,11 +167,72 @@ private Q_SLOTS:
         QCOMPARE(sql_value(newer, QStringLiteral("PRAGMA user_version")).toInt(), 99);
         RecordDb future(newer);
         QVERIFY(!future.open());
-        QVERIFY(future.error().contains(QStringLiteral("新しい版")));
+        QVERIFY(future.open().error().contains(QStringLiteral("新しい版")));
 
         RecordDb nowhere(dir.filePath(QStringLiteral("no/such/folder/nemuralto.db")));
         QVERIFY(!nowhere.open());
-        QVERIFY(nowhere.error().contains(QStringLiteral("no/such/folder")));
+        QVERIFY(nowhere.open().error().contains(QStringLiteral("no/such/folder")));
+    }
+
+    void a_damaged_page_is_reported_as_damage_and_nothing_is_written()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            std::vector<DrawPrizes> many(2000);
+            for (int d = 0; d < 2000; ++d) {
+                many[size_t(d)].draw = d + 1;
+                many[size_t(d)].yen[1] = 100'000'000 + d;
+            }
+            QVERIFY(db.set_prizes(many));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4 * 4096);
+        f.seek(f.size() - 2 * 4096 + 16); // inside a page of the prizes' table
+        f.write(QByteArray(2048, '\x5a'));
+        f.close();
+        const QByteArray before = [&] {
+            QFile r(path);
+            return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+        }();
+
+        RecordDb db(path);
+        const RecordDone opened = db.open();
+        QVERIFY(!opened);
+        QVERIFY2(opened.error().contains(QStringLiteral("壊れています")), qPrintable(opened.error()));
+        const RecordResult<qint64> added = db.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6}));
+        QVERIFY(!added);
+        QVERIFY2(added.error().contains(QStringLiteral("壊れています")), qPrintable(added.error()));
+        QFile r(path);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), before);
+    }
+
+    void a_record_in_a_folder_that_cannot_be_written_is_read()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            QVERIFY(db.add_ticket(ticket(5, {1, 2, 3, 4, 5, 6})));
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (QFileInfo(folder).isWritable())
+            QSKIP("this user writes into any folder");
+        RecordDb db(path);
+        QVERIFY2(db.open(), qPrintable(db.open().error()));
+        QVERIFY(db.read_only());
+        QCOMPARE(db.tickets().value.size(), size_t(1));
+        const RecordResult<qint64> added = db.add_ticket(ticket(6, {1, 2, 3, 4, 5, 6}));
+        QVERIFY(!added);
+        QVERIFY(added.error().contains(QStringLiteral("書き込めません")));
     }
 
     void every_tier_of_a_ticket()
@@ -188,20 +249,20 @@ private Q_SLOTS:
         for (const auto& [numbers, tier] : cases)
             QVERIFY(db.add_ticket(ticket(kDraw.draw, numbers)));
         QVERIFY(db.add_ticket(ticket(kDraw.draw + 1, {1, 2, 3, 4, 5, 6}))); // another draw
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(int(cases.size())));
-        const std::vector<TicketEntry> t = db.tickets();
+        QCOMPARE(db.keep_results({kDraw}).value, int(cases.size()));
+        const std::vector<TicketEntry> t = db.tickets().value;
         for (size_t i = 0; i < cases.size(); ++i)
             QVERIFY2(t[i].tier == cases[i].second, qPrintable(QString::number(i)));
         QVERIFY(!t.back().tier);
         // Checking again changes nothing; a ticket added after the result is checked at once.
-        QCOMPARE(db.check_tickets({kDraw}), std::optional<int>(0));
+        QCOMPARE(db.keep_results({kDraw}).value, 0);
         QVERIFY(db.add_ticket(ticket(kDraw.draw, {1, 2, 3, 4, 5, 7})));
-        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(2));
+        QCOMPARE(db.tickets(kDraw.draw).value.back().tier, std::optional<int>(2));
         // A corrected draw checks its tickets again.
         DrawResult corrected = kDraw;
         corrected.bonus = 8;
-        QVERIFY(db.check_tickets({corrected}) > 0);
-        QCOMPARE(db.tickets(kDraw.draw).back().tier, std::optional<int>(3));
+        QVERIFY(db.keep_results({corrected}).value > 0);
+        QCOMPARE(db.tickets(kDraw.draw).value.back().tier, std::optional<int>(3));
     }
 
     void tickets_keep_their_real_draws_when_the_history_is_renumbered()
@@ -222,9 +283,9 @@ private Q_SLOTS:
         QCOMPARE(shifted.first_draw, 901);
         const std::vector<DrawResult> results = history_results(shifted);
         QCOMPARE(results.front().draw, 901);
-        QVERIFY(db.check_tickets(results));
-        QCOMPARE(db.tickets().at(0).tier, std::optional<int>(1));
-        QCOMPARE(db.result(950)->main, n);
+        QVERIFY(db.keep_results(results));
+        QCOMPARE(db.tickets().value.at(0).tier, std::optional<int>(1));
+        QCOMPARE(db.result(950).value->main, n);
     }
 
     void prize_columns_of_a_japanese_results_file()
@@ -251,7 +312,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
         QVERIFY(db.set_prizes(prizes_of_draws(csv.draws)));
-        const std::vector<DrawPrizes> stored = db.prizes();
+        const std::vector<DrawPrizes> stored = db.prizes().value;
         QCOMPARE(stored.size(), size_t(2));
         QCOMPARE(stored[0].yen[3], std::optional<qint64>(500'000));
         QCOMPARE(stored[1].yen[3], std::optional<qint64>(400'100));
@@ -281,7 +342,7 @@ private Q_SLOTS:
             QCOMPARE(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt(), kBatchDraws * 4);
             QCOMPARE(sql_value(path, QStringLiteral("SELECT count(DISTINCT yen) FROM prizes")).toInt(), 1);
             RecordDb db(path);
-            QVERIFY2(db.open(), qPrintable(db.error()));
+            QVERIFY2(db.open(), qPrintable(db.open().error()));
             QVERIFY(db.add_ticket(ticket(1, {1, 2, 3, 4, 5, 6})));
         }
     }

@@ -60,8 +60,8 @@ PredictionDataWindow::PredictionDataWindow(Session& session, QWidget* parent)
     setup_fixed_window(this, object_name::kPredictionDataWindow, QStringLiteral("予想データ"), QSize(kWidth, kHeight));
 
     // The labels of the last prediction as the main window shows them.
-    const bool made = session.prediction_state() == Session::PredictionState::Made;
     const Session::Prediction& last = session.prediction();
+    const bool made = session.prediction_state() == Session::PredictionState::Made && !last.from_record;
     const QString none = QStringLiteral("---");
     value_label(this, QStringLiteral("lab_yosoukai"), kDrawPanel.adjusted(6, 22, -6, -6), pgothic_font(14, true),
                 made ? draw_caption(last.target_draw_number()) : QStringLiteral("第---回"));

@@ -1,83 +1,121 @@
 #include "gui/record/record_store.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "gui/dialogs.h"
+#include "gui/session.h"
+#include "record/account.h"
 
 namespace nemu {
 
-RecordStore::RecordStore(QString path, QObject* parent)
+RecordStore::RecordStore(Session& session, QString path, QWidget* parent)
     : QObject(parent),
-      path_(std::move(path))
-{}
+      session_(session),
+      path_(path),
+      db_(std::move(path)),
+      parent_(parent)
+{
+    // Whatever changed the history, the record keeps results under real draw numbers.
+    connect(&session_, &Session::historyChanged, this, [this] {
+        if (synced_ || (!path_.isEmpty() && QFileInfo::exists(path_)))
+            keep_results(history_results(session_.history()));
+    });
+    // A results file also gives the draws that the history leaves out, and maybe prize amounts.
+    connect(&session_, &Session::drawsImported, this, [this](const std::vector<RealDraw>& draws) {
+        keep_prizes(prizes_of_draws(draws));
+        if (QFileInfo::exists(path_))
+            keep_results(results_of_draws(draws));
+    });
+}
 
 RecordStore::~RecordStore() = default;
 
-RecordDb* RecordStore::db()
+RecordDb& RecordStore::db()
 {
-    if (path_.isEmpty())
-        return nullptr;
-    if (!db_)
-        db_ = std::make_unique<RecordDb>(path_);
-    return db_->open() ? db_.get() : nullptr;
+    if (!synced_ && !path_.isEmpty() && db_.open().ok()) {
+        synced_ = true;
+        keep_results(history_results(session_.history()));
+    }
+    return db_;
 }
 
-QString RecordStore::error() const
+QString RecordStore::file_stamp() const
 {
-    return db_ ? db_->error() : QString();
+    QString stamp;
+    for (const QString& file : {path_, path_ + QStringLiteral("-wal")}) {
+        const QFileInfo f(file);
+        stamp += f.exists() ? QStringLiteral("%1:%2;").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch())
+                            : QStringLiteral("-;");
+    }
+    return stamp;
 }
 
-void RecordStore::background_failed(QWidget* parent)
+template <typename T>
+T RecordStore::announced(T done)
 {
+    if (done.ok())
+        Q_EMIT changed();
+    return done;
+}
+
+RecordResult<qint64> RecordStore::add_ticket(const TicketEntry& t)
+{
+    return announced(db().add_ticket(t));
+}
+
+RecordDone RecordStore::set_generation_ticket(qint64 generation_id, int position, int draw, const Numbers6& numbers,
+                                              int units)
+{
+    return announced(db().set_generation_ticket(generation_id, position, draw, numbers, units));
+}
+
+RecordDone RecordStore::remove_ticket(qint64 id)
+{
+    return announced(db().remove_ticket(id));
+}
+
+RecordDone RecordStore::set_prize(int draw, int tier, qint64 yen)
+{
+    return announced(db().set_prize(draw, tier, yen));
+}
+
+void RecordStore::background(const Refusal& done)
+{
+    if (done.ok()) {
+        Q_EMIT changed();
+        return;
+    }
     if (reported_ || path_.isEmpty())
         return;
     reported_ = true;
-    show_warning(parent, QStringLiteral("予想と購入の記録を保存できませんでした。"), error());
+    show_warning(parent_, QStringLiteral("予想と購入の記録を保存できませんでした。"), done.error());
 }
 
-void RecordStore::keep_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos,
-                                  QWidget* parent)
+void RecordStore::keep_prediction(const PredictionEntry& p, int mode, const std::vector<Numbers6>& combos)
 {
-    last_prediction_ = 0;
-    RecordDb* d = db();
-    if (!d)
-        return background_failed(parent);
-    const std::optional<qint64> id = d->add_prediction(p, mode, combos);
-    if (!id)
-        return background_failed(parent);
-    last_prediction_ = *id;
-    Q_EMIT changed();
+    const RecordResult<qint64> id = db().add_prediction(p, mode, combos);
+    last_prediction_ = id.ok() ? id.value : 0;
+    background(id);
 }
 
-void RecordStore::keep_generation(int mode, const std::vector<Numbers6>& combos, QWidget* parent)
+void RecordStore::keep_generation(int mode, const std::vector<Numbers6>& combos)
 {
-    if (last_prediction_ == 0)
-        return;
-    RecordDb* d = db();
-    if (!d || !d->add_generation(last_prediction_, mode, combos))
-        return background_failed(parent);
-    Q_EMIT changed();
+    if (last_prediction_ != 0)
+        background(db().add_generation(last_prediction_, mode, combos));
 }
 
-void RecordStore::check_tickets(const std::vector<DrawResult>& results, QWidget* parent)
+void RecordStore::keep_results(const std::vector<DrawResult>& results)
 {
-    // Without a record there is nothing to check: a draw entered makes no record file.
-    if (path_.isEmpty() || (!db_ && !QFileInfo::exists(path_)))
-        return;
-    RecordDb* d = db();
-    if (!d || !d->check_tickets(results))
-        return background_failed(parent);
-    Q_EMIT changed();
+    // A record that can only be read keeps what it has; the window still shows it.
+    if (!path_.isEmpty() && !db_.read_only())
+        background(db_.keep_results(results));
 }
 
-void RecordStore::keep_prizes(const std::vector<DrawPrizes>& prizes, QWidget* parent)
+void RecordStore::keep_prizes(const std::vector<DrawPrizes>& prizes)
 {
-    if (prizes.empty() || path_.isEmpty())
-        return;
-    RecordDb* d = db();
-    if (!d || !d->set_prizes(prizes))
-        return background_failed(parent);
-    Q_EMIT changed();
+    if (!prizes.empty() && !path_.isEmpty())
+        background(db().set_prizes(prizes, PrizeSource::Imported));
 }
 
 } // namespace nemu

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -181,8 +182,32 @@ RecordWindow::RecordWindow(Session& session, RecordStore& store, QWidget* parent
     resize(820, 660);
     center_on_screen(this);
 
-    // The record changes under the window: a prediction kept, a draw come in, the tool writing.
+    // The record changes under the window: a prediction kept, a draw come in, a change made here.
     connect(&store_, &RecordStore::changed, this, [this] { refresh(); });
+    // Another program writing the record (nemuralto-cli): seen by watching the file (which does
+    // not open it) and whenever the window is activated.
+    look_again_.setSingleShot(true);
+    look_again_.setInterval(200);
+    connect(&look_again_, &QTimer::timeout, this, &RecordWindow::refresh_if_changed);
+    watcher_.addPath(store_.path());
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+        if (!watcher_.files().contains(store_.path()))
+            watcher_.addPath(store_.path()); // replaced: watched anew
+        look_again_.start();
+    });
+}
+
+void RecordWindow::refresh_if_changed()
+{
+    if (store_.file_stamp() != seen_stamp_)
+        refresh();
+}
+
+void RecordWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refresh_if_changed();
 }
 
 QWidget* RecordWindow::build_predictions_page()
@@ -217,6 +242,11 @@ QWidget* RecordWindow::build_predictions_page()
     drawn_ = new QLabel(page);
     drawn_->setObjectName(QStringLiteral("kiroku_tousen"));
     bar->addWidget(drawn_, 1);
+    auto* show = new QPushButton(QStringLiteral("メイン画面に表示"), page);
+    show->setObjectName(QStringLiteral("kiroku_hyouji"));
+    show->setToolTip(QStringLiteral("この組み合せをメイン画面に表示します。当選確認はこの予想で確認します。"));
+    connect(show, &QPushButton::clicked, this, [this] { show_in_main_window(); });
+    bar->addWidget(show);
     layout->addLayout(bar);
 
     pages_ = new QTabBar(page);
@@ -316,6 +346,8 @@ QWidget* RecordWindow::build_tickets_page()
     auto* add = new QPushButton(QStringLiteral("追加"), page);
     add->setObjectName(QStringLiteral("kiroku_te_tsuika"));
     connect(add, &QPushButton::clicked, this, [this] { add_hand_ticket(); });
+    for (QLineEdit* box : {hand_draw_, hand_numbers_, hand_units_})
+        connect(box, &QLineEdit::returnPressed, this, [this] { add_hand_ticket(); });
     form->addWidget(add);
     layout->addLayout(form);
     return page;
@@ -343,6 +375,7 @@ QWidget* RecordWindow::build_account_page()
     chart_->setRenderHint(QPainter::Antialiasing);
     layout->addWidget(chart_, 1);
 
+    layout->addWidget(build_prizes_table(page));
     auto* form = new QHBoxLayout;
     form->addWidget(new QLabel(QStringLiteral("賞金の入力  抽選回:")));
     prize_draw_ = new QLineEdit(page);
@@ -361,6 +394,8 @@ QWidget* RecordWindow::build_account_page()
     auto* set = new QPushButton(QStringLiteral("設定"), page);
     set->setObjectName(QStringLiteral("kiroku_shoukin_settei"));
     connect(set, &QPushButton::clicked, this, [this] { set_prize(); });
+    for (QLineEdit* box : {prize_draw_, prize_yen_})
+        connect(box, &QLineEdit::returnPressed, this, [this] { set_prize(); });
     form->addWidget(set);
     form->addSpacing(20);
     auto* save = new QPushButton(QStringLiteral("CSVファイルへの書き出し..."), page);
@@ -373,17 +408,17 @@ QWidget* RecordWindow::build_account_page()
 
 bool RecordWindow::refresh()
 {
-    RecordDb* db = store_.db();
-    std::optional<RecordView> v = db ? load_record_view(*db, PredictionDetail::Brief) : std::nullopt;
+    // Taken before reading: a write that comes in meanwhile is read at the next look.
+    seen_stamp_ = store_.file_stamp();
+    RecordResult<RecordView> v = load_record_view(store_.db(), PredictionDetail::Brief);
     if (!v) {
-        show_warning(this, QStringLiteral("予想と購入の記録を読み込めませんでした。"),
-                     db ? db->error() : store_.error());
+        show_warning(this, QStringLiteral("予想と購入の記録を読み込めませんでした。"), v.error());
         return false;
     }
     const qint64 shown = selected_ >= 0 && selected_ < int(view_.predictions.size())
                              ? view_.predictions[size_t(selected_)].prediction.id
                              : 0;
-    view_ = std::move(*v);
+    view_ = std::move(v.value);
     int row = view_.predictions.empty() ? -1 : 0;
     for (int i = 0; i < int(view_.predictions.size()); ++i)
         if (view_.predictions[size_t(i)].prediction.id == shown)
@@ -422,8 +457,7 @@ void RecordWindow::select_prediction(int row)
     selected_ = row;
     generations_.clear();
     if (row >= 0 && row < int(view_.predictions.size())) {
-        if (RecordDb* db = store_.db())
-            generations_ = db->generations(view_.predictions[size_t(row)].prediction.id);
+        generations_ = store_.db().generations(view_.predictions[size_t(row)].prediction.id).value;
         filling_ = true;
         predictions_->setCurrentCell(row, 0);
         filling_ = false;
@@ -512,6 +546,24 @@ void RecordWindow::fill_combos()
     filling_ = false;
 }
 
+bool RecordWindow::show_in_main_window()
+{
+    if (selected_ < 0 || selected_ >= int(view_.predictions.size()) || generation_ < 0 ||
+        generation_ >= int(generations_.size()))
+        return false;
+    const PredictionEntry& p = view_.predictions[size_t(selected_)].prediction;
+    const GenerationEntry& g = generations_[size_t(generation_)];
+    // The list reads no settings: the prediction's own says whether its draw was already entered
+    // when it was made (the first target item is the last entered draw).
+    const RecordResult<std::optional<PredictionEntry>> full = store_.db().prediction(p.id);
+    const bool seen = full.ok() && full.value && full.value->settings.value(QStringLiteral("com_yosou")).toInt(1) == 0;
+    if (!session_.show_kept_prediction(p.target_draw, p.first_draw, int16_t(g.mode), seen, g.combinations)) {
+        show_info(this, QStringLiteral("予想の実行中です。終わってから表示してください。"));
+        return false;
+    }
+    return true;
+}
+
 void RecordWindow::combo_item_changed(QTableWidgetItem* item)
 {
     if (filling_ || item->column() != kBoughtColumn)
@@ -528,15 +580,11 @@ void RecordWindow::set_bought(int position, bool bought)
     if (index < 0 || index >= int(g.combinations.size()))
         return;
     auto* units = static_cast<QSpinBox*>(combos_->cellWidget(position - 1, kUnitsColumn));
-    RecordDb* db = store_.db();
     const int draw = view_.predictions[size_t(selected_)].prediction.target_draw;
-    if (!db ||
-        !db->set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0) ||
-        !db->check_tickets(history_results(session_.history()))) {
-        write_failed();
-        return;
-    }
-    store_.announce_changed();
+    if (const RecordDone done =
+            store_.set_generation_ticket(g.id, index, draw, g.combinations[size_t(index)], bought ? units->value() : 0);
+        !done)
+        write_failed(done);
 }
 
 void RecordWindow::units_changed(int position)
@@ -553,11 +601,9 @@ bool RecordWindow::add_hand_ticket()
         return false;
     }
     const TicketEntry& t = typed.ticket;
-    RecordDb* db = store_.db();
-    if (!db || !db->add_ticket(t) || !db->check_tickets(history_results(session_.history())))
-        return write_failed();
+    if (const RecordResult<qint64> done = store_.add_ticket(t); !done)
+        return write_failed(done);
     hand_numbers_->clear();
-    store_.announce_changed();
     return true;
 }
 
@@ -566,12 +612,8 @@ void RecordWindow::remove_selected_ticket()
     const int row = tickets_->currentIndex().row();
     if (row < 0 || row >= int(view_.tickets.size()))
         return;
-    RecordDb* db = store_.db();
-    if (!db || !db->remove_ticket(view_.tickets[size_t(row)].id)) {
-        write_failed();
-        return;
-    }
-    store_.announce_changed();
+    if (const RecordDone done = store_.remove_ticket(view_.tickets[size_t(row)].id); !done)
+        write_failed(done);
 }
 
 bool RecordWindow::set_prize()
@@ -582,11 +624,9 @@ bool RecordWindow::set_prize()
         show_warning(this, typed.error());
         return false;
     }
-    RecordDb* db = store_.db();
-    if (!db || !db->set_prize(typed.draw, typed.tier, typed.yen))
-        return write_failed();
+    if (const RecordDone done = store_.set_prize(typed.draw, typed.tier, typed.yen); !done)
+        return write_failed(done);
     prize_yen_->clear();
-    store_.announce_changed();
     return true;
 }
 
@@ -603,9 +643,9 @@ void RecordWindow::export_account()
         show_warning(this, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"), path);
 }
 
-bool RecordWindow::write_failed()
+bool RecordWindow::write_failed(const Refusal& done)
 {
-    show_warning(this, QStringLiteral("予想と購入の記録に書き込めませんでした。"), store_.error());
+    show_warning(this, QStringLiteral("予想と購入の記録に書き込めませんでした。"), done.error());
     refresh();
     return false;
 }
@@ -691,7 +731,40 @@ void RecordWindow::fill_account()
         set_account_row(account_, row++, QStringLiteral("%1（%2回）").arg(line.label).arg(line.sum->draws), *line.sum,
                         true);
     totals_->setText(account_summary(a));
+    fill_prizes();
     fill_chart();
+}
+
+QTableWidget* RecordWindow::build_prizes_table(QWidget* page)
+{
+    prizes_ = make_table(page, QStringLiteral("kiroku_shoukin"),
+                         {QStringLiteral("抽選回"), QStringLiteral("1等（1口）"), QStringLiteral("2等（1口）"),
+                          QStringLiteral("3等（1口）"), QStringLiteral("4等（1口）")});
+    prizes_->setToolTip(QStringLiteral("記録にある賞金と、その出どころ（入力: 設定で入力、取込: CSVファイルから）。"
+                                       "5等は1,000円です。"));
+    prizes_->horizontalHeader()->setStretchLastSection(true);
+    prizes_->setColumnWidth(0, 74);
+    for (int column = 1; column <= 4; ++column)
+        prizes_->setColumnWidth(column, 170);
+    prizes_->setMaximumHeight(110);
+    return prizes_;
+}
+
+void RecordWindow::fill_prizes()
+{
+    prizes_->setRowCount(int(view_.prizes.size()));
+    for (int i = 0; i < int(view_.prizes.size()); ++i) {
+        const DrawPrizes& p = view_.prizes[size_t(i)];
+        prizes_->setItem(i, 0, cell(draw_caption(p.draw)));
+        for (int tier = 1; tier <= 4; ++tier) {
+            const std::optional<qint64> yen = p.yen[size_t(tier)];
+            QString text = yen_text(yen);
+            if (yen && p.source[size_t(tier)] != PrizeSource::Unknown)
+                text += p.source[size_t(tier)] == PrizeSource::Typed ? QStringLiteral("（入力）")
+                                                                     : QStringLiteral("（取込）");
+            prizes_->setItem(i, tier, cell(text, Qt::AlignRight | Qt::AlignVCenter));
+        }
+    }
 }
 
 void RecordWindow::fill_chart()
@@ -748,16 +821,19 @@ void RecordWindow::fill_chart()
     delete old;
 }
 
+QString kept_prediction_message()
+{
+    return QStringLiteral("記録から表示した予想です。再組み合せと予想結果の保存には、予想を実行してください。");
+}
+
 void open_record_window(Session& session, RecordStore& store, QWidget* parent)
 {
-    if (!store.db()) {
-        show_warning(parent, QStringLiteral("予想と購入の記録を開けませんでした。"),
-                     store.path().isEmpty() ? QStringLiteral("記録ファイルの場所がありません。") : store.error());
+    // The first use keeps the history's results: draws that came in while the program was not
+    // running (the tool's import or update) are checked before the record is shown.
+    if (const RecordDone opened = store.db().open(); !opened) {
+        show_warning(parent, QStringLiteral("予想と購入の記録を開けませんでした。"), opened.error());
         return;
     }
-    // Draws that came in while the program was not running (the tool's import or update) are
-    // checked before the record is shown.
-    store.check_tickets(history_results(session.history()), parent);
     open_window(
         session, object_name::kRecordWindow, [&] { return new RecordWindow(session, store, parent); },
         WhilePredicting::Open,

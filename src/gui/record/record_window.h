@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include "record/account.h"
@@ -39,6 +41,9 @@ public:
     void select_page(int page);
     // Ticks or unticks combination `position` (1..30) of the shown page, with the units in its box.
     void set_bought(int position, bool bought);
+    // Shows the shown generation of the selected prediction in the main window, as the last
+    // prediction (当選確認 checks it). False when there is none or a run is in progress.
+    bool show_in_main_window();
     // Adds the ticket typed in the hand-entry boxes; a bad one is refused with a message.
     bool add_hand_ticket();
     // Sets the prize typed in the prize boxes.
@@ -50,6 +55,7 @@ public:
     QTableWidget* combos_table() const { return combos_; }
     QTableView* tickets_table() const { return tickets_; }
     QTableWidget* account_table() const { return account_; }
+    QTableWidget* prizes_table() const { return prizes_; }
     QLabel* totals_label() const { return totals_; }
     QLineEdit* hand_draw() const { return hand_draw_; }
     QLineEdit* hand_numbers() const { return hand_numbers_; }
@@ -70,11 +76,16 @@ private:
     void fill_combos();
     void fill_tickets();
     void fill_account();
+    // The prize amounts the record holds per draw and tier, and where each came from.
+    QTableWidget* build_prizes_table(QWidget* page);
+    void fill_prizes();
     void fill_chart();
     void combo_item_changed(QTableWidgetItem* item);
     void units_changed(int position);
     void remove_selected_ticket();
-    bool write_failed();
+    bool write_failed(const Refusal& done);
+    void refresh_if_changed();
+    void changeEvent(QEvent* event) override;
 
     Session& session_;
     RecordStore& store_;
@@ -84,6 +95,9 @@ private:
     int generation_ = -1;
     int page_ = 1;
     bool filling_ = false;
+    QString seen_stamp_; // the record file when it was last read
+    QFileSystemWatcher watcher_;
+    QTimer look_again_;
 
     QTabWidget* tabs_ = nullptr;
     QTableWidget* predictions_ = nullptr;
@@ -96,6 +110,7 @@ private:
     QLineEdit* hand_numbers_ = nullptr;
     QLineEdit* hand_units_ = nullptr;
     QTableWidget* account_ = nullptr;
+    QTableWidget* prizes_ = nullptr;
     QLabel* totals_ = nullptr;
     QChartView* chart_ = nullptr;
     QLineEdit* prize_draw_ = nullptr;
@@ -106,5 +121,8 @@ private:
 // Opens the record window, or brings it to the front; when the record cannot be opened, says so
 // naming the file and opens nothing.
 void open_record_window(Session& session, RecordStore& store, QWidget* parent);
+
+// What 再組み合せ and the report say while the main window shows a prediction from the record.
+QString kept_prediction_message();
 
 } // namespace nemu

@@ -3,6 +3,8 @@
 // checks them when the draw comes in and adds up the account.
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,12 +16,14 @@
 #include <QtCharts/QLineSeries>
 #include <QtTest>
 
+#include "app/prize_check.h"
 #include "gui/object_names.h"
 #include "gui/record/record_store.h"
 #include "history/draw_file.h"
 #include "gui/record/record_window.h"
 #include "record/account.h"
 #include "support/fake_dialogs.h"
+#include "support/cli.h"
 #include "support/fixtures.h"
 #include "support/program.h"
 
@@ -45,7 +49,7 @@ struct Program : RealDrawsProgram {
     // Draw 201 comes in, as the entry dialog enters it.
     void enter_next() { enter(kLast + 1); }
 
-    RecordDb& db() { return *main->record_store().db(); }
+    RecordDb& db() { return main->record_store().db(); }
 
     RecordWindow* open_record()
     {
@@ -64,12 +68,12 @@ private Q_SLOTS:
         Program p;
         p.predict_next();
         p.menu("yosou_kumi"); // a re-combination: generation 2
-        const std::vector<PredictionEntry> kept = p.db().predictions();
+        const std::vector<PredictionEntry> kept = p.db().predictions().value;
         QCOMPARE(kept.size(), size_t(1));
         QCOMPARE(kept[0].target_draw, kLast + 1);
         QCOMPARE(kept[0].generations, 2);
         QCOMPARE(kept[0].settings.value(QStringLiteral("com_yosou")).toInt(), 1);
-        const std::vector<GenerationEntry> gens = p.db().generations(kept[0].id);
+        const std::vector<GenerationEntry> gens = p.db().generations(kept[0].id).value;
         QCOMPARE(gens[1].combinations, table_combinations(p.session.engine().combo_table));
         // The program's own state is as before: 当選確認 still knows only this run's prediction.
         QVERIFY(p.dialogs.messages.empty());
@@ -90,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(combos->item(2, 1)->text().toInt(), int(table[2][3][1]));
         static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(3);
         combos->item(2, 7)->setCheckState(Qt::Checked);
-        std::vector<TicketEntry> t = p.db().tickets();
+        std::vector<TicketEntry> t = p.db().tickets().value;
         QCOMPARE(t.size(), size_t(1));
         QCOMPARE(t[0].draw, kLast + 1);
         QCOMPARE(t[0].units, 3);
@@ -101,18 +105,18 @@ private Q_SLOTS:
         QCOMPARE(w->view().tickets.size(), size_t(1));
         // More units, then another tick, then an untick.
         static_cast<QSpinBox*>(combos->cellWidget(2, 8))->setValue(5);
-        QCOMPARE(p.db().tickets().at(0).units, 5);
+        QCOMPARE(p.db().tickets().value.at(0).units, 5);
         combos->item(4, 7)->setCheckState(Qt::Checked);
-        QCOMPARE(p.db().tickets().size(), size_t(2));
+        QCOMPARE(p.db().tickets().value.size(), size_t(2));
         combos->item(4, 7)->setCheckState(Qt::Unchecked);
-        QCOMPARE(p.db().tickets().size(), size_t(1));
+        QCOMPARE(p.db().tickets().value.size(), size_t(1));
 
         // The draw comes in: the ticket is checked and the prediction has its result.
         p.enter_next();
         const int tier = int(prize_tier(
             Numbers6{table[2][3][1], table[2][3][2], table[2][3][3], table[2][3][4], table[2][3][5], table[2][3][6]},
             *draw_outcome(p.session.history(), kLast + 1)));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(tier));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(tier));
         QVERIFY(w->predictions_table()->item(0, 3)->text().startsWith(QStringLiteral("1等")));
         // One draw, then the total lines.
         QCOMPARE(w->account_table()->rowCount(), 1 + int(account_lines(w->view().account).size()));
@@ -143,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(p.dialogs.messages.size(), size_t(1));
             QVERIFY2(p.dialogs.last_text().contains(QString::fromUtf8(b.says)), qPrintable(p.dialogs.last_text()));
         }
-        QVERIFY(p.db().tickets().empty());
+        QVERIFY(p.db().tickets().value.empty());
         // Nothing drawn: no return to give.
         QVERIFY2(w->totals_label()->text().startsWith(QStringLiteral("還元率 –")),
                  qPrintable(w->totals_label()->text()));
@@ -161,7 +165,7 @@ private Q_SLOTS:
         QAbstractItemModel* tickets = w->tickets_table()->model();
         QCOMPARE(tickets->rowCount(), 1);
         QCOMPARE(tickets->index(0, 4).data().toString(), QStringLiteral("手入力"));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(1));
         QCOMPARE(tickets->index(0, 5).data().toString(), QStringLiteral("1等"));
         // The 1等's amount is unknown: every total line says so, and none claims a loss.
         QTableWidget* account = w->account_table();
@@ -188,6 +192,9 @@ private Q_SLOTS:
         QCOMPARE(w->account_table()->item(0, 8)->text(), QStringLiteral("300,000,000円"));
         QVERIFY(w->totals_label()->text().startsWith(
             QStringLiteral("還元率 75000000.0%（賞金がすべて分かっている抽選済みの1回）")));
+        // The amount shows with where it came from.
+        QCOMPARE(w->prizes_table()->item(0, 1)->text(), QStringLiteral("150,000,000円（入力）"));
+        QCOMPARE(w->prizes_table()->item(0, 2)->text(), QStringLiteral("未入力"));
         auto* chart = w->chart()->chart();
         QCOMPARE(chart->series().size(), 2);
         QCOMPARE(static_cast<QLineSeries*>(chart->series()[1])->at(0).y(), 300'000'000.0);
@@ -236,14 +243,17 @@ private Q_SLOTS:
         p.menu("file_csv_import");
         QCOMPARE(p.session.history().draw_count, kLast + 1);
 
-        const std::vector<DrawPrizes> prizes = p.db().prizes();
+        const std::vector<DrawPrizes> prizes = p.db().prizes().value;
         QCOMPARE(prizes.size(), size_t(1));
         QCOMPARE(prizes[0].draw, kLast + 1);
         QVERIFY(!prizes[0].yen[1]);
         QCOMPARE(prizes[0].yen[4], std::optional<qint64>(9'000));
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(4));
-        const std::optional<RecordView> v = load_record_view(p.db());
-        QCOMPARE(v->account.draws.at(0).prize(), std::optional<qint64>(9'000));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(4));
+        const RecordResult<RecordView> v = load_record_view(p.db());
+        QCOMPARE(v.value.account.draws.at(0).prize(), std::optional<qint64>(9'000));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QCOMPARE(w->prizes_table()->item(0, 4)->text(), QStringLiteral("9,000円（取込）"));
     }
 
     void opening_the_window_checks_draws_that_came_in_meanwhile()
@@ -255,12 +265,120 @@ private Q_SLOTS:
         t.draw = kLast;
         for (int s = 1; s <= 6; ++s)
             t.numbers[size_t(s - 1)] = p.session.history().draw_numbers[kLast][s];
-        QVERIFY(p.db().add_ticket(t));
-        QVERIFY(!p.db().tickets().at(0).tier);
+        RecordDb tool(p.main->record_store().path());
+        QVERIFY(tool.add_ticket(t));
+        QVERIFY(!tool.tickets().value.at(0).tier);
         RecordWindow* w = p.open_record();
         QVERIFY(w);
-        QCOMPARE(p.db().tickets().at(0).tier, std::optional<int>(1));
+        QCOMPARE(p.db().tickets().value.at(0).tier, std::optional<int>(1));
         QCOMPARE(w->tickets_table()->model()->index(0, 5).data().toString(), QStringLiteral("1等"));
+    }
+
+    void no_write_is_lost_when_a_file_dialog_shows_the_record_folder()
+    {
+        // The window and the tool write in turn; between them a file dialog lists the folder and
+        // a descriptor of the database is opened and closed in the program (as a dialog that
+        // reads the files it shows does), which drops every POSIX lock the program holds on it.
+        Program p;
+        QVERIFY(save_draw_file(p.session.history(), p.session.data_path()));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        const auto in_window = [&](int draw) {
+            w->hand_draw()->setText(QString::number(draw));
+            w->hand_numbers()->setText(QStringLiteral("1,2,3,4,5,6"));
+            w->hand_units()->setText(QStringLiteral("1"));
+            return w->add_hand_ticket();
+        };
+        const auto by_tool = [&](const QStringList& args) {
+            return run_cli_command(QStringLiteral("record"),
+                                   args + QStringList{QStringLiteral("--data"), p.session.data_path()});
+        };
+        const auto add_by_tool = [&](int draw) {
+            return by_tool({QStringLiteral("tickets"), QStringLiteral("add"), QStringLiteral("--draw"),
+                            QString::number(draw), QStringLiteral("--numbers"), QStringLiteral("1,2,3,4,5,6")})
+                       .code == 0;
+        };
+        QVERIFY(in_window(100));
+        {
+            QFileDialog dialog(w, QString(), p.dir.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.show();
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(p.dir.path())) >= 2, 30000);
+            QFile db(p.dir.filePath(QLatin1String(kRecordFileName)));
+            QVERIFY(db.open(QIODevice::ReadOnly));
+            QVERIFY(!db.read(16).isEmpty());
+            db.close();
+            dialog.reject();
+        }
+        QVERIFY(add_by_tool(200));
+        QVERIFY(in_window(300));
+        QVERIFY(add_by_tool(400));
+        // The window sees the tool's tickets, and after the program has closed every one is kept.
+        QTRY_COMPARE_WITH_TIMEOUT(w->view().tickets.size(), size_t(4), 30000);
+        p.main.reset();
+        const CliRun list = by_tool({QStringLiteral("tickets"), QStringLiteral("list")});
+        QCOMPARE(list.code, 0);
+        QList<int> draws;
+        for (const QJsonValue& t : QJsonDocument::fromJson(list.out).array())
+            draws << t.toObject().value(QStringLiteral("draw")).toInt();
+        QCOMPARE(draws, (QList<int>{100, 200, 300, 400}));
+    }
+
+    void a_kept_prediction_is_shown_in_the_main_window_and_checked()
+    {
+        Program p;
+        p.predict_next();
+        const std::vector<Numbers6> run = table_combinations(p.session.engine().combo_table);
+        p.menu("yosou_kumi"); // the main window now shows generation 2
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->select_generation(0); // the run's own combinations
+        QVERIFY(w->show_in_main_window());
+        QCOMPARE(table_combinations(p.session.engine().combo_table), run);
+        QCOMPARE(p.main->lab_yosoukai()->text(), QStringLiteral("第201回"));
+        QVERIFY(p.dialogs.messages.empty());
+        // Nothing new is kept: showing is not predicting.
+        QCOMPARE(p.db().predictions().value.at(0).generations, 2);
+        // 再組み合せ needs the run's tables: it says so and changes nothing.
+        p.menu("yosou_kumi");
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(table_combinations(p.session.engine().combo_table), run);
+        // The draw comes in: 当選確認 checks the kept combinations.
+        p.enter_next();
+        p.dialogs.messages.clear();
+        p.menu("yosou_kakunin");
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.dialogs.last_text(),
+                 prize_check_text(p.session.engine().combo_table, *draw_outcome(p.session.history(), kLast + 1),
+                                  kLast + 1, false));
+    }
+
+    void return_submits_the_forms_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char* box :
+             {"kiroku_te_kai", "kiroku_te_suzi", "kiroku_te_kuchi", "kiroku_shoukin_kai", "kiroku_shoukin_en"})
+            QTest::newRow(box) << QString::fromLatin1(box);
+    }
+
+    void return_submits_the_forms()
+    {
+        QFETCH(QString, box);
+        Program p;
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->hand_draw()->setText(QStringLiteral("201"));
+        w->hand_numbers()->setText(QStringLiteral("1,2,3,4,5,6"));
+        w->hand_units()->setText(QStringLiteral("2"));
+        w->prize_draw()->setText(QStringLiteral("200"));
+        w->prize_yen()->setText(QStringLiteral("9,800"));
+        QTest::keyClick(w->findChild<QLineEdit*>(box), Qt::Key_Return);
+        const bool hand = box.startsWith(QLatin1String("kiroku_te_"));
+        QCOMPARE(p.db().tickets().value.size(), size_t(hand ? 1 : 0));
+        QCOMPARE(p.db().prizes().value.size(), size_t(hand ? 0 : 1));
+        QVERIFY(p.dialogs.messages.empty());
     }
 
     void a_damaged_record_is_reported_and_the_program_goes_on()
