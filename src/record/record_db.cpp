@@ -1,4 +1,5 @@
 #include "record/record_db.h"
+#include "record/typed_input.h"
 
 #include <algorithm>
 #include <atomic>
