@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -86,12 +87,17 @@ const char* const kExplanation =
     "その補正はランダムの6個の数値の中だけで行います。\n"
     "抽選は無作為です。ここに示すのは過去の回での数値だけで、次の抽選が予想できることを示すものではありません。";
 
+// A count with thousands separators: 96,000.
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
 // The p-value of a ticket figure with the simulated runs behind it, as a tool tip.
 QString simulated_tip(const TierSummary& t, int simulations)
 {
     return QStringLiteral("模擬抽選%1回のうち観測以上: %2回 (p = (1 + %2) ÷ (%1 + 1))")
-        .arg(simulations)
-        .arg(t.simulated_at_least);
+        .arg(grouped(simulations), grouped(t.simulated_at_least));
 }
 
 QString decimal(double v, int digits)
@@ -556,9 +562,7 @@ void BacktestWindow::fill_summary()
 {
     const BacktestSummary& s = result_.summary;
     totals_->setText(QStringLiteral("検証した回: %1回   予想した組み合せ: %2通り   模擬抽選: 各回%3回")
-                         .arg(s.targets)
-                         .arg(s.tickets)
-                         .arg(s.simulations));
+                         .arg(grouped(s.targets), grouped(s.tickets), grouped(s.simulations)));
     tiers_->setRowCount(kTicketFigures - 1);
     for (int f = 1; f < kTicketFigures; ++f) {
         const TierSummary& t = s.tiers[size_t(f)];

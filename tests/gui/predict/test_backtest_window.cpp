@@ -147,8 +147,8 @@ void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
     QCOMPARE(tiers->item(0, 4)->text(), QStringLiteral("–"));
     QVERIFY(tiers->isColumnHidden(7)); // no random baseline asked for
     QCOMPARE(tiers->item(4, 5)->toolTip(),
-             QStringLiteral("模擬抽選4999回のうち観測以上: %1回 (p = (1 + %1) ÷ (4999 + 1))")
-                 .arg(s.tiers[5].simulated_at_least));
+             QStringLiteral("模擬抽選4,999回のうち観測以上: %1回 (p = (1 + %1) ÷ (4,999 + 1))")
+                 .arg(QLocale(QLocale::English).toString(s.tiers[5].simulated_at_least)));
     QCOMPARE(control<QLabel>(w, "lab_verdict")->text(), backtest_verdict(direct.summary.verdict));
     // The figures are explained, and nothing beyond them is claimed.
     const QString explanation = control<QLabel>(w, "lab_explanation")->text();
