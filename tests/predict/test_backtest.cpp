@@ -18,6 +18,7 @@
 using namespace nemu;
 
 Q_DECLARE_METATYPE(nemu::BacktestInputError)
+Q_DECLARE_METATYPE(nemu::Verdict)
 
 namespace {
 
@@ -474,6 +475,46 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(r.input.error), static_cast<int>(error));
         QVERIFY(r.targets.empty());
         QCOMPARE(calls, 0);
+    }
+
+    // The verdict says what was tested, and claims no more for a figure outside its band than its
+    // adjusted p-value allows.
+    void verdict_data()
+    {
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("text");
+        const QString tested =
+            QStringLiteral("21個の数値（当選した組み合せの数6個、当選数字が順位の上位に入った数15個）を、"
+                           "偶然より多いかどうかの片側検定で調べ、Holm法で補正しました。");
+        const QString none = QStringLiteral("補正後p値が0.05未満の数値はなく、偶然より多いとは言えません。");
+        QTest::newRow("nothing unusual") << Verdict{21, 6, 15, 0, 0, 0} << tested + none;
+        QTest::newRow("two unusual") << Verdict{21, 6, 15, 2, 0, 0}
+                                     << tested + QStringLiteral(
+                                                     "補正後p値が0.05未満の数値が2個あります。偶然だけではまれな多さ"
+                                                     "ですが、次の抽選が予想できることを示すものではありません。");
+        QTest::newRow("above its band, adjusted p over 0.05")
+            << Verdict{21, 6, 15, 0, 1, 0}
+            << tested + none +
+                   QStringLiteral(
+                       "±2標準偏差の範囲より上でも補正後p値が0.05以上の数値が1個あり、これだけの数値を調べれば"
+                       "偶然でも起こる程度です。");
+        QTest::newRow("below its band")
+            << Verdict{21, 6, 15, 0, 0, 3}
+            << tested + none +
+                   QStringLiteral(
+                       "±2標準偏差の範囲より下の数値が3個あります（偶然より少ないかどうかは調べていません）。");
+        QTest::newRow("random combinations: no rankings")
+            << Verdict{6, 6, 0, 0, 0, 0}
+            << QStringLiteral("6個の数値（当選した組み合せの数）を、偶然より多いかどうかの片側検定で調べ、Holm法で補正"
+                              "しました。") +
+                   none;
+    }
+
+    void verdict()
+    {
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, text);
+        QCOMPARE(backtest_verdict(verdict), text);
     }
 
     void per_target_table()

@@ -542,6 +542,9 @@ private Q_SLOTS:
         QCOMPARE(s.hits[5][2].p_adjusted, adjusted[11]);
         QCOMPARE(s.hits[1][0].p_adjusted, 1.0); // absent: not a figure
         QCOMPARE(s.verdict.unusual, 3); // six of six hits in both targets of analysis 3, for every k
+        QCOMPARE(s.verdict.ticket_figures, 6);
+        QCOMPARE(s.verdict.ranking_figures, 6);
+        QCOMPARE(s.verdict.below_band, 0);
         QVERIFY(!s.has_baseline);
 
         const std::array<int64_t, 3> sums{3, 5, 8};
