@@ -2,7 +2,8 @@
 # Sets up what is missing, builds Nemuralto, then starts it (run), runs every test (test) or makes
 # the Debian package (package).
 #   ./build.sh run      build and start the program
-#   ./build.sh test     build and run all tests, then again with address and undefined-behaviour sanitizers
+#   ./build.sh test     build and run all tests, a short run of each fuzz target (clang), then all tests again
+#                       with address and undefined-behaviour sanitizers
 #   ./build.sh package  build and make build/nemuralto_<version>_amd64.deb, then check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +15,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fo
           libbenchmark-dev ccache xvfb xauth xdotool qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
           libqt6sql6-sqlite dpkg-dev file)
 [ "$mode" = package ] && packages+=(lintian)
-[ "$mode" = test ] && packages+=(clang-format git)
+# clang and its libFuzzer runtime build the fuzz targets.
+[ "$mode" = test ] && packages+=(clang-format git clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -76,6 +78,26 @@ fi
 
 configure_and_build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)
+
+# The fuzz targets, built with clang into build-fuzz/: a short run of each (a few seconds). A target
+# that cannot be built is named and fails the tests, as a target that finds a fault does.
+if ! cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null; then
+  echo "The fuzz targets cannot be configured with clang++." >&2
+  exit 1
+fi
+fuzz_failed=()
+for source in fuzz/*_fuzz.cpp; do
+  target=$(basename "$source" _fuzz.cpp)
+  if ! cmake --build build-fuzz -j"$jobs" --target "nemu_fuzz_$target"; then
+    echo "The fuzz target $target cannot be built." >&2
+    fuzz_failed+=("$target")
+  fi
+done
+(cd build-fuzz && ctest -j"$jobs" --output-on-failure -L fuzz) || fuzz_failed+=(run)
+if ((${#fuzz_failed[@]})); then
+  echo "Fuzzing failed: ${fuzz_failed[*]}" >&2
+  exit 1
+fi
 # Debug: the engine's assertions are on as well.
 configure_and_build build-asan -DNEMU_SANITIZE=ON -DNEMU_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure -LE fuzz)

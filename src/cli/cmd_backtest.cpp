@@ -55,25 +55,33 @@ const char* const kDetails =
     "             tiers     per figure: tier (1..5, or \"3+\" for the 3rd tier or better), observed\n"
     "                       (combinations reaching it), probability (of one uniformly random ticket:\n"
     "                       1, 6, 216, 9990, 155400 out of C(43,6) = 6096454), expected (tickets x\n"
-    "                       probability), sd (its standard deviation by chance), ratio (observed /\n"
-    "                       expected; null when nothing is expected), p_value, p_adjusted;\n"
+    "                       probability), sd_total (the standard deviation of the total by chance,\n"
+    "                       exact), ratio (observed / expected; null when nothing is expected or\n"
+    "                       observed), simulated_at_least (simulated runs with a total at least the\n"
+    "                       observed one), p_value ((1 + simulated_at_least) / (simulations + 1)),\n"
+    "                       p_adjusted;\n"
     "             hits      per ranking, for k = 6, 10, 15: targets, total (hits summed), mean (total /\n"
     "                       targets), expected (6k/43: the mean when the six numbers are a random\n"
-    "                       draw), sd (the standard deviation of the mean by chance), p_value (P(S >=\n"
-    "                       total), S the sum of independent Hypergeometric(43, 6, k) hits, exact),\n"
-    "                       p_adjusted;\n"
-    "             verdict   one line in Japanese: whether any figure is unusual after the adjustment;\n"
+    "                       draw), sd_mean (the standard deviation of the mean by chance), ratio (mean /\n"
+    "                       expected; null when no hits), p_value (P(S >= total), S the sum of\n"
+    "                       independent Hypergeometric(43, 6, k) hits, exact), p_adjusted;\n"
+    "             verdict   in Japanese: what was tested (one-sided, more than chance; Holm-adjusted)\n"
+    "                       and whether any adjusted p-value is below 0.05;\n"
     "             baseline  with --baseline random: tiers and verdict of the random tickets, else null\n"
     "  Chance: each target draw is uniformly random (six main numbers, the bonus from the rest) and\n"
     "  independent of the combinations, which stay as they were made. The 120 combinations of a\n"
     "  target share numbers, so their tier counts are not binomial: p_value of a tier is a Monte\n"
     "  Carlo test, (1 + c) / (N + 1) for c of N simulated runs (one simulated draw per target, the\n"
-    "  real combinations) reaching at least the observed total; sd is from the same simulation.\n"
-    "  p_adjusted is Holm's adjustment over every tier and top-k figure of the summary (the\n"
-    "  baseline's tiers among themselves). Nothing is claimed beyond these figures.\n"
+    "  real combinations) reaching at least the observed total; sd_total is exact, from the numbers\n"
+    "  that each pair of a target's combinations shares. Every test is one-sided: it asks whether\n"
+    "  there are more prize combinations or hits than chance gives, never fewer. p_adjusted is\n"
+    "  Holm's adjustment over every tier and top-k figure of the summary (the baseline's tiers among\n"
+    "  themselves); with N below 20 times the number of figures (420 for 21) no tier figure can reach\n"
+    "  an adjusted 0.05, and a note on stderr says so. Nothing is claimed beyond these figures.\n"
     "\n"
     "--format csv prints the per-target table instead: first the summary as lines starting with\n"
-    "\"# \" (figure, observed, expected, sd, ratio, p_value, p_adjusted, and the verdict), then a header\n"
+    "\"# \" (figure, observed, expected, sd_total, ratio, p_value, p_adjusted, simulated_at_least, every\n"
+    "figure a total over the targets, and the verdict), then a header\n"
     "row and one row per target with draw, n1..n6, bonus, history, tickets, tier1..tier5 and\n"
     "<ranking>_top<k> for the rankings total, 2d, 2dw, cycle, branch and k 6, 10, 15 (empty for an\n"
     "analysis switched off), and random_tier1..5 with --baseline random; CR LF line ends.\n"
@@ -199,6 +207,11 @@ QJsonObject target_json(const BacktestTarget& t)
     return o;
 }
 
+QJsonValue optional_json(std::optional<double> v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
 QJsonArray tiers_json(const std::array<TierSummary, 7>& figures)
 {
     QJsonArray tiers;
@@ -209,8 +222,9 @@ QJsonArray tiers_json(const std::array<TierSummary, 7>& figures)
             {QStringLiteral("observed"), static_cast<qint64>(t.observed)},
             {QStringLiteral("probability"), t.probability},
             {QStringLiteral("expected"), t.expected},
-            {QStringLiteral("sd"), t.sd},
-            {QStringLiteral("ratio"), t.expected > 0 ? QJsonValue(t.ratio) : QJsonValue()},
+            {QStringLiteral("sd_total"), t.sd_total},
+            {QStringLiteral("ratio"), optional_json(t.ratio)},
+            {QStringLiteral("simulated_at_least"), static_cast<qint64>(t.simulated_at_least)},
             {QStringLiteral("p_value"), t.p_value},
             {QStringLiteral("p_adjusted"), t.p_adjusted},
         });
@@ -230,7 +244,8 @@ QJsonObject summary_json(const BacktestSummary& s)
                 {QStringLiteral("total"), static_cast<qint64>(h.total_hits)},
                 {QStringLiteral("mean"), h.mean},
                 {QStringLiteral("expected"), h.expected_mean},
-                {QStringLiteral("sd"), h.sd_mean},
+                {QStringLiteral("sd_mean"), h.sd_mean},
+                {QStringLiteral("ratio"), optional_json(h.ratio)},
                 {QStringLiteral("p_value"), h.p_value},
                 {QStringLiteral("p_adjusted"), h.p_adjusted},
             });
@@ -385,6 +400,21 @@ std::optional<ExitStatus> read_draws(const CommandLine& cl, const Options& o, st
     return std::nullopt;
 }
 
+// With too few simulated draws no ticket figure can reach an adjusted p-value below 0.05.
+void warn_of_few_simulations(const BacktestSummary& s)
+{
+    const int needed = simulations_for_unusual(s.verdict.figures);
+    if (s.simulations >= needed)
+        return;
+    print_error(QStringLiteral("注意: 模擬抽選が各回%1回では当選した組み合せの数のp値は1/%2以上で、"
+                               "%3個の数値でHolm法の補正をすると0.05未満になりません"
+                               "（--simulations %4以上で届きます）。")
+                    .arg(s.simulations)
+                    .arg(s.simulations + 1)
+                    .arg(s.verdict.figures)
+                    .arg(needed));
+}
+
 QByteArray encode_json(const BacktestRequest& request, std::span<const RealDraw> draws, const BacktestResult& result)
 {
     QJsonArray targets;
@@ -433,6 +463,7 @@ ExitStatus run_backtest(const QStringList& args)
     BacktestControl control;
     control.jobs = choices.jobs;
     const BacktestResult result = run_backtest(draws, request, control);
+    warn_of_few_simulations(result.summary);
     const QByteArray out = choices.format == QLatin1String("csv") ? encode_backtest_csv(result.targets, result.summary)
                                                                   : encode_json(request, draws, result);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);

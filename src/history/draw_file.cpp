@@ -133,6 +133,9 @@ QByteArray encode_draw_file(const DrawHistory& h)
 
 bool save_draw_file(const DrawHistory& h, const QString& path)
 {
+    // Noted while it lasts: a writer killed inside commit() leaves the new file under its
+    // temporary name, which the next writer removes (file_guard.h).
+    const DataFileWriteNote note(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

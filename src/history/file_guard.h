@@ -8,6 +8,12 @@
 //
 // A writer that read the file long before it writes (a window) also checks, with the lock held,
 // that the file is still the one it read: its bytes, told by their size and a hash.
+//
+// A writer killed while QSaveFile replaces the file can leave the new file under its temporary
+// name beside it ("loto6.dat." and six letters). So a write is noted in "loto6.dat.write" while it
+// lasts, with the names of that form that were there before it; the next writer, once it holds
+// the lock, removes the names of that form that the interrupted write left (made while it lasted),
+// and nothing else.
 
 #include <chrono>
 
@@ -53,18 +59,44 @@ public:
     // Takes the lock, waiting up to `wait` while another writer holds it. kBusy: another writer
     // still holds it. kFailed: the lock file cannot be made because the folder cannot be
     // written; the writer goes on without the lock, and its write fails as it always did.
+    // Once locked, the temporary files of an interrupted write are removed
+    // (remove_interrupted_write).
     Result acquire(std::chrono::milliseconds wait = kDataLockWait);
     void release();
     bool held() const { return lock_.isLocked(); }
     QString lock_path() const { return path_; }
 
 private:
+    QString data_path_;
     QString path_;
     QLockFile lock_;
 };
 
 // The path of the lock file of the data file at `data_path`.
 QString data_lock_path(const QString& data_path);
+
+// The note of a write of the data file at `data_path`, held while it lasts (save_draw_file): made
+// with the names of the form of QSaveFile's temporary files that are there before, removed when
+// the write has ended, whatever its outcome.
+class DataFileWriteNote {
+public:
+    explicit DataFileWriteNote(const QString& data_path);
+    ~DataFileWriteNote();
+    DataFileWriteNote(const DataFileWriteNote&) = delete;
+    DataFileWriteNote& operator=(const DataFileWriteNote&) = delete;
+
+private:
+    QString path_;
+};
+
+// The path of the note of a write of the data file at `data_path`.
+QString data_write_note_path(const QString& data_path);
+
+// With the lock held: when a write's note is left (its writer ended before it), the files beside
+// the data file named as QSaveFile names its temporary files for it, that the note does not list
+// and that were made while the write lasted, are removed, then the note. Returns how many files
+// were removed.
+int remove_interrupted_write(const QString& data_path);
 
 namespace message {
 // Another writer kept the data file locked for longer than a writer waits.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -181,11 +182,13 @@ BacktestTarget run_target_on(Worker& w, std::span<const RealDraw> draws, int tar
     BacktestTarget slot = run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings);
     // The target's draws under chance, shared by the prediction's and the random tickets.
     const uint64_t seed = target_seed(target);
-    slot.score.variance = w.simulation.add_target(slot.score.combos.masks, seed);
+    w.simulation.add_target(slot.score.combos.masks, seed);
+    slot.score.variance = figure_variance(slot.score.combos.masks);
     if (w.baseline) {
         const std::vector<uint64_t> random = random_tickets(kCombosPerTarget, baseline_seed(target));
         slot.score.baseline = score_tickets(random, DrawOutcome{slot.main, slot.bonus});
-        slot.score.baseline_variance = w.baseline->add_target(random, seed);
+        w.baseline->add_target(random, seed);
+        slot.score.baseline_variance = figure_variance(random);
     }
     return slot;
 }
@@ -275,13 +278,28 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
 
 QString backtest_verdict(const Verdict& v)
 {
+    // What was tested: which figures, in which direction, adjusted how.
+    QString text = v.ranking_figures > 0
+                       ? QStringLiteral("%1個の数値（当選した組み合せの数%2個、当選数字が順位の上位に入った数%3個）")
+                             .arg(v.figures)
+                             .arg(v.ticket_figures)
+                             .arg(v.ranking_figures)
+                       : QStringLiteral("%1個の数値（当選した組み合せの数）").arg(v.figures);
+    text += QStringLiteral("を、偶然より多いかどうかの片側検定で調べ、Holm法で補正しました。");
     if (v.unusual == 0)
-        return QStringLiteral("どの数値も、抽選と無関係な組み合せで普通に起こる範囲です（%1個の数値を調べました）。")
-            .arg(v.figures);
-    return QStringLiteral("%1個の数値を調べ、補正後p値が0.05未満の数値が%2個あります。抽選と無関係な組み合せでは"
-                          "まれな結果ですが、次の抽選が予想できることを示すものではありません。")
-        .arg(v.figures)
-        .arg(v.unusual);
+        text += QStringLiteral("補正後p値が0.05未満の数値はなく、偶然より多いとは言えません。");
+    else
+        text += QStringLiteral("補正後p値が0.05未満の数値が%1個あります。偶然だけではまれな多さですが、"
+                               "次の抽選が予想できることを示すものではありません。")
+                    .arg(v.unusual);
+    if (v.above_band > 0)
+        text += QStringLiteral("±2標準偏差の範囲より上でも補正後p値が0.05以上の数値が%1個あり、"
+                               "これだけの数値を調べれば偶然でも起こる程度です。")
+                    .arg(v.above_band);
+    if (v.below_band > 0)
+        text += QStringLiteral("±2標準偏差の範囲より下の数値が%1個あります（偶然より少ないかどうかは調べていません）。")
+                    .arg(v.below_band);
+    return text;
 }
 
 QByteArray ticket_figure_name(int figure)
@@ -298,14 +316,25 @@ QByteArray csv_number(double v)
     return QByteArray::number(v, 'g', 10);
 }
 
-QByteArray summary_line(const QByteArray& name, int64_t observed, double expected, double sd, double p_value,
-                        double p_adjusted)
+// One line of the summary: the name, the total observed, its expectation and standard deviation
+// by chance, the ratio, the p-values and, for a ticket figure, the simulated runs behind p_value.
+QByteArray summary_line(const QByteArray& name, int64_t observed, double expected, double sd_total,
+                        std::optional<double> ratio, double p_value, double p_adjusted, std::optional<int64_t> at_least)
 {
     QByteArray line = "# " + name + ',' + QByteArray::number(static_cast<qint64>(observed)) + ',' +
-                      csv_number(expected) + ',' + csv_number(sd) + ',';
-    if (expected > 0 && observed > 0)
-        line += csv_number(static_cast<double>(observed) / expected);
-    return line + ',' + csv_number(p_value) + ',' + csv_number(p_adjusted) + "\r\n";
+                      csv_number(expected) + ',' + csv_number(sd_total) + ',';
+    if (ratio)
+        line += csv_number(*ratio);
+    line += ',' + csv_number(p_value) + ',' + csv_number(p_adjusted) + ',';
+    if (at_least)
+        line += QByteArray::number(static_cast<qint64>(*at_least));
+    return line + "\r\n";
+}
+
+QByteArray tier_line(const QByteArray& name, const TierSummary& t)
+{
+    return summary_line(name, t.observed, t.expected, t.sd_total, t.ratio, t.p_value, t.p_adjusted,
+                        t.simulated_at_least);
 }
 
 } // namespace
@@ -316,22 +345,18 @@ QByteArray encode_backtest_csv(std::span<const BacktestTarget> targets, const Ba
     QByteArray out = "# summary: targets " + QByteArray::number(s.targets) + ", tickets " +
                      QByteArray::number(static_cast<qint64>(s.tickets)) + ", simulated draws per target " +
                      QByteArray::number(s.simulations) + "\r\n";
-    out += "# figure,observed,expected,sd,ratio,p_value,p_adjusted\r\n";
-    for (int f = 1; f < kTicketFigures; ++f) {
-        const TierSummary& t = s.tiers[static_cast<size_t>(f)];
-        out += summary_line(ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value, t.p_adjusted);
-    }
+    out += "# figure,observed,expected,sd_total,ratio,p_value,p_adjusted,simulated_at_least\r\n";
+    for (int f = 1; f < kTicketFigures; ++f)
+        out += tier_line(ticket_figure_name(f), s.tiers[static_cast<size_t>(f)]);
     for (int row : rows)
         for (const HitSummary& h : s.hits[static_cast<size_t>(row)])
             if (h.targets > 0)
                 out += summary_line(QByteArray(kRankingNames[row]) + "_top" + QByteArray::number(h.k), h.total_hits,
-                                    h.expected_mean * h.targets, h.sd_mean * h.targets, h.p_value, h.p_adjusted);
+                                    h.expected_mean * h.targets, h.sd_mean * h.targets, h.ratio, h.p_value,
+                                    h.p_adjusted, std::nullopt);
     if (s.has_baseline)
-        for (int f = 1; f < kTicketFigures; ++f) {
-            const TierSummary& t = s.baseline[static_cast<size_t>(f)];
-            out +=
-                summary_line("random_" + ticket_figure_name(f), t.observed, t.expected, t.sd, t.p_value, t.p_adjusted);
-        }
+        for (int f = 1; f < kTicketFigures; ++f)
+            out += tier_line("random_" + ticket_figure_name(f), s.baseline[static_cast<size_t>(f)]);
     out += "# verdict," + backtest_verdict(s.verdict).toUtf8() + "\r\n";
     if (s.has_baseline)
         out += "# random_verdict," + backtest_verdict(s.baseline_verdict).toUtf8() + "\r\n";

@@ -127,8 +127,9 @@ struct BacktestResult {
 BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestRequest& request,
                             const BacktestControl& control = {});
 
-// One line in plain Japanese on the summary's verdict: whether any figure is unusual for tickets
-// and rankings that know nothing about the draw, after Holm's adjustment, and how many were tested.
+// The summary's verdict in plain Japanese: what was tested (how many figures of each kind, each
+// one-sided for more than chance, Holm-adjusted), whether any adjusted p-value is below 0.05, and
+// for figures outside their band of +-2 SD that are not, no more than that.
 QString backtest_verdict(const Verdict& verdict);
 
 // The rankings of rank_table rows 1..5 as the outputs name them.
@@ -139,9 +140,12 @@ QByteArray ticket_figure_name(int figure);
 
 // The summary and the per-target table as CSV (UTF-8, CR LF line ends). First the summary as
 // lines that start with "# ": the run (targets, tickets, simulated draws per target), a header
-// "# figure,observed,expected,sd,ratio,p_value,p_adjusted" and one line per figure (tier1..tier5,
-// tier3_or_better, <ranking>_top<k> of the rankings present, then random_<tier figure> for the
-// baseline), and "# verdict," with backtest_verdict (and "# random_verdict," for the baseline).
+// "# figure,observed,expected,sd_total,ratio,p_value,p_adjusted,simulated_at_least" and one line
+// per figure (tier1..tier5, tier3_or_better, <ranking>_top<k> of the rankings present, then
+// random_<tier figure> for the baseline), every figure a total over the targets (sd_total its
+// standard deviation; ratio empty when nothing is expected or observed; simulated_at_least the
+// simulated runs behind a ticket figure's p_value, empty for the rankings' exact ones), and
+// "# verdict," with backtest_verdict (and "# random_verdict," for the baseline).
 // Then the per-target table, header first:
 //   draw,n1..n6,bonus      the target draw
 //   history                the draws its prediction saw (the ones just before it)

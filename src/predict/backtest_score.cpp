@@ -378,6 +378,108 @@ double hit_sum_upper_tail(int targets, int k, int64_t total)
     return result;
 }
 
+// ---- The exact variance of a target's figures ----
+
+namespace {
+
+PrizeTier tier_of(int main_hits, bool bonus_hit)
+{
+    switch (main_hits) {
+    case 6:
+        return PrizeTier::First;
+    case 5:
+        return bonus_hit ? PrizeTier::Second : PrizeTier::Third;
+    case 4:
+        return PrizeTier::Fourth;
+    case 3:
+        return PrizeTier::Fifth;
+    default:
+        return PrizeTier::None;
+    }
+}
+
+bool counts_towards(int figure, PrizeTier tier)
+{
+    const int t = static_cast<int>(tier);
+    if (figure == kAnyPrize)
+        return t >= 1;
+    if (figure == kThirdOrBetter)
+        return t >= 1 && t <= 3;
+    return t == figure;
+}
+
+constexpr int kMaxSet = 6; // numbers in a ticket
+constexpr int64_t kAllDraws = kAllTickets * (kNumbers - kDrawnMain); // with the bonus: 37 each
+
+// [figure][shared][only_a][only_b]: the covariance of the counts of two tickets of that shape.
+using CovarianceTable =
+    std::array<std::array<std::array<std::array<double, kMaxSet + 1>, kMaxSet + 1>, kMaxSet + 1>, kTicketFigures>;
+
+CovarianceTable make_covariance_table()
+{
+    CovarianceTable table{};
+    const auto share = [](int64_t draws) { return static_cast<double>(draws) / static_cast<double>(kAllDraws); };
+    for (int f = 0; f < kTicketFigures; ++f)
+        for (int s = 0; s <= kMaxSet; ++s)
+            for (int a = 0; s + a <= kMaxSet; ++a)
+                for (int b = 0; s + b <= kMaxSet; ++b)
+                    table[f][s][a][b] =
+                        share(both_counting_draws(f, s, a, b)) -
+                        share(both_counting_draws(f, s + a, 0, 0)) * share(both_counting_draws(f, s + b, 0, 0));
+    return table;
+}
+
+} // namespace
+
+int64_t both_counting_draws(int figure, int shared, int only_a, int only_b)
+{
+    const int rest = kNumbers - shared - only_a - only_b;
+    int64_t draws = 0;
+    // i of the shared numbers drawn, j of A's own, k of B's own, the rest from neither.
+    for (int i = 0; i <= shared; ++i)
+        for (int j = 0; j <= only_a; ++j)
+            for (int k = 0; k <= only_b; ++k) {
+                const int r = kDrawnMain - i - j - k;
+                if (r < 0 || r > rest)
+                    continue;
+                const int64_t mains = binomial_coefficient(shared, i) * binomial_coefficient(only_a, j) *
+                                      binomial_coefficient(only_b, k) * binomial_coefficient(rest, r);
+                // The bonus is one of the 37 numbers left: shared, A's own, B's own or neither's.
+                const std::array<int, 4> left{shared - i, only_a - j, only_b - k, rest - r};
+                for (int c = 0; c < 4; ++c) {
+                    const bool in_a = c == 0 || c == 1;
+                    const bool in_b = c == 0 || c == 2;
+                    if (left[c] > 0 && counts_towards(figure, tier_of(i + j, in_a)) &&
+                        counts_towards(figure, tier_of(i + k, in_b)))
+                        draws += mains * left[c];
+                }
+            }
+    return draws;
+}
+
+TicketFigures figure_variance(std::span<const uint64_t> tickets)
+{
+    static const CovarianceTable table = make_covariance_table();
+    TicketFigures variance{};
+    for (size_t i = 0; i < tickets.size(); ++i) {
+        const int size_i = std::popcount(tickets[i]);
+        if (size_i > kMaxSet)
+            continue;
+        for (size_t j = i; j < tickets.size(); ++j) {
+            const int size_j = std::popcount(tickets[j]);
+            if (size_j > kMaxSet)
+                continue;
+            const int s = std::popcount(tickets[i] & tickets[j]);
+            const double pairs = i == j ? 1 : 2; // (i, j) and (j, i)
+            for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f)
+                variance[f] += pairs * table[f][s][size_i - s][size_j - s];
+        }
+    }
+    for (double& v : variance)
+        v = std::max(v, 0.0);
+    return variance;
+}
+
 // ---- The null of the tickets, simulated ----
 
 int64_t ticket_figure(const std::array<int, 6>& tier_counts, int figure)
@@ -643,12 +745,17 @@ void NullSimulation::merge(const NullSimulation& other)
         totals_[i] += other.totals_[i];
 }
 
+int64_t NullSimulation::at_least(int figure, int64_t observed) const
+{
+    int64_t count = 0;
+    for (size_t i = static_cast<size_t>(figure); i < totals_.size(); i += kTicketFigures)
+        count += totals_[i] >= observed;
+    return count;
+}
+
 double NullSimulation::p_value(int figure, int64_t observed) const
 {
-    int64_t at_least = 0;
-    for (size_t i = static_cast<size_t>(figure); i < totals_.size(); i += kTicketFigures)
-        at_least += totals_[i] >= observed;
-    return static_cast<double>(1 + at_least) / static_cast<double>(draws_ + 1);
+    return static_cast<double>(1 + at_least(figure, observed)) / static_cast<double>(draws_ + 1);
 }
 
 std::vector<double> holm_adjust(std::span<const double> p_values)
@@ -669,6 +776,19 @@ std::vector<double> holm_adjust(std::span<const double> p_values)
 
 // ---- Summary ----
 
+std::optional<double> figure_ratio(double observed, double expected)
+{
+    if (expected <= 0 || observed <= 0)
+        return std::nullopt;
+    return observed / expected;
+}
+
+int simulations_for_unusual(int figures)
+{
+    // figures / (draws + 1) < level: draws + 1 > figures / level.
+    return static_cast<int>(std::floor(figures / kUnusualLevel + 1e-9));
+}
+
 TierSummary summarize_tier(int figure, int64_t observed, int64_t tickets, double variance,
                            const NullSimulation& simulation)
 {
@@ -676,8 +796,9 @@ TierSummary summarize_tier(int figure, int64_t observed, int64_t tickets, double
     s.observed = observed;
     s.probability = figure_probability(figure);
     s.expected = static_cast<double>(tickets) * s.probability;
-    s.sd = std::sqrt(std::max(variance, 0.0));
-    s.ratio = s.expected > 0 ? static_cast<double>(observed) / s.expected : 0;
+    s.sd_total = std::sqrt(std::max(variance, 0.0));
+    s.ratio = figure_ratio(static_cast<double>(observed), s.expected);
+    s.simulated_at_least = observed <= 0 ? simulation.draws() : simulation.at_least(figure, observed);
     s.p_value = observed <= 0 ? 1 : simulation.p_value(figure, observed);
     return s;
 }
@@ -709,29 +830,54 @@ std::array<TierSummary, 7> summarize_tiers(std::span<const TargetScore> targets,
     return tiers;
 }
 
+// Where a figure lies against its band of expected +- 2 SD.
+enum class Band { Below, Inside, Above };
+Band band_of(double observed, double expected, double sd)
+{
+    if (observed > expected + 2 * sd)
+        return Band::Above;
+    return observed < expected - 2 * sd ? Band::Below : Band::Inside;
+}
+
 // The p-values of a family of figures, adjusted together and written back beside each one.
 class Family {
 public:
-    void add(const double& p_value, double& p_adjusted)
+    void add_tickets(TierSummary& t)
     {
-        p_.push_back(p_value);
-        out_.push_back(&p_adjusted);
+        add(t.p_value, t.p_adjusted, band_of(static_cast<double>(t.observed), t.expected, t.sd_total));
+        ++tickets_;
     }
+    void add_ranking(HitSummary& h) { add(h.p_value, h.p_adjusted, band_of(h.mean, h.expected_mean, h.sd_mean)); }
     Verdict adjust()
     {
         const std::vector<double> adjusted = holm_adjust(p_);
         Verdict v;
         v.figures = static_cast<int>(p_.size());
+        v.ticket_figures = tickets_;
+        v.ranking_figures = v.figures - tickets_;
         for (size_t i = 0; i < p_.size(); ++i) {
             *out_[i] = adjusted[i];
-            v.unusual += adjusted[i] < kUnusualLevel;
+            if (adjusted[i] < kUnusualLevel)
+                ++v.unusual;
+            else if (band_[i] == Band::Above)
+                ++v.above_band;
+            else if (band_[i] == Band::Below)
+                ++v.below_band;
         }
         return v;
     }
 
 private:
+    void add(double p_value, double& p_adjusted, Band band)
+    {
+        p_.push_back(p_value);
+        out_.push_back(&p_adjusted);
+        band_.push_back(band);
+    }
     std::vector<double> p_;
     std::vector<double*> out_;
+    std::vector<Band> band_;
+    int tickets_ = 0;
 };
 
 } // namespace
@@ -762,6 +908,7 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const N
             if (h.targets > 0) {
                 h.mean = static_cast<double>(h.total_hits) / h.targets;
                 h.sd_mean = std::sqrt(top_k_hits_variance(k) / h.targets);
+                h.ratio = figure_ratio(h.mean, h.expected_mean);
             }
             queries.push_back({h.targets, h.total_hits, &h.p_value});
         }
@@ -771,11 +918,11 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const N
     // The family: every figure the summary shows, the tiers and the top-k hits together.
     Family family;
     for (int f = 1; f < kTicketFigures; ++f)
-        family.add(summary.tiers[static_cast<size_t>(f)].p_value, summary.tiers[static_cast<size_t>(f)].p_adjusted);
+        family.add_tickets(summary.tiers[static_cast<size_t>(f)]);
     for (int row = 1; row <= kRankRows; ++row)
         for (HitSummary& h : summary.hits[static_cast<size_t>(row)])
             if (h.targets > 0)
-                family.add(h.p_value, h.p_adjusted);
+                family.add_ranking(h);
     summary.verdict = family.adjust();
 
     if (baseline) {
@@ -783,8 +930,7 @@ BacktestSummary summarize_backtest(std::span<const TargetScore> targets, const N
         summary.baseline = summarize_tiers(targets, *baseline, true);
         Family own;
         for (int f = 1; f < kTicketFigures; ++f)
-            own.add(summary.baseline[static_cast<size_t>(f)].p_value,
-                    summary.baseline[static_cast<size_t>(f)].p_adjusted);
+            own.add_tickets(summary.baseline[static_cast<size_t>(f)]);
         summary.baseline_verdict = own.adjust();
     }
     return summary;
@@ -800,9 +946,12 @@ BacktestSummary summarize_backtest(std::span<TargetScore> targets, int first_dra
         baseline.emplace(draws);
     for (size_t i = 0; i < targets.size(); ++i) {
         const uint64_t seed = target_seed(first_draw + static_cast<int>(i));
-        targets[i].variance = simulation.add_target(targets[i].combos.masks, seed);
-        if (baseline)
-            targets[i].baseline_variance = baseline->add_target(targets[i].baseline.masks, seed);
+        simulation.add_target(targets[i].combos.masks, seed);
+        targets[i].variance = figure_variance(targets[i].combos.masks);
+        if (baseline) {
+            baseline->add_target(targets[i].baseline.masks, seed);
+            targets[i].baseline_variance = figure_variance(targets[i].baseline.masks);
+        }
     }
     return summarize_backtest(targets, simulation, baseline ? &*baseline : nullptr);
 }

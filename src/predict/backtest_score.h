@@ -93,7 +93,7 @@ struct TargetScore {
     ComboScore combos;
     RankingHits rankings;
     // The variance of each ticket figure of this target under chance (the draw uniformly random,
-    // the tickets fixed), as NullSimulation::add_target estimates it.
+    // the tickets fixed), exactly (figure_variance).
     TicketFigures variance{};
     // 120 uniformly random tickets scored against the same draw, with their variances; empty
     // (no tickets) unless the run asked for the random baseline.
@@ -149,6 +149,20 @@ double top_k_hits_variance(int k);
 // fast and changes a tail by less than 1e-290. 1 for total <= 0; 0 for a total above 6 per target.
 double hit_sum_upper_tail(int targets, int k, int64_t total);
 
+// The exact variance of each ticket figure of these tickets (number sets of at most six numbers,
+// bit n for number n) against one uniformly random draw: the sum over every ordered pair of
+// tickets (each with itself included) of the covariance of their two counts, which depends only
+// on how many numbers the two share and hold alone. It is worked out once from hypergeometric
+// counts of the draws in which both reach a figure. 120 tickets take 7,260 pairs: cheap, and
+// exact however rare the figure, where a simulation of a few hundred draws often sees none.
+TicketFigures figure_variance(std::span<const uint64_t> tickets);
+
+// Of the C(43,6) x 37 draws with their bonus, how many make two tickets both count towards figure
+// `figure` (0..6): the tickets share `shared` numbers and hold `only_a` and `only_b` numbers
+// alone (shared + only_a and shared + only_b at most 6). With only_a = only_b = 0 it is the draws
+// in which one ticket of `shared` numbers counts.
+int64_t both_counting_draws(int figure, int shared, int only_a, int only_b);
+
 // ---- The null of the tickets, simulated ----
 
 // Why a simulation: the exact mean and variance of a target's tier counts follow from the overlaps
@@ -191,13 +205,16 @@ public:
 
     // Simulates the draws of one target against its tickets (at most 128 number sets, bit n for
     // number n) and adds the target's counts to every replicate's totals. Returns the variance of
-    // each ticket figure of this target, about its exact mean (tickets x figure_probability).
+    // each ticket figure of this target about its exact mean (tickets x figure_probability), as
+    // the simulated draws estimate it (the summary takes the exact one, figure_variance).
     TicketFigures add_target(std::span<const uint64_t> tickets, uint64_t seed);
 
     // Adds the totals of another simulation with the same number of draws (another worker's targets).
     void merge(const NullSimulation& other);
 
-    // The p-value of an observed total of ticket figure 1..6.
+    // How many replicates have a total of ticket figure 1..6 at least `observed` (all of them for
+    // 0), and the p-value (1 + that count) / (draws() + 1).
+    int64_t at_least(int figure, int64_t observed) const;
     double p_value(int figure, int64_t observed) const;
 
 private:
@@ -223,13 +240,18 @@ std::vector<double> holm_adjust(std::span<const double> p_values);
 
 // ---- Summary ----
 
+// Observed / expected, the 比 of every output; nothing when nothing is expected or nothing was
+// observed (a dash in the window, empty in CSV, null in JSON).
+std::optional<double> figure_ratio(double observed, double expected);
+
 struct TierSummary {
     int64_t observed = 0;
     double probability = 0; // per ticket, by chance
     double expected = 0; // tickets x probability
-    double sd = 0; // by chance: the square root of the targets' summed variances
-    double ratio = 0; // observed / expected; 0 when nothing is expected (no tickets)
-    double p_value = 1; // NullSimulation::p_value; 1 when observed is 0
+    double sd_total = 0; // of the total by chance: the square root of the targets' exact variances
+    std::optional<double> ratio; // figure_ratio(observed, expected)
+    int64_t simulated_at_least = 0; // simulated runs with a total at least the observed one
+    double p_value = 1; // (1 + simulated_at_least) / (simulations + 1); 1 when observed is 0
     double p_adjusted = 1; // p_value after Holm's adjustment over every figure of the summary
 };
 
@@ -239,18 +261,30 @@ struct HitSummary {
     int64_t total_hits = 0;
     double mean = 0; // total_hits / targets; 0 without targets
     double expected_mean = 0; // 6k/43
-    double sd_mean = 0; // standard deviation of the mean by chance
+    double sd_mean = 0; // standard deviation of the mean by chance (of the total: sd_mean x targets)
+    std::optional<double> ratio; // figure_ratio(mean, expected_mean)
     double p_value = 1; // hit_sum_upper_tail(targets, k, total_hits)
     double p_adjusted = 1; // after Holm's adjustment (see TierSummary)
 };
 
-// The figures tested and the verdict on them: how many figures, and how many of them are below
-// kUnusualLevel after Holm's adjustment.
+// The figures tested and the verdict on them. Each test is one-sided: more prize tickets or more
+// hits than chance gives. `unusual` figures have an adjusted p-value below kUnusualLevel; of the
+// others, `above_band` lie above expected + 2 SD all the same, and `below_band` below
+// expected - 2 SD, which no test here asks about.
 constexpr double kUnusualLevel = 0.05;
 struct Verdict {
     int figures = 0;
+    int ticket_figures = 0; // counts of prize tickets (combinations)
+    int ranking_figures = 0; // top-k hits of the rankings
     int unusual = 0;
+    int above_band = 0;
+    int below_band = 0;
 };
+
+// The fewest simulated draws per target with which the smallest p-value a ticket figure can have,
+// 1 / (draws + 1), still falls below kUnusualLevel once Holm's adjustment multiplies it by the
+// number of figures (420 for 21 figures).
+int simulations_for_unusual(int figures);
 
 struct BacktestSummary {
     int targets = 0;

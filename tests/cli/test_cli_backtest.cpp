@@ -97,8 +97,13 @@ private Q_SLOTS:
         QCOMPARE(tiers.size(), 6);
         QCOMPARE(tiers[5][QStringLiteral("tier")].toString(), QStringLiteral("3+"));
         const QJsonObject fifth = tiers[4].toObject();
-        QCOMPARE(fifth.keys(),
-                 (QStringList{"expected", "observed", "p_adjusted", "p_value", "probability", "ratio", "sd", "tier"}));
+        QCOMPARE(fifth.keys(), (QStringList{"expected", "observed", "p_adjusted", "p_value", "probability", "ratio",
+                                            "sd_total", "simulated_at_least", "tier"}));
+        // The simulated runs behind the p-value, and no ratio where nothing was observed.
+        QCOMPARE(fifth[QStringLiteral("p_value")].toDouble(),
+                 (1 + fifth[QStringLiteral("simulated_at_least")].toDouble()) / 5000);
+        for (const QJsonValue t : tiers)
+            QCOMPARE(t[QStringLiteral("ratio")].isNull(), t[QStringLiteral("observed")].toInt() == 0);
         QVERIFY(fifth[QStringLiteral("p_adjusted")].toDouble() >= fifth[QStringLiteral("p_value")].toDouble());
         QCOMPARE(fifth[QStringLiteral("tier")].toInt(), 5);
         QCOMPARE(fifth[QStringLiteral("expected")].toDouble(), 3600 * 155400.0 / 6096454.0);
@@ -108,9 +113,14 @@ private Q_SLOTS:
         QCOMPARE(fifth[QStringLiteral("observed")].toInt(), fifth_observed);
         const QJsonArray total_hits = summary[QStringLiteral("hits")][QStringLiteral("total")].toArray();
         QCOMPARE(total_hits.size(), 3);
-        QCOMPARE(keys(total_hits[2]),
-                 (QStringList{"expected", "k", "mean", "p_adjusted", "p_value", "sd", "targets", "total"}));
-        QVERIFY(summary[QStringLiteral("verdict")].toString().contains(QStringLiteral("（21個の数値を調べました）")));
+        QCOMPARE(keys(total_hits[2]), (QStringList{"expected", "k", "mean", "p_adjusted", "p_value", "ratio", "sd_mean",
+                                                   "targets", "total"}));
+        const QString verdict = summary[QStringLiteral("verdict")].toString();
+        QVERIFY2(
+            verdict.startsWith(QStringLiteral(
+                "21個の数値（当選した組み合せの数6個、当選数字が順位の上位に入った数15個）を、偶然より多いかどうかの片側"
+                "検定で調べ、Holm法で補正しました。")),
+            qPrintable(verdict));
         QCOMPARE(total_hits[2][QStringLiteral("k")].toInt(), 15);
         QCOMPARE(total_hits[2][QStringLiteral("expected")].toDouble(), 6 * 15 / 43.0);
 
@@ -147,8 +157,47 @@ private Q_SLOTS:
         const QJsonArray random = summary[QStringLiteral("baseline")][QStringLiteral("tiers")].toArray();
         QCOMPARE(random.size(), 6);
         QVERIFY(random[4][QStringLiteral("p_adjusted")].isDouble());
-        QVERIFY(summary[QStringLiteral("baseline")][QStringLiteral("verdict")].toString().contains(
-            QStringLiteral("（6個の数値を調べました）")));
+        QVERIFY(summary[QStringLiteral("baseline")][QStringLiteral("verdict")].toString().startsWith(
+            QStringLiteral("6個の数値（当選した組み合せの数）を")));
+    }
+
+    // Too few simulated draws for any ticket figure to reach an adjusted 0.05 (20 times the figures
+    // tested: 21 with every analysis, 15 with two of them) are noted on stderr; the output stays.
+    void too_few_simulations_are_noted_data()
+    {
+        QTest::addColumn<bool>("two_analyses");
+        QTest::addColumn<QString>("simulations");
+        QTest::addColumn<QString>("note");
+        const QString note21 =
+            QStringLiteral("nemuralto-cli backtest: 注意: 模擬抽選が各回419回では当選した組み合せの数"
+                           "のp値は1/420以上で、21個の数値でHolm法の補正をすると0.05未満になりません"
+                           "（--simulations 420以上で届きます）。\n");
+        QTest::newRow("99 of 21 figures") << false << QStringLiteral("99") << QStringLiteral("--simulations 420以上");
+        QTest::newRow("419 of 21 figures") << false << QStringLiteral("419") << note21;
+        QTest::newRow("420 of 21 figures") << false << QStringLiteral("420") << QString();
+        QTest::newRow("299 of 15 figures") << true << QStringLiteral("299") << QStringLiteral("--simulations 300以上");
+        QTest::newRow("300 of 15 figures") << true << QStringLiteral("300") << QString();
+    }
+
+    void too_few_simulations_are_noted()
+    {
+        QFETCH(bool, two_analyses);
+        QFETCH(QString, simulations);
+        QFETCH(QString, note);
+        QStringList args{QStringLiteral("--csv"),         csv_130_,
+                         QStringLiteral("--from"),        QStringLiteral("128"),
+                         QStringLiteral("--window"),      QStringLiteral("50"),
+                         QStringLiteral("--simulations"), simulations};
+        if (two_analyses)
+            args << QStringLiteral("--settings")
+                 << write(QStringLiteral("two.json"), R"({"chk_sw": [true, false, true, false]})");
+        const CliRun r = run_cli(args);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json()[QStringLiteral("summary")][QStringLiteral("simulations")].toInt(), simulations.toInt());
+        if (note.isEmpty() || note.endsWith(QLatin1Char('\n')))
+            QCOMPARE(r.err, note);
+        else
+            QVERIFY2(r.err.contains(note), qPrintable(r.err));
     }
 
     // The data file's draws under their real numbers give what a CSV of the same draws gives.

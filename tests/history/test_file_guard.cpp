@@ -1,6 +1,8 @@
 // The data file's lock and stamp: one writer at a time, a lock left by an ended process taken
 // over, and a file changed behind a reader's back told from one that is still as read.
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +62,54 @@ private Q_SLOTS:
         // Taken over at once, though a live writer's lock would keep it waiting for 5 s.
         DataFileLock next(data);
         QCOMPARE(next.acquire(), DataFileLock::Result::kLocked);
+    }
+
+    // A writer killed inside QSaveFile's commit leaves the new file under a temporary name; the
+    // next writer removes it once it holds the lock, and only what that write left.
+    void leftovers_of_a_killed_write_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("noted");
+        QTest::addColumn<bool>("there_before");
+        QTest::addColumn<int>("made_after_s"); // made this many seconds after the write began
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("left by the killed write") << "loto6.dat.vqApVi" << true << false << 0 << true;
+        QTest::newRow("there before the write") << "loto6.dat.Backup" << true << true << 0 << false;
+        QTest::newRow("no write was interrupted") << "loto6.dat.vqApVi" << false << false << 0 << false;
+        QTest::newRow("made an hour before") << "loto6.dat.vqApVi" << true << false << -3600 << false;
+        QTest::newRow("made an hour after") << "loto6.dat.vqApVi" << true << false << 3600 << false;
+        QTest::newRow("not six letters") << "loto6.dat.vqApV1" << true << false << 0 << false;
+        QTest::newRow("longer") << "loto6.dat.vqApVi.csv" << true << false << 0 << false;
+        QTest::newRow("another file's") << "loto7.dat.vqApVi" << true << false << 0 << false;
+    }
+
+    void leftovers_of_a_killed_write()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, noted);
+        QFETCH(bool, there_before);
+        QFETCH(int, made_after_s);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("loto6.dat"));
+        QVERIFY(save_draw_file(real_history(900), data));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("loto6.dat")}); // nothing beside it
+        if (noted)
+            QVERIFY(write_bytes(data_write_note_path(data), there_before ? name.toUtf8() + '\n' : QByteArray()));
+        const QString leftover = dir.filePath(name);
+        QVERIFY(write_bytes(leftover, bytes_of(data)));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(made_after_s), QFileDevice::FileModificationTime));
+        file.close();
+
+        DataFileLock lock(data);
+        QCOMPARE(lock.acquire(), DataFileLock::Result::kLocked);
+        QCOMPARE(QFile::exists(leftover), !removed);
+        QVERIFY(!QFile::exists(data_write_note_path(data)));
+        QVERIFY(QFile::exists(data));
     }
 
     void stamp_tells_a_changed_file()

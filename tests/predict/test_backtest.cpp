@@ -18,6 +18,7 @@
 using namespace nemu;
 
 Q_DECLARE_METATYPE(nemu::BacktestInputError)
+Q_DECLARE_METATYPE(nemu::Verdict)
 
 namespace {
 
@@ -270,12 +271,31 @@ private Q_SLOTS:
 
     // On uniformly random draws the predictions know nothing about the draws, so the tier p-values
     // must be close to uniform. The tickets the program makes for 24 targets of three random
-    // histories (W 100) stay as made; 2,000 runs then draw the 24 targets afresh at random and
-    // test the tickets' totals, each run with simulated draws of its own. The share of runs with
-    // p <= 0.05 and p <= 0.01 must lie within 4 binomial standard deviations of 0.05 and 0.01;
-    // for the rarer figures, whose totals take few values, a test may only be conservative.
+    // histories (W 100) stay as made, each set standing for `repeats` targets; 2,000 runs then
+    // draw the targets afresh at random and test the tickets' totals, each run with simulated
+    // draws of its own, or all runs against one simulation (`shared`; cheaper for many targets,
+    // and its own error widens the tolerance). The share of runs with p <= 0.05 and p <= 0.01 must
+    // not exceed 0.05 and 0.01 by more than 4 standard deviations; the figures `from_below` must
+    // not fall short by more either: for the rarer figures, whose totals take few values, a test
+    // may only be conservative. In the second row the 3rd tier or better is expected about ten
+    // times a run, so its p-values are tested where they matter.
+    void tier_p_values_are_calibrated_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("simulations");
+        QTest::addColumn<QList<int>>("from_below");
+        QTest::newRow("24 targets, 3rd or better expected 0.1") << 1 << false << 499 << QList<int>{5};
+        QTest::newRow("2,400 targets, 3rd or better expected 10")
+            << 100 << true << 999 << QList<int>{5, 4, kThirdOrBetter};
+    }
+
     void tier_p_values_are_calibrated()
     {
+        QFETCH(int, repeats);
+        QFETCH(bool, shared);
+        QFETCH(int, simulations);
+        QFETCH(QList<int>, from_below);
         std::mt19937_64 random(20260101);
         const auto number = [&random] { return static_cast<int>(random() % kNumbers) + 1; }; // 2^64 % 43: bias < 1e-17
         const auto random_draw = [&](int draw) {
@@ -291,7 +311,7 @@ private Q_SLOTS:
             }
             return d;
         };
-        std::vector<std::vector<uint64_t>> tickets;
+        std::vector<std::vector<uint64_t>> sets;
         for (int h = 0; h < 3; ++h) {
             std::vector<RealDraw> draws;
             for (int d = 1; d <= 108; ++d)
@@ -303,24 +323,35 @@ private Q_SLOTS:
             const BacktestResult r = run_backtest(draws, req, control);
             QVERIFY(r.ok());
             for (const BacktestTarget& t : r.targets)
-                tickets.push_back(t.score.combos.masks);
+                sets.push_back(t.score.combos.masks);
         }
+        std::vector<const std::vector<uint64_t>*> tickets;
+        for (int k = 0; k < repeats; ++k)
+            for (const std::vector<uint64_t>& set : sets)
+                tickets.push_back(&set);
+        const auto simulate = [&](uint64_t run) {
+            NullSimulation simulation(simulations);
+            for (size_t t = 0; t < tickets.size(); ++t)
+                simulation.add_target(*tickets[t], (run << 16) + t);
+            return simulation;
+        };
+        const NullSimulation common = shared ? simulate(1) : NullSimulation(1);
 
         constexpr int runs = 2000;
         constexpr std::array<int, 3> figures{5, 4, kThirdOrBetter};
         std::array<std::array<int, 2>, 3> below{}; // [figure][0.05, 0.01]
         std::array<std::array<int, 2>, 3> binomial_below{}; // the same for independent tickets
         for (int run = 0; run < runs; ++run) {
-            NullSimulation simulation(499);
+            const NullSimulation own = shared ? NullSimulation(1) : simulate(uint64_t(run) + 2);
+            const NullSimulation& simulation = shared ? common : own;
             std::array<int64_t, 6> counts{};
             int64_t scored = 0;
-            for (size_t t = 0; t < tickets.size(); ++t) {
+            for (const std::vector<uint64_t>* set : tickets) {
                 const RealDraw d = random_draw(0);
-                const ComboScore score = score_tickets(tickets[t], DrawOutcome{d.main, d.bonus});
+                const ComboScore score = score_tickets(*set, DrawOutcome{d.main, d.bonus});
                 scored += score.tickets;
                 for (int tier = 1; tier <= kPrizeTiers; ++tier)
                     counts[tier] += score.tier_counts[tier];
-                simulation.add_target(tickets[t], (uint64_t(run) << 8) + t);
             }
             std::array<int, 6> narrow{};
             std::copy(counts.begin(), counts.end(), narrow.begin());
@@ -342,11 +373,13 @@ private Q_SLOTS:
             for (int a = 0; a < 2; ++a) {
                 const double level = a == 0 ? 0.05 : 0.01;
                 const double share = below[f][a] / double(runs);
-                const double tolerance = 4 * std::sqrt(level * (1 - level) / runs);
+                const double spread = level * (1 - level) * (1.0 / runs + (shared ? 1.0 / simulations : 0.0));
+                const double tolerance = 4 * std::sqrt(spread);
                 QVERIFY2(share <= level + tolerance,
                          qPrintable(QStringLiteral("figure %1 at %2: %3").arg(figures[f]).arg(level).arg(share)));
-                if (figures[f] == 5)
-                    QVERIFY2(share >= level - tolerance, qPrintable(QStringLiteral("at %1: %2").arg(level).arg(share)));
+                if (from_below.contains(figures[f]))
+                    QVERIFY2(share >= level - tolerance,
+                             qPrintable(QStringLiteral("figure %1 at %2: %3").arg(figures[f]).arg(level).arg(share)));
             }
         }
     }
@@ -444,6 +477,46 @@ private Q_SLOTS:
         QCOMPARE(calls, 0);
     }
 
+    // The verdict says what was tested, and claims no more for a figure outside its band than its
+    // adjusted p-value allows.
+    void verdict_data()
+    {
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("text");
+        const QString tested =
+            QStringLiteral("21個の数値（当選した組み合せの数6個、当選数字が順位の上位に入った数15個）を、"
+                           "偶然より多いかどうかの片側検定で調べ、Holm法で補正しました。");
+        const QString none = QStringLiteral("補正後p値が0.05未満の数値はなく、偶然より多いとは言えません。");
+        QTest::newRow("nothing unusual") << Verdict{21, 6, 15, 0, 0, 0} << tested + none;
+        QTest::newRow("two unusual") << Verdict{21, 6, 15, 2, 0, 0}
+                                     << tested + QStringLiteral(
+                                                     "補正後p値が0.05未満の数値が2個あります。偶然だけではまれな多さ"
+                                                     "ですが、次の抽選が予想できることを示すものではありません。");
+        QTest::newRow("above its band, adjusted p over 0.05")
+            << Verdict{21, 6, 15, 0, 1, 0}
+            << tested + none +
+                   QStringLiteral(
+                       "±2標準偏差の範囲より上でも補正後p値が0.05以上の数値が1個あり、これだけの数値を調べれば"
+                       "偶然でも起こる程度です。");
+        QTest::newRow("below its band")
+            << Verdict{21, 6, 15, 0, 0, 3}
+            << tested + none +
+                   QStringLiteral(
+                       "±2標準偏差の範囲より下の数値が3個あります（偶然より少ないかどうかは調べていません）。");
+        QTest::newRow("random combinations: no rankings")
+            << Verdict{6, 6, 0, 0, 0, 0}
+            << QStringLiteral("6個の数値（当選した組み合せの数）を、偶然より多いかどうかの片側検定で調べ、Holm法で補正"
+                              "しました。") +
+                   none;
+    }
+
+    void verdict()
+    {
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, text);
+        QCOMPARE(backtest_verdict(verdict), text);
+    }
+
     void per_target_table()
     {
         BacktestTarget t;
@@ -462,13 +535,13 @@ private Q_SLOTS:
         s.targets = 1;
         s.tickets = 120;
         s.simulations = 9999;
-        s.tiers[5] = {15, 0.025, 3.0, 1.5, 5.0, 0.0001, 0.0006};
-        s.verdict = {6, 1};
+        s.tiers[5] = {15, 0.025, 3.0, 1.5, 5.0, 0, 0.0001, 0.0006};
+        s.verdict = {.figures = 6, .ticket_figures = 6, .unusual = 1};
         QCOMPARE(encode_backtest_csv(std::span(&t, 1), s),
                  "# summary: targets 1, tickets 120, simulated draws per target 9999\r\n"
-                 "# figure,observed,expected,sd,ratio,p_value,p_adjusted\r\n"
-                 "# tier1,0,0,0,,1,1\r\n# tier2,0,0,0,,1,1\r\n# tier3,0,0,0,,1,1\r\n# tier4,0,0,0,,1,1\r\n"
-                 "# tier5,15,3,1.5,5,0.0001,0.0006\r\n# tier3_or_better,0,0,0,,1,1\r\n"
+                 "# figure,observed,expected,sd_total,ratio,p_value,p_adjusted,simulated_at_least\r\n"
+                 "# tier1,0,0,0,,1,1,0\r\n# tier2,0,0,0,,1,1,0\r\n# tier3,0,0,0,,1,1,0\r\n# tier4,0,0,0,,1,1,0\r\n"
+                 "# tier5,15,3,1.5,5,0.0001,0.0006,0\r\n# tier3_or_better,0,0,0,,1,1,0\r\n"
                  "# verdict," +
                      backtest_verdict(s.verdict).toUtf8() + "\r\n" +
                      QByteArray("draw,n1,n2,n3,n4,n5,n6,bonus,history,tickets,tier1,tier2,tier3,tier4,tier5,"

@@ -2,6 +2,7 @@
 // and tails of the summary, checked against hand-worked values and against independent sums.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -302,6 +303,9 @@ private Q_SLOTS:
                             }
         for (int tier = 1; tier <= kPrizeTiers; ++tier)
             QCOMPARE(tiers[tier], 37 * tier_ticket_count(static_cast<PrizeTier>(tier)));
+        // The pair counts of the exact variance, the bonus included, agree with every draw.
+        for (int f = 0; f < kTicketFigures; ++f)
+            QCOMPARE(both_counting_draws(f, 6, 0, 0), tiers[f]);
         QCOMPARE(tiers[kThirdOrBetter], 37 * (1 + 6 + 216));
         QCOMPARE(tiers[kAnyPrize], 37 * (1 + 6 + 216 + 9990 + 155400));
 
@@ -324,6 +328,8 @@ private Q_SLOTS:
             QCOMPARE(joint[s][4], both(s, 4, 4));
             QCOMPARE(joint[s][kThirdOrBetter], both(s, 5, 6));
             QCOMPARE(joint[s][kAnyPrize], both(s, 3, 6));
+            for (int f : {kAnyPrize, 4, 5, kThirdOrBetter})
+                QCOMPARE(both_counting_draws(f, s, 6 - s, 6 - s), 37 * joint[s][f]);
         }
         // Hand-worked: sharing nothing, both hold three only when the draw takes three from each.
         QCOMPARE(joint[0][5], int64_t{20 * 20});
@@ -349,6 +355,7 @@ private Q_SLOTS:
         const double p = figure_probability(5);
         const double exact = 2 * p * (1 - p) + 2 * (77700.0 / kAllTickets - p * p);
         QVERIFY2(std::fabs(v[5] - exact) < 0.05 * exact, qPrintable(QString::number(v[5] / exact)));
+        QVERIFY(close(figure_variance(pair)[5], exact, 1e-12));
         QCOMPARE(sim.p_value(5, 0), 1.0);
         QCOMPARE(sim.p_value(1, 3), 1.0 / (n + 1)); // two tickets never reach the 1st tier three times
 
@@ -364,6 +371,36 @@ private Q_SLOTS:
         for (int f = 1; f <= kThirdOrBetter; ++f)
             for (int64_t x : {0, 3, 6, 9, 12})
                 QCOMPARE(two.p_value(f, x), one.p_value(f, x));
+    }
+
+    // The exact variance of the figures of one fixed, tightly clustered ticket set (120 of the
+    // six-number sets of 1..12, sharing three to five numbers) against a long simulation, and of
+    // a single ticket against the binomial p (1 - p).
+    void exact_variance_against_a_simulation()
+    {
+        std::vector<uint64_t> tickets;
+        for (uint64_t set = 0; tickets.size() < 120; ++set)
+            if (std::popcount(set) == 6 && set < (uint64_t{1} << 12))
+                tickets.push_back(set << 1);
+        const TicketFigures exact = figure_variance(tickets);
+        NullSimulation sim(400000);
+        const TicketFigures simulated = sim.add_target(tickets, 7);
+        const double binomial5 = 120 * figure_probability(5) * (1 - figure_probability(5));
+        QVERIFY(exact[5] > 3 * binomial5); // the clustering shows
+        for (const int f : {kAnyPrize, 5, 4, kThirdOrBetter}) {
+            const double tolerance = f == kThirdOrBetter ? 0.2 : 0.05;
+            QVERIFY2(
+                std::fabs(simulated[f] - exact[f]) < tolerance * exact[f],
+                qPrintable(QStringLiteral("figure %1: %2 simulated, %3 exact").arg(f).arg(simulated[f]).arg(exact[f])));
+        }
+
+        const std::array<uint64_t, 1> one{tickets.front()};
+        const TicketFigures single = figure_variance(one);
+        for (int f = 0; f < kTicketFigures; ++f) {
+            const double p = figure_probability(f);
+            QVERIFY(close(single[f], p * (1 - p), 1e-12));
+        }
+        QCOMPARE(figure_variance({}), TicketFigures{});
     }
 
     void holm_adjustment_by_hand()
@@ -487,7 +524,7 @@ private Q_SLOTS:
             double variance = 0;
             for (const TargetScore& t : targets)
                 variance += t.variance[f];
-            QCOMPARE(s.tiers[f].sd, std::sqrt(variance));
+            QCOMPARE(s.tiers[f].sd_total, std::sqrt(variance));
             QVERIFY(s.tiers[f].p_value >= 1.0 / 1000 && s.tiers[f].p_value <= 1);
         }
         QCOMPARE(s.tiers[1].p_value, 1.0); // nothing observed
@@ -505,6 +542,9 @@ private Q_SLOTS:
         QCOMPARE(s.hits[5][2].p_adjusted, adjusted[11]);
         QCOMPARE(s.hits[1][0].p_adjusted, 1.0); // absent: not a figure
         QCOMPARE(s.verdict.unusual, 3); // six of six hits in both targets of analysis 3, for every k
+        QCOMPARE(s.verdict.ticket_figures, 6);
+        QCOMPARE(s.verdict.ranking_figures, 6);
+        QCOMPARE(s.verdict.below_band, 0);
         QVERIFY(!s.has_baseline);
 
         const std::array<int64_t, 3> sums{3, 5, 8};

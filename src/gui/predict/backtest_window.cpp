@@ -1,6 +1,7 @@
 #include "gui/predict/backtest_window.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -62,20 +64,41 @@ QString figure_caption(int figure)
 // 比: observed / expected, or a dash when nothing is expected or nothing was observed.
 QString ratio_text(double observed, double expected)
 {
-    if (expected <= 0 || observed <= 0)
-        return QStringLiteral("–");
-    return QString::number(observed / expected, 'f', 2);
+    const std::optional<double> ratio = figure_ratio(observed, expected);
+    return ratio ? QString::number(*ratio, 'f', 2) : QStringLiteral("–");
 }
+
+// The session keeps the check box's state while the program runs, for the next window.
+constexpr char kBaselineProperty[] = "nemu_backtest_baseline";
 
 // What the figures of the summary mean, and what they do not claim.
 const char* const kExplanation =
-    "観測: 予想した組み合せが実際に当たった口数（上の表）、当選数字が順位の上位k個に入った数の平均（下の表）。\n"
+    "観測: 予想した組み合せのうち実際に当たった数（上の表、通り）、当選数字が順位の上位k個に入った数の平均"
+    "（下の表）。\n"
     "期待値: 抽選と無関係な組み合せ・順位で平均して起こる値。比 = 観測 ÷ 期待値（どちらかが0のときは「–」）。\n"
-    "±2標準偏差: 抽選と無関係な組み合せなら、観測はたいていこの範囲に入ります。同じ回の120口は数字を共有するので、"
-    "独立な120口よりばらつきが大きく、その分も含めています。\n"
-    "p値: 抽選と無関係な組み合せで、観測以上になる確率（当選口数は各回の抽選を模擬して求めます）。"
-    "補正後p値: 多くの数値を同時に調べたことを考えに入れたp値（Holm法）。0.05未満なら珍しい結果です。\n"
+    "±2標準偏差: 抽選と無関係なら、観測はたいていこの範囲に入ります。同じ回の120通りは数字を共有するので、"
+    "独立な120通りよりばらつきが大きく、その分も含めて正確に求めています。\n"
+    "p値: 抽選と無関係な組み合せ・順位で、観測以上になる確率（片側: 偶然より多いかだけを調べます）。"
+    "当選した組み合せの数のp値は各回の抽選を模擬して求め、p値の欄にマウスを置くと、模擬抽選で観測以上になった回数を示します。\n"
+    "補正後p値: 多くの数値を同時に調べたことを考えに入れたp値（Holm法）。0.05未満なら偶然ではまれな多さです。"
+    "範囲より下の数値や、範囲より上でも補正後p値が0.05以上の数値は、偶然より多いとは言えません。\n"
+    "ランダムの観測・ランダムのp値・ランダムの補正後p値（「ランダムな組み合せと比べる」のとき）: "
+    "各回120通りの無作為な組み合せを同じ回で採点した結果です。予想の欄と並べて読めます。"
+    "その補正はランダムの6個の数値の中だけで行います。\n"
     "抽選は無作為です。ここに示すのは過去の回での数値だけで、次の抽選が予想できることを示すものではありません。";
+
+// A count with thousands separators: 96,000.
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+// The p-value of a ticket figure with the simulated runs behind it, as a tool tip.
+QString simulated_tip(const TierSummary& t, int simulations)
+{
+    return QStringLiteral("模擬抽選%1回のうち観測以上: %2回 (p = (1 + %2) ÷ (%1 + 1))")
+        .arg(grouped(simulations), grouped(t.simulated_at_least));
+}
 
 QString decimal(double v, int digits)
 {
@@ -202,9 +225,14 @@ void BacktestWindow::build()
     QHBoxLayout* actions = build_actions();
     build_tabs();
 
+    // The state of the run (under way, stopped, what was tested) stays in view above the pages,
+    // however the summary is scrolled.
+    totals_ = new QLabel(this);
+    totals_->setObjectName(QStringLiteral("lab_totals"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(conditions);
     layout->addLayout(actions);
+    layout->addWidget(totals_);
     layout->addWidget(tabs_, 1);
 
     connect(start_, &QPushButton::clicked, this, [this] { start(); });
@@ -241,7 +269,9 @@ QGroupBox* BacktestWindow::build_conditions()
     range->addSpacing(24);
     baseline_ = new QCheckBox(QStringLiteral("ランダムな組み合せと比べる"), conditions);
     baseline_->setObjectName(QStringLiteral("chk_baseline"));
-    baseline_->setToolTip(QStringLiteral("各回120口の無作為な組み合せも同じ回で採点し、予想と並べて表示します。"));
+    baseline_->setToolTip(QStringLiteral("各回120通りの無作為な組み合せも同じ回で採点し、予想と並べて表示します。"));
+    baseline_->setChecked(session_.property(kBaselineProperty).toBool());
+    connect(baseline_, &QCheckBox::toggled, this, [this](bool on) { session_.setProperty(kBaselineProperty, on); });
     range->addWidget(baseline_);
     range->addStretch(1);
     grid->addLayout(range, 0, 0, 1, 2);
@@ -284,9 +314,6 @@ QHBoxLayout* BacktestWindow::build_actions()
 // The totals, the tier and hit figures against chance, the verdict and what the figures mean.
 QWidget* BacktestWindow::build_summary_page()
 {
-    totals_ = new QLabel(this);
-    totals_->setObjectName(QStringLiteral("lab_totals"));
-
     tiers_ = make_table(QStringLiteral("table_tiers"),
                         {QStringLiteral("等級"), QStringLiteral("観測"), QStringLiteral("期待値"),
                          QStringLiteral("±2標準偏差"), QStringLiteral("比"), QStringLiteral("p値"),
@@ -316,8 +343,7 @@ QWidget* BacktestWindow::build_summary_page()
     explanation->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* summary_page = new QWidget;
     auto* summary_layout = new QVBoxLayout(summary_page);
-    summary_layout->addWidget(totals_);
-    summary_layout->addWidget(new QLabel(QStringLiteral("当選口数 (各回120口)"), summary_page));
+    summary_layout->addWidget(new QLabel(QStringLiteral("当選した組み合せの数 (各回120通り)"), summary_page));
     summary_layout->addWidget(tiers_);
     summary_layout->addWidget(new QLabel(QStringLiteral("当選数字が順位の上位に入った数"), summary_page));
     // At least a few rows of the hits, however small the window: the page scrolls instead.
@@ -350,9 +376,15 @@ QWidget* BacktestWindow::build_chart_page()
     hits_chart_ = new QChartView;
     hits_chart_->setObjectName(QStringLiteral("chart_hits"));
     hits_chart_->setRenderHint(QPainter::Antialiasing);
+    auto* band_note = new QLabel(QStringLiteral("帯は回ごとの時点で求めた期待値±2標準偏差です。"
+                                                "累計の線が全体としてこの帯に収まる確率を示すものではなく、"
+                                                "多くの回を見れば偶然でも帯を出ることがあります。"));
+    band_note->setObjectName(QStringLiteral("lab_band_note"));
+    band_note->setWordWrap(true);
     auto* chart_page = new QWidget;
     auto* chart_layout = new QVBoxLayout(chart_page);
     chart_layout->addWidget(tickets_chart_, 1);
+    chart_layout->addWidget(band_note);
     chart_layout->addWidget(hits_chart_, 1);
     return chart_page;
 }
@@ -529,10 +561,8 @@ void BacktestWindow::show_result()
 void BacktestWindow::fill_summary()
 {
     const BacktestSummary& s = result_.summary;
-    totals_->setText(QStringLiteral("検証した回: %1回   予想した口数: %2口   模擬抽選: 各回%3回")
-                         .arg(s.targets)
-                         .arg(s.tickets)
-                         .arg(s.simulations));
+    totals_->setText(QStringLiteral("検証した回: %1回   予想した組み合せ: %2通り   模擬抽選: 各回%3回")
+                         .arg(grouped(s.targets), grouped(s.tickets), grouped(s.simulations)));
     tiers_->setRowCount(kTicketFigures - 1);
     for (int f = 1; f < kTicketFigures; ++f) {
         const TierSummary& t = s.tiers[size_t(f)];
@@ -542,14 +572,17 @@ void BacktestWindow::fill_summary()
         set_cell(tiers_, r, 2, decimal(t.expected, t.expected < 10 ? 3 : 1));
         set_cell(tiers_, r, 3,
                  QStringLiteral("%1 〜 %2")
-                     .arg(decimal(std::max(0.0, t.expected - 2 * t.sd), 1), decimal(t.expected + 2 * t.sd, 1)));
+                     .arg(decimal(std::max(0.0, t.expected - 2 * t.sd_total), t.expected < 10 ? 2 : 1),
+                          decimal(t.expected + 2 * t.sd_total, t.expected < 10 ? 2 : 1)));
         set_cell(tiers_, r, 4, ratio_text(double(t.observed), t.expected));
         set_cell(tiers_, r, 5, p_text(t.p_value));
+        tiers_->item(r, 5)->setToolTip(simulated_tip(t, s.simulations));
         set_cell(tiers_, r, 6, p_text(t.p_adjusted));
         if (s.has_baseline) {
             const TierSummary& b = s.baseline[size_t(f)];
             set_cell(tiers_, r, 7, QString::number(b.observed));
             set_cell(tiers_, r, 8, p_text(b.p_value));
+            tiers_->item(r, 8)->setToolTip(simulated_tip(b, s.simulations));
             set_cell(tiers_, r, 9, p_text(b.p_adjusted));
         }
     }
@@ -608,43 +641,58 @@ void BacktestWindow::fill_targets()
 
 namespace {
 
-// Cumulative prize tickets (any tier) against their expectation by chance and its band of
-// +-2 SD, from the variance of each target's tickets under chance (they share numbers, so it
-// is wider than for independent tickets).
-QChart* tickets_chart(const std::vector<BacktestTarget>& targets, const QFont& font)
+// The running total of prize combinations (any tier), by target.
+QLineSeries* cumulative_series(const std::vector<BacktestTarget>& targets, bool baseline, double& top)
+{
+    auto* series = new QLineSeries;
+    int64_t sum = 0;
+    for (const BacktestTarget& t : targets) {
+        sum += ticket_figure((baseline ? t.score.baseline : t.score.combos).tier_counts, kAnyPrize);
+        series->append(t.draw, double(sum));
+        top = std::max(top, double(sum));
+    }
+    return series;
+}
+
+// Cumulative prize combinations (any tier) against their expectation by chance and its band of
+// +-2 SD, each point from the exact variance of the targets up to it (they share numbers, so it
+// is wider than for independent tickets); the random combinations' line beside them when the run
+// scored them.
+QChart* tickets_chart(const std::vector<BacktestTarget>& targets, bool baseline, const QFont& font)
 {
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("当選口数の累計 (1等〜5等)"));
+    chart->setTitle(QStringLiteral("当選した組み合せの累計 (1等〜5等)"));
     chart->setTitleFont(font);
-    auto* observed = new QLineSeries;
-    observed->setName(QStringLiteral("予想の当選口数"));
+    double top = 1;
+    QLineSeries* observed = cumulative_series(targets, false, top);
+    observed->setName(QStringLiteral("予想の当選"));
+    QLineSeries* random = baseline ? cumulative_series(targets, true, top) : nullptr;
     auto* expected = new QLineSeries;
     expected->setName(QStringLiteral("期待値"));
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
-    int64_t sum = 0;
     double mean = 0, variance = 0;
-    double top = 1;
     const double p = figure_probability(kAnyPrize);
-    for (int i = 0; i < int(targets.size()); ++i) {
-        const TargetScore& score = targets[size_t(i)].score;
-        sum += ticket_figure(score.combos.tier_counts, kAnyPrize);
-        mean += score.combos.tickets * p;
-        variance += score.variance[kAnyPrize];
+    for (const BacktestTarget& t : targets) {
+        mean += t.score.combos.tickets * p;
+        variance += t.score.variance[kAnyPrize];
         const double sd = std::sqrt(variance);
-        const double x = targets[size_t(i)].draw;
-        observed->append(x, double(sum));
-        expected->append(x, mean);
-        upper->append(x, mean + 2 * sd);
-        lower->append(x, std::max(0.0, mean - 2 * sd));
-        top = std::max({top, double(sum), mean + 2 * sd});
+        expected->append(t.draw, mean);
+        upper->append(t.draw, mean + 2 * sd);
+        lower->append(t.draw, std::max(0.0, mean - 2 * sd));
+        top = std::max(top, mean + 2 * sd);
     }
     auto* band = new QAreaSeries(upper, lower);
-    band->setName(QStringLiteral("±2標準偏差"));
+    band->setName(QStringLiteral("±2標準偏差 (回ごとの時点で)"));
     band->setColor(QColor(180, 200, 240, 140));
     band->setBorderColor(QColor(180, 200, 240));
     chart->addSeries(band);
     chart->addSeries(expected);
+    if (random) {
+        random->setName(QStringLiteral("ランダムな組み合せの当選"));
+        random->setPen(QPen(QColor(40, 150, 60), 1.5));
+        chart->addSeries(random);
+    }
     chart->addSeries(observed);
     expected->setPen(QPen(QColor(40, 80, 200), 1.5, Qt::DashLine));
     observed->setPen(QPen(QColor(200, 40, 40), 2));
@@ -655,14 +703,14 @@ QChart* tickets_chart(const std::vector<BacktestTarget>& targets, const QFont& f
         ax->setRange(targets.front().draw, std::max(targets.back().draw, targets.front().draw + 1));
     auto* ay = new QValueAxis;
     ay->setLabelFormat(QStringLiteral("%d"));
-    ay->setTitleText(QStringLiteral("口数"));
+    ay->setTitleText(QStringLiteral("通り"));
     ay->setRange(0, top * 1.05);
     ay->applyNiceNumbers();
     chart->addAxis(ax, Qt::AlignBottom);
     chart->addAxis(ay, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-        s->attachAxis(ax);
-        s->attachAxis(ay);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(ax);
+        series->attachAxis(ay);
     }
     chart->legend()->setFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -718,7 +766,7 @@ QChart* hits_chart(const BacktestSummary& s, const QFont& font)
 void BacktestWindow::fill_charts()
 {
     const QFont font = pgothic_font(9);
-    set_chart(tickets_chart_, tickets_chart(result_.targets, font));
+    set_chart(tickets_chart_, tickets_chart(result_.targets, result_.summary.has_baseline, font));
     set_chart(hits_chart_, hits_chart(result_.summary, font));
 }
 

@@ -5,8 +5,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtTest>
 
 #include "gui/object_names.h"
@@ -142,10 +146,14 @@ void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
     QCOMPARE(s.tiers[1].observed, int64_t{0});
     QCOMPARE(tiers->item(0, 4)->text(), QStringLiteral("–"));
     QVERIFY(tiers->isColumnHidden(7)); // no random baseline asked for
+    QCOMPARE(tiers->item(4, 5)->toolTip(),
+             QStringLiteral("模擬抽選4,999回のうち観測以上: %1回 (p = (1 + %1) ÷ (4,999 + 1))")
+                 .arg(QLocale(QLocale::English).toString(s.tiers[5].simulated_at_least)));
     QCOMPARE(control<QLabel>(w, "lab_verdict")->text(), backtest_verdict(direct.summary.verdict));
     // The figures are explained, and nothing beyond them is claimed.
     const QString explanation = control<QLabel>(w, "lab_explanation")->text();
-    for (const char* word : {"観測", "期待値", "比", "p値", "補正後p値", "±2標準偏差", "無作為", "「–」"})
+    for (const char* word : {"観測", "期待値", "比", "p値", "補正後p値", "±2標準偏差", "無作為", "「–」", "片側",
+                             "ランダムの観測", "ランダムのp値", "ランダムの補正後p値"})
         QVERIFY2(explanation.contains(QString::fromUtf8(word)), word);
     for (int row = 1; row <= kRankRows; ++row)
         for (size_t k = 0; k < kTopSizes.size(); ++k) {
@@ -189,6 +197,12 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     QVERIFY(!tiers->isColumnHidden(8));
     QCOMPARE(tiers->item(4, 7)->text(), QString::number(w->summary().baseline[5].observed));
     QCOMPARE(per_target->rowCount(), 5);
+    // The chart draws the random combinations beside the prediction's, and says how its band is drawn.
+    QStringList names;
+    for (QAbstractSeries* series : control<QChartView>(w, "chart_tickets")->chart()->series())
+        names << series->name();
+    QCOMPARE(names, (QStringList{"±2標準偏差 (回ごとの時点で)", "期待値", "ランダムな組み合せの当選", "予想の当選"}));
+    QVERIFY(control<QLabel>(w, "lab_band_note")->text().contains(QStringLiteral("回ごとの時点")));
 
     // Starting another run clears the figures of that one: the window shows the run it is doing.
     set_range(w, 101, 900, 900);
@@ -207,6 +221,13 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     click(w, "bot_cancel");
     QVERIFY(!w->running());
     QCOMPARE(totals->text(), QStringLiteral("検証を中止しました。結果はありません。"));
+    // It stays in view wherever the summary is scrolled.
+    w->resize(640, 420);
+    auto* scroll = control<QScrollArea>(w, "scroll_summary");
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTRY_VERIFY(!totals->visibleRegion().isEmpty());
+    QVERIFY(!scroll->isAncestorOf(totals));
     QCoreApplication::processEvents(); // what the stopped run had posted is dropped
     QVERIFY(w->targets().empty());
     QCOMPARE(per_target->rowCount(), 0);
@@ -222,8 +243,9 @@ void TestBacktestWindow::cancel_and_close_stop_the_run()
     QTRY_VERIFY(gone.isNull());
     QVERIFY(!p.window(object_name::kBacktestWindow));
 
-    // So does quitting: the main window takes its windows with it.
+    // So does quitting: the main window takes its windows with it. The check box kept its state.
     w = p.open();
+    QVERIFY(control<QCheckBox>(w, "chk_baseline")->isChecked());
     set_range(w, 101, 900, 900);
     click(w, "bot_start");
     QVERIFY(w->running());
