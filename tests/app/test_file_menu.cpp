@@ -177,13 +177,13 @@ private Q_SLOTS:
         r.fake.open_names = {QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv")};
         r.menu("file_csv_import");
         QCOMPARE(r.fake.messages.size(), size_t(1));
-        // 2,099 draws do not fit: the newest 900, and the file's older rows are named.
+        // 2,152 draws do not fit: the newest 900, and the file's older rows are named.
         QVERIFY2(r.fake.last_text().endsWith(
-                     QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"
-                                    "保存されている抽選データ: 第1200回～第2099回（900回分）")),
+                     QStringLiteral("読み込まなかったファイルの古い抽選データ: 1252回分（第1回～第1252回）\n"
+                                    "保存されている抽選データ: 第1253回～第2152回（900回分）")),
                  qPrintable(r.fake.last_text()));
-        QCOMPARE(r.session.history().first_draw, 1200);
-        QVERIFY(same_numbers(r.on_disk(), real_span(1200, 2099)));
+        QCOMPARE(r.session.history().first_draw, 1253);
+        QVERIFY(same_numbers(r.on_disk(), real_span(1253, 2152)));
     }
 
     void refused_imports_data()
