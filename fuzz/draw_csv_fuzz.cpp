@@ -1,10 +1,12 @@
 // libFuzzer target for the results CSV reader: any file must be read as draws that are each a
-// valid draw, once and in order, or refused with a message; what it reads must come back the
-// same through the export, and through the data file after an import with the default keep.
+// valid draw, once and in order, or refused with a message; what it reads (numbers, dates,
+// winners and prizes) must come back the same through the export, and its numbers through the
+// data file after an import with the default keep.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include <QByteArray>
 
@@ -29,6 +31,14 @@ void check_draw(const nemu::RealDraw& d)
         check(d.main[i] != d.bonus);
     }
     check(d.bonus >= 1 && d.bonus <= nemu::kNumbers);
+    const auto amount = [](const std::optional<qint64>& v) { return !v || *v >= 0; };
+    for (int tier = 1; tier <= 5; ++tier) {
+        check(amount(d.winners[tier]) && amount(d.prize_yen[tier]));
+        check(!(d.winners[tier] == 0 && d.prize_yen[tier] > 0)); // no prize without winners
+    }
+    check(!d.winners[0] && !d.prize_yen[0]);
+    check(!(d.winners[1] && d.winners[5] && *d.winners[1] > *d.winners[5]));
+    check(amount(d.carryover_yen) && amount(d.sales_yen));
 }
 
 } // namespace
@@ -42,15 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     check(r.error().isEmpty() && !r.draws.empty());
+    for (const nemu::UnreadCell& c : r.unread)
+        check(c.line >= 2 && !c.column.isEmpty() && !c.what.isEmpty());
     for (size_t i = 0; i < r.draws.size(); ++i) {
         check_draw(r.draws[i]);
         if (i > 0)
             check(r.draws[i - 1].draw < r.draws[i].draw);
     }
 
-    // The export reads back as the same draws, dates included.
+    // The export reads back as the same draws, dates and facts included, every cell readable.
     const nemu::CsvReadResult back = nemu::read_draw_csv(nemu::encode_draw_csv(r.draws));
-    check(back.ok() && back.draws == r.draws);
+    check(back.ok() && back.draws == r.draws && back.unread.empty());
 
     // Imported into an empty history with the default keep, and through the data file.
     const nemu::ImportPlan plan = nemu::plan_import({}, r.draws);

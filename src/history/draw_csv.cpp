@@ -24,6 +24,31 @@ constexpr const char* kOwnHeader[kRoleCount] = {"draw", "date", "n1", "n2", "n3"
 constexpr const char* kJapaneseHeader[kRoleCount] = {"開催回",  "日付",    "第1数字", "第2数字",  "第3数字",
                                                      "第4数字", "第5数字", "第6数字", "BONUS数字"};
 
+// The optional columns of a draw's facts: units of 1等..5等, prizes of 1等..5等, carry-over, sales.
+enum Fact : int { kWinners1, kPrize1 = kWinners1 + 5, kCarryover = kPrize1 + 5, kSales, kFactCount };
+
+QString own_fact_name(int f)
+{
+    if (f < kPrize1)
+        return QStringLiteral("winners%1").arg(f - kWinners1 + 1);
+    if (f < kCarryover)
+        return QStringLiteral("prize%1").arg(f - kPrize1 + 1);
+    return f == kCarryover ? QStringLiteral("carryover") : QStringLiteral("sales");
+}
+
+QString japanese_fact_name(int f)
+{
+    if (f < kPrize1)
+        return QStringLiteral("%1等口数").arg(f - kWinners1 + 1);
+    if (f < kCarryover)
+        return QStringLiteral("%1等賞金").arg(f - kPrize1 + 1);
+    return f == kCarryover ? QStringLiteral("キャリーオーバー") : QStringLiteral("販売実績額");
+}
+
+// Facts above this are taken for errors: all the tickets of a draw have never sold for a
+// thousandth of it.
+constexpr qint64 kMaxFact = 10'000'000'000'000LL;
+
 QString line_error(int line, const QString& what)
 {
     return QStringLiteral("%1行目: %2").arg(line).arg(what);
@@ -283,23 +308,64 @@ bool read_number(QStringView field, const QString& what, int low, int high, int&
     return true;
 }
 
-// A prize amount as result files write it: "200,000,000円", "1234500"; nothing for anything else.
-std::optional<qint64> read_yen(QStringView field)
+// A fact cell as read: empty (unknown), a number, "該当なし", or something unreadable.
+enum class FactState { kEmpty, kValue, kNone, kBad };
+
+// Digits with optional thousands separators: "1234500", "1,234,500".
+bool read_grouped_digits(QStringView s, qint64& value)
 {
-    QString s = folded(field);
-    s.remove(u',');
-    if (s.endsWith(u'円'))
+    const QList<QStringView> groups = s.split(u',');
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const qsizetype n = groups[i].size();
+        if (i == 0 ? n == 0 || (groups.size() > 1 && n > 3) : n != 3)
+            return false;
+    }
+    qint64 v = 0;
+    for (QChar c : s) {
+        if (c == u',')
+            continue;
+        if (c < u'0' || c > u'9')
+            return false;
+        v = std::min(v * 10 + (c.unicode() - u'0'), kMaxFact + 1);
+    }
+    value = v;
+    return true;
+}
+
+// Reads a fact cell; on kBad `what` says why. `unit` is the suffix the column may carry (円, 口).
+FactState read_fact(QStringView field, QChar unit, qint64& value, QString& what)
+{
+    if (field.isEmpty())
+        return FactState::kEmpty;
+    const QString f = folded(field).trimmed();
+    if (f == QStringLiteral("該当なし"))
+        return FactState::kNone;
+    QStringView s(f);
+    if (s.endsWith(unit))
         s.chop(1);
-    bool ok = false;
-    const qint64 v = s.trimmed().toLongLong(&ok);
-    return ok && v >= 0 ? std::optional<qint64>(v) : std::nullopt;
+    s = s.trimmed();
+    const bool negative = s.startsWith(u'-');
+    if (read_grouped_digits(negative ? s.sliced(1) : s, value)) {
+        if (negative && value > 0) {
+            what = QStringLiteral("負の数です（%1）。").arg(quoted(field));
+            return FactState::kBad;
+        }
+        if (value > kMaxFact) {
+            what = QStringLiteral("大きすぎます（%1）。").arg(quoted(field));
+            return FactState::kBad;
+        }
+        return FactState::kValue;
+    }
+    what = QStringLiteral("数字ではありません（%1）。").arg(quoted(field));
+    return FactState::kBad;
 }
 
 // ---- Header ----
 
 struct Columns {
     std::array<int, kRoleCount> index{}; // field index of each role
-    std::array<int, 5> prize{-1, -1, -1, -1, -1}; // [1..4] field index of 1等賞金..4等賞金, -1 none
+    std::array<int, kFactCount> fact{}; // field index of each fact, -1 when the file has none
+    std::array<QString, kFactCount> fact_name{}; // as the header writes it
     // The fields of the header up to its last named one: every row must have them all, and
     // nothing but empty fields after them, so that no row is read shifted.
     int width = 0;
@@ -310,34 +376,43 @@ QString header_key(QStringView field)
     return folded(field).toLower();
 }
 
-// Finds the columns by their names; false with `error` when the header does not name them all.
-bool read_header(const CsvRow& row, Columns& cols, QString& error)
+// Column names, folded: role or fact (kRoleCount + fact) and layout (0 own, 1 Japanese).
+const QHash<QString, std::pair<int, int>>& column_names()
 {
     static const QHash<QString, std::pair<int, int>> names = [] {
-        QHash<QString, std::pair<int, int>> h; // name -> (role, layout)
+        QHash<QString, std::pair<int, int>> h;
         for (int r = 0; r < kRoleCount; ++r) {
             h.insert(header_key(QString::fromUtf8(kOwnHeader[r])), {r, 0});
             h.insert(header_key(QString::fromUtf8(kJapaneseHeader[r])), {r, 1});
         }
+        for (int f = 0; f < kFactCount; ++f) {
+            h.insert(header_key(own_fact_name(f)), {kRoleCount + f, 0});
+            h.insert(header_key(japanese_fact_name(f)), {kRoleCount + f, 1});
+        }
         return h;
     }();
+    return names;
+}
 
+// Finds the columns by their names; false with `error` when the header does not name them all.
+bool read_header(const CsvRow& row, Columns& cols, QString& error)
+{
     cols.index.fill(-1);
+    cols.fact.fill(-1);
     std::array<int, 2> layout_hits{};
     for (int i = 0; i < int(row.fields.size()); ++i) {
-        const auto it = names.constFind(header_key(row.fields[i]));
-        if (it == names.cend()) {
-            for (int tier = 1; tier <= 4; ++tier)
-                if (header_key(row.fields[i]) == header_key(QStringLiteral("%1等賞金").arg(tier)))
-                    cols.prize[tier] = i;
+        const auto it = column_names().constFind(header_key(row.fields[i]));
+        if (it == column_names().cend())
             continue;
-        }
-        const auto [role, layout] = *it;
-        if (cols.index[role] >= 0) {
+        const auto [column, layout] = *it;
+        int& index = column < kRoleCount ? cols.index[column] : cols.fact[column - kRoleCount];
+        if (index >= 0) {
             error = QStringLiteral("見出しに%1の列が2つあります。").arg(quoted(row.fields[i]));
             return false;
         }
-        cols.index[role] = i;
+        index = i;
+        if (column >= kRoleCount)
+            cols.fact_name[column - kRoleCount] = row.fields[i].toString();
         ++layout_hits[layout];
     }
     if (layout_hits[0] + layout_hits[1] == 0) {
@@ -346,9 +421,12 @@ bool read_header(const CsvRow& row, Columns& cols, QString& error)
         return false;
     }
     const auto& layout_names = layout_hits[1] > layout_hits[0] ? kJapaneseHeader : kOwnHeader;
+    const bool facts = std::any_of(cols.fact.begin(), cols.fact.end(), [](int i) { return i >= 0; });
     for (int r = 0; r < kRoleCount; ++r) {
         if (cols.index[r] < 0) {
             error = QStringLiteral("見出しに%1の列がありません。").arg(quoted(QString::fromUtf8(layout_names[r])));
+            if (facts)
+                error += QStringLiteral("当せん口数や賞金は、当せん番号と一緒でなければ読み込めません。");
             return false;
         }
     }
@@ -396,10 +474,77 @@ bool read_draw(const CsvRow& row, const Columns& cols, RealDraw& d, QString& err
         return false;
     }
     d.date = field(kDate).toString();
-    for (int tier = 1; tier <= 4; ++tier)
-        if (cols.prize[tier] >= 0 && cols.prize[tier] < int(row.fields.size()))
-            d.prize_yen[tier] = read_yen(row.fields[cols.prize[tier]]);
     return true;
+}
+
+// The fact cells of one row as read.
+struct FactCells {
+    std::array<FactState, kFactCount> state{};
+    std::array<qint64, kFactCount> value{};
+};
+
+// Puts the facts of `cells` into `d`, leaving unknown every fact that contradicts another, and
+// lists what could not be used in `unread`.
+void use_facts(FactCells& cells, const CsvRow& row, const Columns& cols, RealDraw& d, std::vector<UnreadCell>& unread)
+{
+    auto& st = cells.state;
+    auto& v = cells.value;
+    const auto zero = [&](int f) {
+        st[f] = FactState::kValue;
+        v[f] = 0;
+    };
+    const auto reject = [&](int f, const QString& what) {
+        unread.push_back({row.line, cols.fact_name[f], what});
+        st[f] = FactState::kBad;
+    };
+    const auto cell = [&](int f) { return quoted(row.fields[cols.fact[f]]); };
+    for (int tier = 1; tier <= 5; ++tier) {
+        const int w = kWinners1 + tier - 1, p = kPrize1 + tier - 1;
+        if (st[w] == FactState::kNone || (st[p] == FactState::kNone && st[w] == FactState::kEmpty))
+            zero(w);
+        if (st[p] == FactState::kNone && st[w] == FactState::kValue && v[w] > 0) {
+            reject(p, QStringLiteral("当せん口数があるのに「該当なし」です（%1口）。").arg(v[w]));
+            st[w] = FactState::kBad;
+        }
+        if (st[p] == FactState::kValue && v[p] > 0 && st[w] == FactState::kValue && v[w] == 0) {
+            reject(p, QStringLiteral("当せん口数が0なのに賞金があります（%1）。").arg(cell(p)));
+            st[w] = FactState::kBad;
+        }
+    }
+    const int w1 = kWinners1, w5 = kWinners1 + 4;
+    if (st[w1] == FactState::kValue && st[w5] == FactState::kValue && v[w1] > v[w5]) {
+        reject(w1, QStringLiteral("1等の口数が5等の口数（%1口）より多くなっています（%2）。").arg(v[w5]).arg(cell(w1)));
+        st[w5] = FactState::kBad;
+    }
+    if (st[kCarryover] == FactState::kNone)
+        zero(kCarryover);
+    if (st[kSales] == FactState::kNone)
+        reject(kSales, QStringLiteral("数字ではありません（%1）。").arg(cell(kSales)));
+
+    const auto known = [&](int f) { return st[f] == FactState::kValue ? std::optional<qint64>(v[f]) : std::nullopt; };
+    for (int tier = 1; tier <= 5; ++tier) {
+        d.winners[tier] = known(kWinners1 + tier - 1);
+        d.prize_yen[tier] = known(kPrize1 + tier - 1);
+    }
+    d.carryover_yen = known(kCarryover);
+    d.sales_yen = known(kSales);
+}
+
+// Reads the fact cells of a row into `d`; cells that cannot be used go to `unread`.
+void read_facts(const CsvRow& row, const Columns& cols, RealDraw& d, std::vector<UnreadCell>& unread)
+{
+    FactCells cells;
+    for (int f = 0; f < kFactCount; ++f) {
+        const int i = cols.fact[f];
+        if (i < 0 || i >= int(row.fields.size()))
+            continue;
+        QString what;
+        const QChar unit = f < kPrize1 ? u'口' : u'円';
+        cells.state[f] = read_fact(row.fields[i], unit, cells.value[f], what);
+        if (cells.state[f] == FactState::kBad)
+            unread.push_back({row.line, cols.fact_name[f], what});
+    }
+    use_facts(cells, row, cols, d, unread);
 }
 
 QString draw_label(int draw)
@@ -430,6 +575,23 @@ bool needs_quotes(const QString& field)
 
 } // namespace
 
+bool RealDraw::has_facts() const
+{
+    const auto known = [](const std::optional<qint64>& v) { return v.has_value(); };
+    return std::any_of(winners.begin(), winners.end(), known) ||
+           std::any_of(prize_yen.begin(), prize_yen.end(), known) || carryover_yen || sales_yen;
+}
+
+QString UnreadCell::message() const
+{
+    return QStringLiteral("%1行目「%2」: %3").arg(line).arg(column, what);
+}
+
+int CsvReadResult::draws_with_facts() const
+{
+    return int(std::count_if(draws.begin(), draws.end(), [](const RealDraw& d) { return d.has_facts(); }));
+}
+
 CsvReadResult read_draw_csv(const QByteArray& bytes)
 {
     if (bytes.size() > kMaxCsvBytes)
@@ -445,6 +607,7 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
     Columns cols;
     bool have_header = false;
     std::vector<RealDraw> draws;
+    std::vector<UnreadCell> unread;
     QHash<int, std::pair<qsizetype, int>> seen; // draw -> (index in draws, line)
     for (;;) {
         const CsvScanner::Status s = scanner.next(row);
@@ -478,6 +641,7 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
                     QStringLiteral("%1が%2行目にもあり、数字が異なります。").arg(draw_label(d.draw)).arg(it->second));
             continue;
         }
+        read_facts(row, cols, d, unread);
         seen.insert(d.draw, {qsizetype(draws.size()), row.line});
         draws.push_back(std::move(d));
     }
@@ -490,6 +654,7 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
     CsvReadResult r;
     r.set_ok();
     r.draws = std::move(draws);
+    r.unread = std::move(unread);
     return r;
 }
 
@@ -508,8 +673,20 @@ CsvReadResult read_draw_csv_file(const QString& path)
 
 QByteArray encode_draw_csv(const std::vector<RealDraw>& draws)
 {
-    QByteArray out("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n");
-    out.reserve(out.size() + qsizetype(draws.size()) * 40);
+    const bool facts = std::any_of(draws.begin(), draws.end(), [](const RealDraw& d) { return d.has_facts(); });
+    QByteArray out("draw,date,n1,n2,n3,n4,n5,n6,bonus");
+    if (facts) {
+        for (int tier = 1; tier <= 5; ++tier)
+            out += QStringLiteral(",winners%1,prize%1").arg(tier).toLatin1();
+        out += ",carryover,sales";
+    }
+    out += "\r\n";
+    out.reserve(out.size() + qsizetype(draws.size()) * (facts ? 120 : 40));
+    const auto put = [&out](const std::optional<qint64>& v) {
+        out += ',';
+        if (v)
+            out += QByteArray::number(*v);
+    };
     for (const RealDraw& d : draws) {
         out += QByteArray::number(d.draw);
         out += ',';
@@ -526,6 +703,14 @@ QByteArray encode_draw_csv(const std::vector<RealDraw>& draws)
         }
         out += ',';
         out += QByteArray::number(d.bonus);
+        if (facts) {
+            for (int tier = 1; tier <= 5; ++tier) {
+                put(d.winners[tier]);
+                put(d.prize_yen[tier]);
+            }
+            put(d.carryover_yen);
+            put(d.sales_yen);
+        }
         out += "\r\n";
     }
     return out;

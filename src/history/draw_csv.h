@@ -21,10 +21,16 @@ struct RealDraw {
     std::array<int, 6> main{}; // ascending
     int bonus = 0;
     QString date; // as the file wrote it; empty when unknown
-    // [1..4]: the prize per unit of 1等..4等 in yen when the file gives it (columns 1等賞金..4等賞金 of
-    // Japanese result files); the history file does not keep them.
-    std::array<std::optional<qint64>, 5> prize_yen{};
+    // The published facts of the draw, each unknown until a file gives it. Index [1..5] is
+    // 1等..5等 ([0] is unused): the winning units, and the prize per unit in yen (0 or unknown
+    // when no unit won). The history file keeps none of them.
+    std::array<std::optional<qint64>, 6> winners{};
+    std::array<std::optional<qint64>, 6> prize_yen{};
+    std::optional<qint64> carryover_yen; // carried over to the next draw's 1等
+    std::optional<qint64> sales_yen;
 
+    // True when any of the facts above is known.
+    bool has_facts() const;
     // Same draw number and numbers; the date does not count.
     bool same_numbers(const RealDraw& o) const { return draw == o.draw && main == o.main && bonus == o.bonus; }
     friend bool operator==(const RealDraw&, const RealDraw&) = default;
@@ -33,10 +39,26 @@ struct RealDraw {
 // Files above this size are refused before they are read.
 constexpr qsizetype kMaxCsvBytes = 16 * 1024 * 1024;
 
+// A winner, prize, carry-over or sales cell that could not be read. Its value, and any value it
+// contradicts, is left unknown; the rest of the row is read.
+struct UnreadCell {
+    int line = 0; // line of the file
+    QString column; // the column's name as the header writes it
+    QString what; // Japanese: what is wrong with it
+
+    // "5行目「1等口数」: 数字ではありません（「abc」）。"
+    QString message() const;
+    friend bool operator==(const UnreadCell&, const UnreadCell&) = default;
+};
+
 // ok(), or error(): Japanese, ready to show: "3行目: ..." or a message about the whole file.
 struct CsvReadResult : Refusal {
     int line = 0; // line of the file that the error names; 0 for the whole file
     std::vector<RealDraw> draws; // sorted by draw number, each once; empty when !ok
+    std::vector<UnreadCell> unread; // in the order of the file; empty when !ok
+
+    // How many of the draws carry any winners, prizes, carry-over or sales.
+    int draws_with_facts() const;
 };
 
 // Reads a results CSV from its bytes.
@@ -44,10 +66,18 @@ struct CsvReadResult : Refusal {
 // The header row names the columns, in any order; further columns are ignored:
 //   draw, date, n1..n6, bonus                    (this program's export)
 //   開催回, 日付, 第1数字..第6数字, BONUS数字    (Japanese result files)
-// Japanese result files may also give the prizes per unit, 1等賞金..4等賞金 ("200,000,000円"); an
-// amount that reads as no number (該当なし, empty) is left unknown and never refuses the file.
+// and, in either layout, optional columns of the draw's published facts:
+//   winners1, prize1, ..., winners5, prize5, carryover, sales
+//   1等口数, 1等賞金, ..., 5等口数, 5等賞金, キャリーオーバー, 販売実績額
 // Header names are compared after Unicode compatibility folding (full-width letters and digits
 // count as half-width) and without regard to case.
+//
+// Facts are whole numbers of 0 or more, commas and a trailing 円 or 口 allowed
+// ("200,000,000円"). An empty cell is unknown. "該当なし" is no winner: 0 units, and in a prize
+// column no amount (the prize stays unknown, the units become 0 unless the row gives them); as
+// the carry-over it is 0. A cell that is no such number, or that contradicts the row (a prize
+// above 0 with 0 units, more 1等 units than 5等), is left unknown together with what it
+// contradicts, and is listed in `unread`; it never refuses the file.
 //
 // Encoding: UTF-8 with or without a byte-order mark when the bytes are valid UTF-8, otherwise
 // code page 932. NUL bytes, control characters or bytes that neither encoding accepts make the
@@ -62,8 +92,8 @@ struct CsvReadResult : Refusal {
 //
 // Every row must give a draw number of 1 or more ("2099" or "第2099回"), six different main
 // numbers 1..43 and a bonus 1..43 that is not among them. A draw given twice with the same
-// numbers is kept once (with the first date); with different numbers the file is refused.
-// The first fault refuses the whole file.
+// numbers is kept once (with the first date and facts); with different numbers the file is
+// refused. The first such fault refuses the whole file.
 CsvReadResult read_draw_csv(const QByteArray& bytes);
 
 // Reads the CSV file at `path` (see read_draw_csv); files above kMaxCsvBytes are refused unread.
@@ -71,7 +101,9 @@ CsvReadResult read_draw_csv_file(const QString& path);
 
 // The export: header "draw,date,n1,n2,n3,n4,n5,n6,bonus", one row per draw in the given order,
 // UTF-8 without byte-order mark, CR LF line ends. A date is written as given (quoted when it
-// needs quotes); draws from the data file have none, so their date column is empty.
+// needs quotes); draws from the data file have none, so their date column is empty. When any
+// draw has facts, the header goes on with "winners1,prize1,...,winners5,prize5,carryover,sales"
+// and every row with the facts it knows, an empty cell for each unknown one.
 QByteArray encode_draw_csv(const std::vector<RealDraw>& draws);
 
 // Writes encode_draw_csv(draws) to `path` through a new file that replaces the old one only when

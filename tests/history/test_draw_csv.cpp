@@ -84,6 +84,22 @@ std::vector<int> draw_numbers_of(const std::vector<DrawConflict>& conflicts)
 
 const char* kHeader = "draw,date,n1,n2,n3,n4,n5,n6,bonus\n";
 
+// The facts of each draw, "units/yen" for 1等..5等, then the carry-over and the sales, "?" where
+// unknown: "2/45513600 0/? ... c0 s?"; draws joined by " | ".
+QString facts_text(const std::vector<RealDraw>& draws)
+{
+    const auto text = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("?"); };
+    QStringList out;
+    for (const RealDraw& d : draws) {
+        QStringList tiers;
+        for (int tier = 1; tier <= 5; ++tier)
+            tiers << text(d.winners[tier]) + u'/' + text(d.prize_yen[tier]);
+        out << tiers.join(u' ') + QStringLiteral(" c") + text(d.carryover_yen) + QStringLiteral(" s") +
+                   text(d.sales_yen);
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
 } // namespace
 
 class DrawCsvTest : public QObject {
@@ -94,6 +110,8 @@ private Q_SLOTS:
     void reads_good_files();
     void refuses_bad_files_data();
     void refuses_bad_files();
+    void reads_winners_and_prizes_data();
+    void reads_winners_and_prizes();
     void reads_files_from_disk();
     void export_bytes_and_round_trip();
     void plans_imports_data();
@@ -214,6 +232,15 @@ void DrawCsvTest::refuses_bad_files_data()
         << utf8("draw,n1,n2,n3,n4,n5,n6,bonus\n") << 1 << QStringLiteral("1行目: 見出しに「date」の列がありません。");
     QTest::newRow("column named twice") << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,開催回\n") << 1
                                         << QStringLiteral("1行目: 見出しに「開催回」の列が2つあります。");
+    QTest::newRow("winners without numbers")
+        << utf8("開催回,日付,1等口数,1等賞金\n第7回,x,1,\"200,000,000円\"\n") << 1
+        << QStringLiteral("1行目: 見出しに「第1数字」の列がありません。"
+                          "当せん口数や賞金は、当せん番号と一緒でなければ読み込めません。");
+    QTest::newRow("fact column named twice") << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,1等口数\n") << 1
+                                             << QStringLiteral("1行目: 見出しに「1等口数」の列が2つあります。");
+    QTest::newRow("a row of winners without its numbers")
+        << utf8("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1\n7,x,,,,,,,,1,200000000\n") << 2
+        << QStringLiteral("2行目: 本数字が空欄です。");
 
     // Rows.
     QTest::newRow("row shorter than the header")
@@ -302,6 +329,99 @@ void DrawCsvTest::refuses_bad_files()
     QVERIFY(r.draws.empty());
 }
 
+void DrawCsvTest::reads_winners_and_prizes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("facts");
+    QTest::addColumn<QStringList>("unread");
+
+    const QByteArray own_header = "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1,winners2,prize2,winners3,prize3,"
+                                  "winners4,prize4,winners5,prize5,carryover,sales,sources\n";
+    const auto own = [&](const char* facts) { return own_header + "7,x,1,2,3,4,5,6,7," + facts + "\n"; };
+    const QString jp_header =
+        QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数,1等賞金,2等口数,"
+                       "2等賞金,3等口数,3等賞金,4等口数,4等賞金,5等口数,5等賞金,キャリーオーバー,販売実績額\r\n");
+    const auto jp = [&](const QString& facts) { return cp932(jp_header + "第7回,x,1,2,3,4,5,6,7," + facts + "\r\n"); };
+    const QString row = QStringLiteral("2/45513600 2/40961900 262/375200 12413/6900 174452/1000 c0 s1183183200");
+    const auto unknown_but = [](const QString& tiers, const QString& rest = QStringLiteral("c? s?")) {
+        return tiers + u' ' + rest;
+    };
+
+    QTest::newRow("own layout, every fact, further columns ignored")
+        << own("2,45513600,2,40961900,262,375200,12413,6900,174452,1000,0,1183183200,A+B+C") << row << QStringList{};
+    QTest::newRow("own layout, empty cells are unknown")
+        << own("0,0,,,262,,,,174452,1000,,,") << unknown_but(QStringLiteral("0/0 ?/? 262/? ?/? 174452/1000"))
+        << QStringList{};
+    QTest::newRow("own layout, a prize column alone")
+        << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus,prize4\n7,x,1,2,3,4,5,6,7,9800\n")
+        << unknown_but(QStringLiteral("?/? ?/? ?/? ?/9800 ?/?")) << QStringList{};
+    QTest::newRow("Japanese layout, amounts in 円 and 口, full-width digits")
+        << jp(QStringLiteral("2口,\"45,513,600円\",２,\"40,961,900円\",262,\"375,200円\",\"12,413\",6900円,"
+                             "174452,\"1,000円\",0円,\"１，１８３，１８３，２００円\""))
+        << row << QStringList{};
+    QTest::newRow("Japanese layout, 該当なし: no winners, no amount")
+        << jp(QStringLiteral("該当なし,該当なし,,該当なし,0,0円,,,,,該当なし,"))
+        << unknown_but(QStringLiteral("0/? 0/? 0/0 ?/? ?/?"), QStringLiteral("c0 s?")) << QStringList{};
+    QTest::newRow("Japanese prize columns without units")
+        << cp932(
+               QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,１等賞金,2等賞金\n"
+                              "第7回,x,1,2,3,4,5,6,7,\"200,000,000円\",該当なし\n"))
+        << unknown_but(QStringLiteral("?/200000000 0/? ?/? ?/? ?/?")) << QStringList{};
+
+    // Cells that cannot be read are left unknown and named; the rest of the row is read.
+    QTest::newRow("negative units") << own("2,45513600,2,40961900,-262,375200,12413,6900,174452,1000,0,1183183200,")
+                                    << QString(row).replace(QStringLiteral("262/"), QStringLiteral("?/"))
+                                    << QStringList{QStringLiteral("2行目「winners3」: 負の数です（「-262」）。")};
+    QTest::newRow("amounts that are no numbers")
+        << jp(QStringLiteral("2,1.5円,2,\"40,96,1900円\",262,不明,12413,6900,174452,1000,-,約12億円"))
+        << unknown_but(QStringLiteral("2/? 2/? 262/? 12413/6900 174452/1000"))
+        << QStringList{QStringLiteral("2行目「1等賞金」: 数字ではありません（「1.5円」）。"),
+                       QStringLiteral("2行目「2等賞金」: 数字ではありません（「40,96,1900円」）。"),
+                       QStringLiteral("2行目「3等賞金」: 数字ではありません（「不明」）。"),
+                       QStringLiteral("2行目「キャリーオーバー」: 数字ではありません（「-」）。"),
+                       QStringLiteral("2行目「販売実績額」: 数字ではありません（「約12億円」）。")};
+    QTest::newRow("amount too large") << own(",,,,,,,,,,,12345678901234567890,")
+                                      << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+                                      << QStringList{QStringLiteral(
+                                             "2行目「sales」: 大きすぎます（「12345678901234567890」）。")};
+    QTest::newRow("a prize with no winners leaves the tier unknown")
+        << own("0,200000000,,,,,,,,,,,") << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+        << QStringList{QStringLiteral("2行目「prize1」: 当せん口数が0なのに賞金があります（「200000000」）。")};
+    QTest::newRow("winners and 該当なし as the prize")
+        << jp(QStringLiteral(",,3,該当なし,,,,,,,,")) << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+        << QStringList{QStringLiteral("2行目「2等賞金」: 当せん口数があるのに「該当なし」です（3口）。")};
+    QTest::newRow("more 1等 units than 5等")
+        << own("900,1000,,,,,,,12,1000,,,") << unknown_but(QStringLiteral("?/1000 ?/? ?/? ?/? ?/1000"))
+        << QStringList{
+               QStringLiteral("2行目「winners1」: 1等の口数が5等の口数（12口）より多くなっています（「900」）。")};
+    QTest::newRow("該当なし as the sales")
+        << jp(QStringLiteral(",,,,,,,,,,,該当なし")) << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+        << QStringList{QStringLiteral("2行目「販売実績額」: 数字ではありません（「該当なし」）。")};
+    QTest::newRow("a repeated draw's cells are not read")
+        << own_header + "7,x,1,2,3,4,5,6,7,,,,,,,,,,,,,\n7,x,1,2,3,4,5,6,7,x,,,,,,,,,,,,\n"
+        << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?")) << QStringList{};
+}
+
+void DrawCsvTest::reads_winners_and_prizes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, facts);
+    QFETCH(QStringList, unread);
+    const CsvReadResult r = read_draw_csv(bytes);
+    QCOMPARE(r.error(), QString());
+    QCOMPARE(facts_text(r.draws), facts);
+    QStringList messages;
+    for (const UnreadCell& c : r.unread)
+        messages << c.message();
+    QCOMPARE(messages, unread);
+    QCOMPARE(r.draws_with_facts(), int(facts.contains(QRegularExpression(QStringLiteral("\\d")))));
+
+    // The export keeps every fact that was read, and reads back without unread cells.
+    const CsvReadResult back = read_draw_csv(encode_draw_csv(r.draws));
+    QCOMPARE(back.draws, r.draws);
+    QVERIFY(back.unread.empty());
+}
+
 void DrawCsvTest::reads_files_from_disk()
 {
     // A Japanese result file: code page 932, newest draw first, prize columns with quoted amounts.
@@ -313,10 +433,22 @@ void DrawCsvTest::reads_files_from_disk()
 
     const CsvReadResult real = read_draw_csv_file(kData + QStringLiteral("/loto6-results.csv"));
     QVERIFY(real.ok());
-    QCOMPARE(real.draws.size(), size_t(2099));
+    QCOMPARE(real.draws.size(), size_t(2152));
     for (size_t i = 0; i < real.draws.size(); ++i)
         QCOMPARE(real.draws[i].draw, int(i + 1));
-    QCOMPARE(summary({real.draws.back()}), QStringLiteral("2099: 19 21 34 36 39 42 + 43 (2026-05-04)"));
+    QCOMPARE(summary({real.draws.back()}), QStringLiteral("2152: 7 8 12 20 28 41 + 23 (2026-11-05)"));
+
+    // The shipped facts: every cell readable, the same draws, sales known up to draw 1197.
+    const CsvReadResult facts = read_draw_csv_file(kData + QStringLiteral("/loto6-prizes.csv"));
+    QVERIFY(facts.ok());
+    QVERIFY(facts.unread.empty());
+    QCOMPARE(facts.draws.size(), real.draws.size());
+    QCOMPARE(facts.draws_with_facts(), int(real.draws.size()));
+    for (size_t i = 0; i < facts.draws.size(); ++i)
+        QVERIFY(facts.draws[i].same_numbers(real.draws[i]) && facts.draws[i].date == real.draws[i].date);
+    QCOMPARE(facts_text({facts.draws[145]}),
+             QStringLiteral("21/13944100 31/8501300 2362/133800 46090/6000 495006/1000 c0 s3659103200"));
+    QVERIFY(facts.draws[1196].sales_yen && !facts.draws[1197].sales_yen);
 
     const CsvReadResult missing = read_draw_csv_file(kFixtures + QStringLiteral("/no_such_file.csv"));
     QVERIFY(!missing.ok());
@@ -508,17 +640,17 @@ void DrawCsvTest::real_results_make_the_shipped_history()
     const ImportPlan plan = plan_import(draws_from_history(h, 1), file.draws);
     QCOMPARE(plan.error(), QString());
     QVERIFY(plan.conflicts.empty());
-    QCOMPARE(plan.first_draw, 1200);
+    QCOMPARE(plan.first_draw, 1253);
     QCOMPARE(plan.kept.size(), size_t(900));
-    QCOMPARE(plan.kept.front().draw, 1200);
-    QCOMPARE(plan.kept.back().draw, 2099);
+    QCOMPARE(plan.kept.front().draw, 1253);
+    QCOMPARE(plan.kept.back().draw, 2152);
     QCOMPARE(plan.added, 900);
 
     fill_history(h, plan.kept);
     QCOMPARE(h.draw_count, int16_t(900));
     rebuild_draw_numbers(h);
-    QCOMPARE(h.draw_numbers[900], (std::array<int16_t, 8>{0, 19, 21, 34, 36, 39, 42, 43}));
-    QCOMPARE(draws_from_history(h, plan.first_draw).back().draw, 2099);
+    QCOMPARE(h.draw_numbers[900], (std::array<int16_t, 8>{0, 7, 8, 12, 20, 28, 41, 23}));
+    QCOMPARE(draws_from_history(h, plan.first_draw).back().draw, 2152);
 }
 
 QTEST_APPLESS_MAIN(DrawCsvTest)
