@@ -176,7 +176,7 @@ CombinationValue value_with(const Prepared& p, const Numbers& s, int samples, st
     const auto sim = simulated_prizes(p, s, parts, out, rng, samples);
     v.prize[3] = sim[0].mean;
     v.prize[4] = sim[1].mean;
-    v.prize[5] = kFifthPrizeYen;
+    v.prize[5] = kFifthPrizeAmount;
     for (int t = 1; t <= kTiers; ++t) {
         v.chance[t] = tier_chance(t, m.pool);
         v.expected_return += v.chance[t] * v.prize[t];
@@ -270,7 +270,7 @@ NextDraw next_draw(const std::vector<DrawFacts>& draws, const TicketEstimate& t)
     n.tickets /= std::max(1, counted);
     n.carryover = announced_carryover(draws, draws.size() - 1, t);
     n.cap = n.carryover.value_or(0) > 0 ? t.cap_with_carryover : t.cap_without_carryover;
-    const double left = era->fund_share * n.tickets * kTicketYen - kFifthPrizeYen * n.tickets * tier_chance(5);
+    const double left = era->fund_share * n.tickets * kTicketYen - kFifthPrizeAmount * n.tickets * tier_chance(5);
     for (int tier = 1; tier <= 4; ++tier)
         n.pool[tier] = std::max(0.0, era->tier_share[tier] * left);
     n.pool[1] += n.carryover.value_or(0);

@@ -13,7 +13,7 @@ constexpr int kPick = 6; // numbers drawn (and on a ticket)
 constexpr int kTiers = 5; // 1等..5等
 constexpr int kPoolSize = 43; // numbers 1..43
 constexpr double kTicketYen = 200;
-constexpr double kFifthPrizeYen = 1000; // 5等 is a fixed amount
+constexpr double kFifthPrizeAmount = 1000; // 5等 is a fixed amount
 
 struct DrawFacts {
     int draw = 0;

@@ -112,7 +112,7 @@ void fit_shares(PrizeEra& era, const std::vector<DrawFacts>& draws, const Ticket
         if (d.draw < era.first_draw || d.draw >= end_draw || !t.tickets[i] || !d.units[5])
             continue;
         const double left =
-            era.fund_share * *t.tickets[i] * kTicketYen - kFifthPrizeYen * static_cast<double>(*d.units[5]);
+            era.fund_share * *t.tickets[i] * kTicketYen - kFifthPrizeAmount * static_cast<double>(*d.units[5]);
         for (int tier = 1; tier <= 4; ++tier) {
             const auto pool = tier_pool(d, tier);
             if (!pool || *pool <= 0 || left <= 0)
@@ -172,7 +172,7 @@ void fit_eras(const std::vector<DrawFacts>& draws, TicketEstimate& t, double sha
         pts.resize(static_cast<size_t>(std::ceil(static_cast<double>(pts.size()) * share)));
         era.fitted = fit_pool(pts, era.a, era.b);
         if (era.fitted)
-            era.fund_share = kFifthPrizeYen * era.a / era.b;
+            era.fund_share = kFifthPrizeAmount * era.a / era.b;
     }
 }
 
