@@ -24,6 +24,14 @@ const char* const kAbout =
     "and a line end after the last row (a file without one may have been cut off). A bad row\n"
     "refuses the whole file.\n"
     "\n"
+    "Either layout may also give each draw's winners and prize per unit of 1等..5等, carry-over\n"
+    "and sales: winners1,prize1,...,winners5,prize5,carryover,sales (this program's export) or\n"
+    "1等口数,1等賞金,...,5等口数,5等賞金,キャリーオーバー,販売実績額 (\"200,000,000円\"; 該当なし is\n"
+    "no winner: 0 units and no amount; an empty cell is unknown). A cell that is negative, no\n"
+    "number, or contradicts its row (a prize with 0 units, more 1等 units than 5等) cannot be\n"
+    "read: without --skip-unread nothing is written and each such cell is named on stderr\n"
+    "(line and column); with it, those cells stay unknown and are named all the same.\n"
+    "\n"
     "The stored draws and the file's draws are joined and the newest N of them are kept as\n"
     "records 1..N; the data file then starts at the first of them (its first_draw). Without\n"
     "--keep, all of them are kept when they are consecutive and fit in the 999 records (so an\n"
@@ -38,15 +46,44 @@ const char* const kAbout =
     "  left out draws: N    draws of the CSV file older than the kept ones, not imported\n"
     "  first_draw: N        the real number of the draw in record 1\n"
     "  last_draw: N         the real number of the last entered draw\n"
-    "  draw_count: N        the number of entered records\n";
+    "  draw_count: N        the number of entered records\n"
+    "  draws with winners and prizes: N\n"
+    "                       draws of the CSV file that give winners, prizes, carry-over or sales\n";
 
 const char* const kDetails =
     "exit status: 0 imported; 1 damaged or missing data file, or the data file could not be\n"
     "             written (the previous file is kept; also when another program kept it locked\n"
     "             for 5 seconds); 2 wrong usage, a refused CSV file (the line and what is wrong\n"
     "             on stderr; also the draw data file itself given as the CSV file),\n"
-    "             conflicts without --overwrite (each listed on stderr) or missing draws among\n"
-    "             the kept ones. Nothing is written unless 0.\n";
+    "             conflicts without --overwrite (each listed on stderr), cells of winners or\n"
+    "             prizes that cannot be read without --skip-unread (each named on stderr) or\n"
+    "             missing draws among the kept ones. Nothing is written unless 0.\n";
+
+// Names the draws whose numbers differ, for a refusal without --overwrite.
+void print_conflicts(const std::vector<DrawConflict>& conflicts)
+{
+    write_line(stderr, QStringLiteral("CSVファイルには、保存されている抽選データと数字が異なる回が%1回あります。"
+                                      "--overwriteを付けると、ファイルの数字で置き換えます。")
+                           .arg(conflicts.size()));
+    write_line(stderr, conflict_legend());
+    for (const QString& line : conflict_lines(conflicts, int(conflicts.size())))
+        write_line(stderr, line);
+}
+
+// Prints what the import did: the counts on stdout, the cells left unknown on stderr.
+void print_import(const ImportPreview& preview, const DrawHistory& history, const QStringList& unread)
+{
+    write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
+    write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
+    write_line(stdout, QStringLiteral("dropped draws: %1").arg(preview.dropped));
+    write_line(stdout, QStringLiteral("left out draws: %1").arg(preview.left_out));
+    write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
+    write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
+    write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+    write_line(stdout, QStringLiteral("draws with winners and prizes: %1").arg(preview.csv.draws_with_facts()));
+    for (const QString& line : unread)
+        write_line(stderr, line);
+}
 
 } // namespace
 
@@ -64,9 +101,11 @@ ExitStatus run_import(const QStringList& args)
         QStringLiteral("N"));
     const QCommandLineOption overwrite_option(QStringLiteral("overwrite"),
                                               QStringLiteral("let the file's numbers replace stored ones that differ"));
-    cl.add(csv_option);
-    cl.add(keep_option);
-    cl.add(overwrite_option);
+    const QCommandLineOption skip_unread_option(
+        QStringLiteral("skip-unread"),
+        QStringLiteral("import even when cells of winners or prizes cannot be read; they stay unknown"));
+    for (const QCommandLineOption* o : {&csv_option, &keep_option, &overwrite_option, &skip_unread_option})
+        cl.add(*o);
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(csv_option))
@@ -86,6 +125,13 @@ ExitStatus run_import(const QStringList& args)
         write_line(stderr, QStringLiteral("%1 (%2)").arg(csv.error(), csv_path));
         return ExitStatus::Refused;
     }
+    const QStringList unread = unread_cell_lines(csv.unread, int(csv.unread.size()));
+    if (!unread.isEmpty() && !cl.is_set(skip_unread_option)) {
+        write_line(stderr, QStringLiteral("CSVファイルに読めない欄があります。--skip-unreadを付けると、その欄を"
+                                          "不明のままにして読み込みます。 (%1)\n%2")
+                               .arg(csv_path, unread.join(u'\n')));
+        return ExitStatus::Refused;
+    }
     // The data file stays locked from the read to the write, so that no other writer's draws
     // are lost in between.
     DataFileLock lock(data_path);
@@ -102,12 +148,7 @@ ExitStatus run_import(const QStringList& args)
     }
     const auto& conflicts = preview.plan.conflicts;
     if (!conflicts.empty() && !cl.is_set(overwrite_option)) {
-        write_line(stderr, QStringLiteral("CSVファイルには、保存されている抽選データと数字が異なる回が%1回あります。"
-                                          "--overwriteを付けると、ファイルの数字で置き換えます。")
-                               .arg(conflicts.size()));
-        write_line(stderr, conflict_legend());
-        for (const QString& line : conflict_lines(conflicts, int(conflicts.size())))
-            write_line(stderr, line);
+        print_conflicts(conflicts);
         return ExitStatus::Refused;
     }
 
@@ -121,13 +162,7 @@ ExitStatus run_import(const QStringList& args)
         if (!record.set_prizes(prizes))
             write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(record.error()));
     }
-    write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
-    write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
-    write_line(stdout, QStringLiteral("dropped draws: %1").arg(preview.dropped));
-    write_line(stdout, QStringLiteral("left out draws: %1").arg(preview.left_out));
-    write_line(stdout, QStringLiteral("first_draw: %1").arg(history.first_draw));
-    write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
-    write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
+    print_import(preview, history, unread);
     return ExitStatus::Done;
 }
 

@@ -45,8 +45,8 @@ QString japanese_fact_name(int f)
     return f == kCarryover ? QStringLiteral("キャリーオーバー") : QStringLiteral("販売実績額");
 }
 
-// Facts above this are taken for errors: all the tickets of a draw have never sold for a
-// thousandth of it.
+// Facts above this (ten trillion yen or units) are taken for errors; it also keeps long digit
+// strings from overflowing.
 constexpr qint64 kMaxFact = 10'000'000'000'000LL;
 
 QString line_error(int line, const QString& what)

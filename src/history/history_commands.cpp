@@ -112,6 +112,27 @@ QString conflict_legend()
     return QStringLiteral("（保存されている数字 → ファイルの数字、括弧内はボーナス数字）");
 }
 
+QStringList unread_cell_lines(const std::vector<UnreadCell>& unread, int shown)
+{
+    if (unread.empty())
+        return {};
+    QStringList lines{
+        QStringLiteral("読めなかった欄: %1欄（当せん口数・賞金などは不明のままです）").arg(unread.size())};
+    for (int i = 0; i < int(unread.size()); ++i) {
+        if (i == shown) {
+            lines << QStringLiteral("ほか%1欄").arg(int(unread.size()) - shown);
+            break;
+        }
+        lines << unread[size_t(i)].message();
+    }
+    return lines;
+}
+
+QString facts_count_line(const CsvReadResult& csv)
+{
+    return QStringLiteral("当せん口数・賞金などのある回: %1回分").arg(csv.draws_with_facts());
+}
+
 bool is_data_file(const QString& path, const QString& data_path)
 {
     const QFileInfo file(path);

@@ -68,6 +68,13 @@ QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown
 // What conflict_lines shows, as a line to put above them.
 QString conflict_legend();
 
+// The file's cells of winners, prizes, carry-over and sales that could not be read (they stay
+// unknown): a line that counts them, then one line per cell as UnreadCell::message() gives it,
+// at most `shown`; when there are more, a last line "ほか3欄". Empty when every cell was read.
+QStringList unread_cell_lines(const std::vector<UnreadCell>& unread, int shown);
+// "当せん口数・賞金などのある回: 12回分": how many of the file's draws carry facts.
+QString facts_count_line(const CsvReadResult& csv);
+
 // ---- The data file is no CSV file ----
 
 // True when `path` names the data file at `data_path`: the same file after links are resolved,

@@ -153,6 +153,26 @@ private Q_SLOTS:
         QCOMPARE(r.row(9), shown(real_draws()[904]));
     }
 
+    void import_summary_names_unread_cells()
+    {
+        // Draws 901 and 902 with winners and prizes, one cell contradicting its row: the draws are
+        // imported, the summary counts the draws with facts and names the cell.
+        Run r;
+        QVERIFY(write_bytes(r.csv, "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1\r\n"
+                                   "901,,1,2,3,4,5,6,7,1,200000000\r\n"
+                                   "902,,1,2,3,4,5,8,7,0,200000000\r\n"));
+        r.fake.open_names = {r.csv};
+        r.menu("file_csv_import");
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QVERIFY2(r.fake.last_text().endsWith(
+                     QStringLiteral("保存されている抽選データ: 第1回～第902回（902回分）\n"
+                                    "当せん口数・賞金などのある回: 1回分\n"
+                                    "読めなかった欄: 1欄（当せん口数・賞金などは不明のままです）\n"
+                                    "3行目「prize1」: 当せん口数が0なのに賞金があります（「200000000」）。")),
+                 qPrintable(r.fake.last_text()));
+        QCOMPARE(r.on_disk().size(), size_t(902));
+    }
+
     void long_conflict_lists_are_shortened()
     {
         Run r;
@@ -177,13 +197,13 @@ private Q_SLOTS:
         r.fake.open_names = {QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv")};
         r.menu("file_csv_import");
         QCOMPARE(r.fake.messages.size(), size_t(1));
-        // 2,099 draws do not fit: the newest 900, and the file's older rows are named.
+        // 2,152 draws do not fit: the newest 900, and the file's older rows are named.
         QVERIFY2(r.fake.last_text().endsWith(
-                     QStringLiteral("読み込まなかったファイルの古い抽選データ: 1199回分（第1回～第1199回）\n"
-                                    "保存されている抽選データ: 第1200回～第2099回（900回分）")),
+                     QStringLiteral("読み込まなかったファイルの古い抽選データ: 1252回分（第1回～第1252回）\n"
+                                    "保存されている抽選データ: 第1253回～第2152回（900回分）")),
                  qPrintable(r.fake.last_text()));
-        QCOMPARE(r.session.history().first_draw, 1200);
-        QVERIFY(same_numbers(r.on_disk(), real_span(1200, 2099)));
+        QCOMPARE(r.session.history().first_draw, 1253);
+        QVERIFY(same_numbers(r.on_disk(), real_span(1253, 2152)));
     }
 
     void refused_imports_data()

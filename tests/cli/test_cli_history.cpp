@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,19 +90,19 @@ private Q_SLOTS:
         const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
-        // 2,099 draws do not fit: the newest 900, and the file's rows left out are counted.
-        QCOMPARE(lines_of(r.out),
-                 (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900", "left out draws: 1199",
-                              "first_draw: 1200", "last_draw: 2099", "draw_count: 900"}));
+        // 2,152 draws do not fit: the newest 900, and the file's rows left out are counted.
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900",
+                                               "left out draws: 1252", "first_draw: 1253", "last_draw: 2152",
+                                               "draw_count: 900", "draws with winners and prizes: 0"}));
 
         const DrawHistory h = s.loaded();
         QCOMPARE(int(h.draw_count), 900);
-        QCOMPARE(h.first_draw, 1200);
-        const std::vector<RealDraw> expected(real_draws().begin() + 1199, real_draws().end());
+        QCOMPARE(h.first_draw, 1253);
+        const std::vector<RealDraw> expected(real_draws().begin() + 1252, real_draws().end());
         QCOMPARE(draws_from_history(h, h.first_draw).size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             QVERIFY2(draws_from_history(h, h.first_draw)[i].same_numbers(expected[i]), qPrintable(QString::number(i)));
-        QVERIFY(s.data_bytes().endsWith("FIRST_DRAW 1200\r\n"));
+        QVERIFY(s.data_bytes().endsWith("FIRST_DRAW 1253\r\n"));
         QCOMPARE(s.data_bytes().size(), 999 * kRecordSize + 17);
     }
 
@@ -111,7 +112,7 @@ private Q_SLOTS:
         const CliRun r =
             run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"});
         QCOMPARE(r.code, 0);
-        QVERIFY(lines_of(r.out).contains("first_draw: 1101"));
+        QVERIFY(lines_of(r.out).contains("first_draw: 1154"));
         QCOMPARE(int(s.loaded().draw_count), 999);
     }
 
@@ -138,9 +139,9 @@ private Q_SLOTS:
         r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--overwrite"});
         QCOMPARE(r.code, 0);
         // 901 draws fit: all are kept.
-        QCOMPARE(lines_of(r.out),
-                 (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0", "left out draws: 0",
-                              "first_draw: 1", "last_draw: 901", "draw_count: 901"}));
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0",
+                                               "left out draws: 0", "first_draw: 1", "last_draw: 901",
+                                               "draw_count: 901", "draws with winners and prizes: 0"}));
         const DrawHistory h = s.loaded();
         const std::vector<RealDraw> now = draws_from_history(h, h.first_draw);
         QVERIFY(now[899].same_numbers(file[1])); // draw 900, the file's numbers
@@ -181,6 +182,10 @@ private Q_SLOTS:
             << good << QStringList{"--keep", "0"} << QString() << 2 << QStringLiteral("bad value '0' for --keep");
         QTest::newRow("damaged data file")
             << good << QStringList{} << QStringLiteral("damaged") << 1 << QStringLiteral("データが破損しています。");
+        QTest::newRow("a cell of winners or prizes that cannot be read")
+            << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1\r\n901,,1,2,3,4,5,6,7,0,200000000\r\n")
+            << QStringList{} << QString() << 2
+            << QStringLiteral("読めない欄があります。--skip-unreadを付けると、その欄を不明のままにして読み込みます。");
         QTest::newRow("data file cannot be written") << good << QStringList{} << QStringLiteral("limit") << 1
                                                      << QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。");
     }
@@ -223,19 +228,19 @@ private Q_SLOTS:
         const QString out_csv = s.dir.filePath(QStringLiteral("out.csv"));
         CliRun r = run_cli_command(QStringLiteral("export"), {"--csv", out_csv, "--data", s.data});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out), (QStringList{"exported draws: 999", "first_draw: 1101", "last_draw: 2099"}));
+        QCOMPARE(lines_of(r.out), (QStringList{"exported draws: 999", "first_draw: 1154", "last_draw: 2152"}));
         const QByteArray csv = bytes_of(out_csv);
-        QVERIFY(csv.startsWith("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n1101,,"));
-        QVERIFY(csv.endsWith("\r\n2099,,19,21,34,36,39,42,43\r\n"));
+        QVERIFY(csv.startsWith("draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n1154,,"));
+        QVERIFY(csv.endsWith("\r\n2152,,7,8,12,20,28,41,23\r\n"));
 
         // Into an empty history, and into the history itself: the same file, byte for byte.
         const QString empty = s.dir.filePath(QStringLiteral("empty.dat"));
         QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
         r = run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out),
-                 (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0", "left out draws: 0",
-                              "first_draw: 1101", "last_draw: 2099", "draw_count: 999"}));
+        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0",
+                                               "left out draws: 0", "first_draw: 1154", "last_draw: 2152",
+                                               "draw_count: 999", "draws with winners and prizes: 0"}));
         QCOMPARE(bytes_of(empty), history);
         QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", s.data}).code, 0);
         QCOMPARE(s.data_bytes(), history);
@@ -246,6 +251,25 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QVERIFY2(lines_of(r.out).contains("dropped draws: 0"), r.out.constData());
         QVERIFY2(lines_of(r.out).contains("left out draws: 99"), r.out.constData());
+    }
+
+    void winners_and_prizes_in_the_import()
+    {
+        // A Japanese result file with the facts of draws 901 and 902, one cell unreadable.
+        Scratch s;
+        QStringEncoder cp932("windows-31j");
+        QVERIFY(write_bytes(s.csv, cp932.encode(QStringLiteral(
+                                       "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,"
+                                       "1等口数,1等賞金,5等口数,販売実績額\r\n"
+                                       "第901回,,1,2,3,4,5,6,7,該当なし,該当なし,\"174,452\",\"1,183,183,200円\"\r\n"
+                                       "第902回,,1,2,3,4,5,8,7,2口,\"45,513,600円\",-5,\r\n"))));
+        const CliRun r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--skip-unread"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(lines_of(r.out).contains("draws with winners and prizes: 2"), r.out.constData());
+        QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("読めなかった欄: 1欄（当せん口数・賞金などは不明のままです）"),
+                              QStringLiteral("3行目「5等口数」: 負の数です（「-5」）。")}));
+        QCOMPARE(int(s.loaded().draw_count), 902);
     }
 
     void export_failures()

@@ -42,12 +42,14 @@ private Q_SLOTS:
                                                         "4 the data file could not be written"};
         QTest::newRow("import")
             << "import" << QStringList{"--help"}
-            << common + QStringList{"usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite]\n",
-                                    "開催回",
-                                    "otherwise 900",
-                                    "added draws: N",
-                                    "first_draw: N",
-                                    "conflicts without --overwrite"};
+            << common +
+                   QStringList{
+                       "usage: nemuralto-cli import [--data FILE] [--csv FILE] [--keep N] [--overwrite] [--skip-unread]\n",
+                       "開催回",
+                       "otherwise 900",
+                       "added draws: N",
+                       "first_draw: N",
+                       "conflicts without --overwrite"};
         QTest::newRow("export") << "export" << QStringList{"--help"}
                                 << common + QStringList{"usage: nemuralto-cli export [--data FILE] [--csv FILE]\n",
                                                         "empty date column", "exported draws: N",

@@ -449,6 +449,7 @@ void DrawCsvTest::reads_files_from_disk()
     QCOMPARE(facts_text({facts.draws[145]}),
              QStringLiteral("21/13944100 31/8501300 2362/133800 46090/6000 495006/1000 c0 s3659103200"));
     QVERIFY(facts.draws[1196].sales_yen && !facts.draws[1197].sales_yen);
+    QCOMPARE(read_draw_csv(encode_draw_csv(facts.draws)).draws, facts.draws);
 
     const CsvReadResult missing = read_draw_csv_file(kFixtures + QStringLiteral("/no_such_file.csv"));
     QVERIFY(!missing.ok());
@@ -464,6 +465,18 @@ void DrawCsvTest::export_bytes_and_round_trip()
                                "11,,4,5,6,7,8,9,10\r\n"
                                "12,\"5\xE6\x9C\x88"
                                "4\xE6\x97\xA5, \"\"\xE7\xA5\x9D\"\"\",11,12,13,14,15,16,17\r\n"));
+
+    // Facts add their columns to every row, an empty cell where unknown.
+    RealDraw with_facts = draw_of(13);
+    with_facts.winners = {std::nullopt, 0, 4, 200, 10000, 150000};
+    with_facts.prize_yen[2] = 15'000'000;
+    with_facts.prize_yen[5] = 1'000;
+    with_facts.carryover_yen = 0;
+    QCOMPARE(encode_draw_csv({draw_of(11), with_facts}),
+             QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1,winners2,prize2,winners3,prize3,"
+                        "winners4,prize4,winners5,prize5,carryover,sales\r\n"
+                        "11,,4,5,6,7,8,9,10,,,,,,,,,,,,\r\n"
+                        "13,,18,19,20,21,22,23,24,0,,4,15000000,200,,10000,,150000,1000,0,\r\n"));
 
     // The export of the shipped history, through a file, reads back as the same draws.
     QTemporaryDir dir;

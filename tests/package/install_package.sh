@@ -30,7 +30,8 @@ deb=$scratch/out/nemuralto_${version}_amd64.deb
 # What the package holds and needs.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
 for f in /usr/bin/nemuralto /usr/bin/nemuralto-cli /usr/share/nemuralto/loto6.dat /usr/share/nemuralto/help.htm \
-         /usr/share/nemuralto/loto6-results.csv /usr/share/applications/nemuralto.desktop \
+         /usr/share/nemuralto/loto6-results.csv /usr/share/nemuralto/loto6-prizes.csv \
+         /usr/share/applications/nemuralto.desktop \
          /usr/share/icons/hicolor/scalable/apps/nemuralto.svg /usr/share/man/man1/nemuralto-cli.1.gz \
          /usr/share/man/man1/nemuralto.1.gz /usr/share/doc/nemuralto/copyright /usr/share/doc/nemuralto/changelog.gz; do
     grep -qx "$f" "$scratch/contents" || fail "$f not in the package"

@@ -48,10 +48,21 @@ inline int different_draw(const QByteArray& a, const QByteArray& b)
     return 0;
 }
 
-// data/loto6-results.csv: the real draws 1..2099.
+// The real draws 1..2099 of data/loto6-results.csv, the draws these tests publish and add to:
+// a copy of the file cut after draw 2099, made once.
 inline QString results_csv()
 {
-    return QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv");
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("results-2099.csv"));
+        const QByteArray all = file_bytes(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-results.csv"));
+        const qsizetype after = all.indexOf("\n2100,");
+        QFile f(p);
+        if (after < 0 || !f.open(QIODevice::WriteOnly) || f.write(all.left(after + 1)) != after + 1)
+            return QString();
+        return p;
+    }();
+    return path;
 }
 
 // The date of draw 2099, the last of the real results.

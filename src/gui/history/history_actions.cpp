@@ -16,6 +16,8 @@ namespace {
 
 // Conflicts listed in the question; the rest are counted.
 constexpr int kListedConflicts = 10;
+// Unread cells of winners and prizes listed in the summary; the rest are counted.
+constexpr int kListedUnread = 10;
 
 QString draw_label(int draw)
 {
@@ -59,6 +61,8 @@ QString import_summary(const ImportPreview& p, const DrawHistory& h)
     lines << QStringLiteral("保存されている抽選データ: %1～%2（%3回分）")
                  .arg(draw_label(h.first_draw), draw_label(h.real_draw(h.draw_count)))
                  .arg(h.draw_count);
+    if (p.csv.draws_with_facts() > 0 || !p.csv.unread.empty())
+        lines << facts_count_line(p.csv) << unread_cell_lines(p.csv.unread, kListedUnread);
     return lines.join(u'\n');
 }
 
