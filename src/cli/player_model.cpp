@@ -126,7 +126,8 @@ std::optional<FittedModel> fit_from_file(const QString& command, const QString& 
     m.draws = model_draws(m.facts, m.tickets);
     m.fit = fit_with_effects(m.draws, &m.trials);
     if (!m.fit.ok()) {
-        write_line(stderr, prefix + QString::fromStdString(m.fit.error));
+        const std::string note = m.fit.draws_used < kMinFitDraws ? missing_tickets_note(m.facts, m.tickets) : "";
+        write_line(stderr, prefix + QString::fromStdString(m.fit.error + note));
         return std::nullopt;
     }
     return m;

@@ -263,6 +263,22 @@ std::vector<ModelDraw> model_draws(const std::vector<DrawFacts>& draws, const Ti
     return out;
 }
 
+std::string missing_tickets_note(const std::vector<DrawFacts>& draws, const TicketEstimate& tickets)
+{
+    int missing = 0;
+    for (size_t i = 0; i < draws.size(); ++i) {
+        bool counted = true;
+        for (int t = kFirstFitTier; t <= kTiers; ++t)
+            counted = counted && draws[i].units[t] && *draws[i].units[t] > 0;
+        missing += counted && !tickets.tickets[i];
+    }
+    if (missing == 0)
+        return {};
+    return utf8(u8"当せん口数の分かる") + std::to_string(missing) +
+           utf8(
+               u8"回は、販売実績額がなく販売口数も推定できません（推定には、賞金の配分が同じ期間に販売実績額の分かる回が3回以上必要です）。");
+}
+
 ModelFit fit_choice_model(const std::vector<ModelDraw>& draws, const FitOptions& options)
 {
     ModelFit fit;

@@ -24,6 +24,10 @@ struct ModelDraw {
 
 std::vector<ModelDraw> model_draws(const std::vector<DrawFacts>& draws, const TicketEstimate& tickets);
 
+// What to add to a refusal for too few draws when draws with winner counts were left out because
+// their tickets are neither published nor estimable; empty when none was.
+std::string missing_tickets_note(const std::vector<DrawFacts>& draws, const TicketEstimate& tickets);
+
 // The fewest draws with winner counts that the fit accepts.
 constexpr int kMinFitDraws = 100;
 

@@ -116,6 +116,11 @@ void CliPopularityTest::refusals_data()
                "当せん口数の分かる回が足りません（99回）。人気のモデルをあてはめるには100回以上が必要です。");
     QTest::newRow("value from too few draws") << "value" << QStringList{"--numbers", "1,2,3,4,5,6"} << first_rows(20)
                                               << QStringLiteral("100回以上が必要です");
+    QTest::newRow("winners without sales or pools")
+        << "popularity" << QStringList{}
+        << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners3,winners4,winners5\n"
+                      "1,2000-10-05,2,8,10,13,27,30,39,262,12413,174452\n")
+        << QStringLiteral("当せん口数の分かる1回は、販売実績額がなく販売口数も推定できません");
     QTest::newRow("winners without numbers")
         << "popularity" << QStringList{} << QByteArray("draw,date,winners1,prize1\n1,2000-10-05,2,45513600\n")
         << QStringLiteral("1行目");

@@ -223,7 +223,8 @@ void PopularityWindow::load()
             last_known_sales_ = facts_[i].draw;
     const ModelFit fit = fit_with_effects(draws_);
     if (!fit.ok()) {
-        lab_status_->setText(QString::fromStdString(fit.error));
+        const std::string note = fit.draws_used < kMinFitDraws ? missing_tickets_note(facts_, tickets) : "";
+        lab_status_->setText(QString::fromStdString(fit.error + note));
         return;
     }
     ValueContext c{fit.model, next_draw(facts_, tickets)};
