@@ -1,6 +1,7 @@
 #include "gui/popularity/popularity_window.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -31,6 +32,10 @@ const char* const kExplanation =
     "どの数字を選んでも、当せんの確率は変わりません。変わるのは、当せんしたときに同じ等級の賞金を分け合う"
     "口数の見込みだけです。人気度は、1等を分け合う他の口数の見込みが無作為に選んだ券の何倍かを表します。"
     "平均するとロト6が払い戻すのは購入額の半分に満たず、どの選び方でも利益は見込めません。";
+
+// The opt-in builder: the least popular sixes of this many top-ranked numbers.
+constexpr int kTopNumbers = 12;
+constexpr int kBuilt = 10;
 
 QString facts_path(const QString& data_path)
 {
@@ -189,6 +194,14 @@ QWidget* PopularityWindow::build_inputs()
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSortingEnabled(true);
     grid->addWidget(list_, 3, 0, 1, 3);
+    auto* build = new QPushButton(QStringLiteral("上位%1個の数字から人気の低い組合せを作る").arg(kTopNumbers));
+    build->setObjectName(QStringLiteral("bot_build"));
+    lab_built_ = new QLabel;
+    lab_built_->setObjectName(QStringLiteral("lab_built"));
+    lab_built_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(build, 5, 0, 1, 3);
+    grid->addWidget(lab_built_, 6, 0, 1, 3);
+    connect(build, &QPushButton::clicked, this, &PopularityWindow::build_least_popular);
     bot_validate_ = new QPushButton(QStringLiteral("予測の検証"));
     bot_validate_->setObjectName(QStringLiteral("bot_validate"));
     lab_validation_ = new QLabel;
@@ -302,6 +315,39 @@ void PopularityWindow::fill_combinations()
     list_->setSortingEnabled(true);
     if (chk_least_->isChecked())
         list_->sortItems(1, Qt::AscendingOrder);
+}
+
+void PopularityWindow::build_least_popular()
+{
+    std::vector<int> top;
+    for (int p = 1; p <= kPoolSize && static_cast<int>(top.size()) < kTopNumbers; ++p)
+        if (const int n = session_.engine().rank_table[5][2][p]; n >= 1 && n <= kPoolSize)
+            top.push_back(n);
+    if (!context_ || session_.prediction().target_draw == 0 || static_cast<int>(top.size()) < kTopNumbers) {
+        lab_built_->setText(QStringLiteral("予想を実行すると、その上位の数字から組合せを作れます。"));
+        return;
+    }
+    const Weights w = draw_weights(context_->model, context_->next.previous ? &*context_->next.previous : nullptr);
+    std::vector<std::pair<double, Numbers>> sixes;
+    for (unsigned mask = 0; mask < (1u << kTopNumbers); ++mask) {
+        if (std::popcount(mask) != kPick)
+            continue;
+        Numbers n{};
+        size_t at = 0;
+        for (int i = 0; i < kTopNumbers; ++i)
+            if (mask & (1u << i))
+                n[at++] = top[static_cast<size_t>(i)];
+        std::sort(n.begin(), n.end());
+        sixes.emplace_back(ticket_chance(context_->model, w, n), n);
+    }
+    std::partial_sort(sixes.begin(), sixes.begin() + kBuilt, sixes.end());
+    QStringList lines{QStringLiteral("人気の低い順（当せんの確率はどれも同じです）:")};
+    for (int k = 0; k < kBuilt; ++k) {
+        const CombinationValue v = combination_value(*context_, sixes[static_cast<size_t>(k)].second);
+        lines << QStringLiteral("%1　人気度 %2　期待還元率 %3")
+                     .arg(numbers_text(v.numbers), QString::number(v.popularity, 'f', 2), percent(v.return_rate));
+    }
+    lab_built_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void PopularityWindow::validate()

@@ -36,6 +36,8 @@ public:
     void validate();
     // Fills the list from the session's last prediction.
     void fill_combinations();
+    // Lists the least popular of the combinations of the prediction's top-ranked numbers.
+    void build_least_popular();
 
     const std::optional<ValueContext>& context() const { return context_; }
 
@@ -54,6 +56,7 @@ private:
     QLabel* lab_value_ = nullptr;
     QTableWidget* list_ = nullptr;
     QCheckBox* chk_least_ = nullptr;
+    QLabel* lab_built_ = nullptr;
     QPushButton* bot_validate_ = nullptr;
     QLabel* lab_validation_ = nullptr;
 
