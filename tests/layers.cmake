@@ -3,13 +3,14 @@
 #
 # What each folder may include (besides its own headers and the system's):
 set(allowed_engine  "engine")
+set(allowed_popularity "engine;popularity")
 set(allowed_base    "base")
 set(allowed_history "engine;base;history")
 set(allowed_predict "engine;base;history;predict")
 set(allowed_stats   "engine;base;history;stats")
 set(allowed_update  "engine;base;history;update")
 set(allowed_record  "engine;base;history;predict;record")
-set(ui_free         "engine;base;history;predict;stats;update;record")
+set(ui_free         "engine;popularity;base;history;predict;stats;update;record")
 set(allowed_gui     "${ui_free};gui")                 # the toolkit: gui/*.h only
 set(allowed_gui_sub "${ui_free};gui")                 # a window folder: the toolkit and itself
 set(allowed_app     "${ui_free};gui;app")
@@ -47,8 +48,8 @@ foreach(f ${files})
       if(bad)
         list(APPEND failures "${f}: ${inc}")
       endif()
-    elseif(top STREQUAL "engine" AND line MATCHES "<Q")
-      list(APPEND failures "${f}: Qt in the engine: ${line}")
+    elseif((top STREQUAL "engine" OR top STREQUAL "popularity") AND line MATCHES "<Q")
+      list(APPEND failures "${f}: Qt in ${top}: ${line}")
     endif()
   endforeach()
 endforeach()

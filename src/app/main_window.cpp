@@ -18,6 +18,7 @@
 #include "gui/history/history_actions.h"
 #include "gui/object_names.h"
 #include "gui/painting.h"
+#include "gui/popularity/popularity_window.h"
 #include "gui/predict/predict_windows.h"
 #include "gui/record/record_store.h"
 #include "gui/record/record_window.h"
@@ -245,6 +246,8 @@ void MainWindow::build_menus()
     add(
         data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(session_, this); },
         QKeySequence(Qt::Key_F3));
+    add(data, QStringLiteral("data_ninki"), QStringLiteral("人気度と期待値"),
+        [this] { open_popularity_window(session_, this); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     help->setObjectName(QStringLiteral("menu_help"));

@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/player_model.h"
 #include "cli/settings_file.h"
 #include "engine/engine.h"
 #include "history/draw_file.h"
@@ -66,9 +67,14 @@ const char* const kDetails =
     "output is the same with and without it, also when the record cannot be written: then standard\n"
     "error says why and the exit status is 3.\n"
     "\n"
+    "--value adds combination_values {basis, combinations, note}: for each of the 120 combinations,\n"
+    "in their order, what 'nemuralto-cli value' prints for it (popularity, co-holders, prizes and\n"
+    "return), from the published facts that value reads without --csv. Without --value the output\n"
+    "has no such key.\n"
+    "\n"
     "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings, or a\n"
-    "refused run (invalid number boxes, no analysis switched on); 3 printed, but the record could not\n"
-    "keep the prediction.\n";
+    "refused run (invalid number boxes, no analysis switched on, or with --value facts that cannot be\n"
+    "read or fitted); 3 printed, but the record could not keep the prediction.\n";
 
 void print_error(const QString& text)
 {
@@ -188,6 +194,8 @@ struct Options {
     QCommandLineOption record{
         QStringLiteral("record"),
         QStringLiteral("also keep the prediction in the record (nemuralto.db beside the data file)")};
+    QCommandLineOption value{QStringLiteral("value"),
+                             QStringLiteral("also give each combination's popularity and expected return")};
 
     void add_to(CommandLine& cl) const
     {
@@ -195,6 +203,7 @@ struct Options {
         cl.add(tables);
         cl.add(report);
         cl.add(record);
+        cl.add(value);
     }
 };
 
@@ -269,7 +278,18 @@ ExitStatus run_predict(const QStringList& args)
     // The prediction is printed whether or not the record keeps it; a record that cannot be
     // written has its own status.
     const bool recorded = !cl.is_set(options.record) || keep_in_record(data_path, history, *engine, settings, r);
-    const QByteArray json = QJsonDocument(result_json(*engine, history, r, tables)).toJson(QJsonDocument::Compact);
+    QJsonObject out = result_json(*engine, history, r, tables);
+    if (cl.is_set(options.value)) {
+        std::vector<Numbers> combos(120);
+        for (size_t c = 0; c < combos.size(); ++c)
+            for (size_t slot = 0; slot < kPick; ++slot)
+                combos[c][slot] = engine->generated_combos[c + 1][slot + 1];
+        const auto values = combination_values_json(QStringLiteral("predict"), default_facts_path(data_path), combos);
+        if (!values)
+            return ExitStatus::Refused;
+        out[QStringLiteral("combination_values")] = *values;
+    }
+    const QByteArray json = QJsonDocument(out).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     std::fputc('\n', stdout);
     if (std::fflush(stdout) != 0)

@@ -21,6 +21,9 @@ constexpr std::array kCommands{
     Command{"export", "write the entered draws to a CSV file", run_export},
     Command{"shift", "drop the oldest draws to make room for new ones", run_shift},
     Command{"record", "the record of kept predictions, bought tickets, prize amounts and the account", run_record},
+    Command{"popularity", "fit the model of how players choose to the published winner counts and print it as JSON",
+            run_popularity},
+    Command{"value", "what six numbers can expect in the next draw: co-holders, prizes, return, popularity", run_value},
 };
 
 } // namespace

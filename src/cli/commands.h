@@ -19,6 +19,8 @@ ExitStatus run_import(const QStringList& args);
 ExitStatus run_export(const QStringList& args);
 ExitStatus run_shift(const QStringList& args);
 ExitStatus run_record(const QStringList& args);
+ExitStatus run_popularity(const QStringList& args);
+ExitStatus run_value(const QStringList& args);
 
 struct Command {
     const char* name;

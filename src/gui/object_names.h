@@ -14,5 +14,6 @@ inline constexpr char kUpdateWindow[] = "online_update";
 inline constexpr char kRecordWindow[] = "kiroku";
 inline constexpr char kBacktestWindow[] = "kensho";
 inline constexpr char kAboutWindow[] = "version";
+inline constexpr char kPopularityWindow[] = "ninki";
 
 } // namespace nemu::object_name

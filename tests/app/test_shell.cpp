@@ -212,6 +212,7 @@ void ShellTest::menus_have_their_texts_and_shortcuts()
         {"data_suzi", "数字ﾃﾞｰﾀ", QKeySequence(Qt::Key_F1)},
         {"data_yosou", "予想ﾃﾞｰﾀ", QKeySequence(Qt::Key_F2)},
         {"data_old", "抽選ﾃﾞｰﾀ", QKeySequence(Qt::Key_F3)},
+        {"data_ninki", "人気度と期待値", {}},
         {"help_help", "ﾍﾙﾌﾟ(&C)", {}},
         {"online_soft", "ソフトウェアの情報(&N)", {}},
         {"online_support", "ｻﾎﾟｰﾄﾍﾟｰｼﾞ(&Q)", {}},
@@ -244,6 +245,7 @@ void ShellTest::menu_commands_open_their_windows_data()
     QTest::newRow("数字ﾃﾞｰﾀ") << "data_suzi" << object_name::kStatsWindow << "数字ﾃﾞｰﾀ";
     QTest::newRow("予想ﾃﾞｰﾀ") << "data_yosou" << object_name::kPredictionDataWindow << "予想データ";
     QTest::newRow("抽選ﾃﾞｰﾀ") << "data_old" << object_name::kHistoryBrowser << "抽選データ";
+    QTest::newRow("人気度と期待値") << "data_ninki" << object_name::kPopularityWindow << "人気度と期待値";
     QTest::newRow("ﾊﾞｰｼﾞｮﾝ情報(&A)") << "help_version" << object_name::kAboutWindow << "ﾊﾞｰｼﾞｮﾝ情報";
 }
 
