@@ -107,36 +107,38 @@ void print_error(const QString& text)
 // Why check_backtest_input refused, in this tool's words.
 QString input_error(const BacktestInputCheck& c, const BacktestRequest& r, std::span<const RealDraw> draws)
 {
-    const auto span_text = [](int first, int last) { return QStringLiteral("%1 to %2").arg(first).arg(last); };
+    const auto span_text = [](int first, int last) { return QStringLiteral("第%1回〜第%2回").arg(first).arg(last); };
     switch (c.error) {
     case BacktestInputError::NoDraws:
-        return QStringLiteral("there are no draws to test");
+        return QStringLiteral("検証する抽選データがありません。");
     case BacktestInputError::NotConsecutive:
-        return QStringLiteral("the draws are not consecutive: draw %1 is missing").arg(c.draw);
+        return QStringLiteral("抽選データが連続していません（第%1回がありません）。").arg(c.draw);
     case BacktestInputError::IncompleteDraw:
-        return QStringLiteral("draw %1 does not hold six different numbers from 1 to 43 and another bonus number")
+        return QStringLiteral("第%1回の数字が正しくありません。1から43までの異なる本数字6つとボーナス数字が必要です。")
             .arg(c.draw);
     case BacktestInputError::TooFewDraws:
-        return QStringLiteral("too few draws: %1 draws (%2) give no target with at least %3 draws before it")
+        return QStringLiteral("抽選データが足りません。%1回分（%2）では、前に%3回分以上ある回がなく検証できません。")
             .arg(draws.size())
             .arg(span_text(draws.front().draw, draws.back().draw))
             .arg(kMinDrawsBeforeTarget);
     case BacktestInputError::TargetsOutside:
         if (r.targets.first > r.targets.last)
-            return QStringLiteral("--from %1 lies after --to %2").arg(r.targets.first).arg(r.targets.last);
-        return QStringLiteral("targets %1 lie outside %2: the draws are %3 and every target needs at least %4 draws "
-                              "before it")
+            return QStringLiteral("--from（%1）が --to（%2）より後です。").arg(r.targets.first).arg(r.targets.last);
+        return QStringLiteral("検証する回（%1）が検証できる範囲（%2）を外れています。抽選データは%3で、検証する回の"
+                              "前には%4回分以上が必要です。")
             .arg(span_text(r.targets.first, r.targets.last), span_text(c.allowed.first, c.allowed.last),
                  span_text(draws.front().draw, draws.back().draw))
             .arg(kMinDrawsBeforeTarget);
     case BacktestInputError::WindowOutside:
-        return QStringLiteral("--window must lie from 1 to %1").arg(kMaxBacktestWindow);
+        return QStringLiteral("--window は1から%1までで指定してください。").arg(kMaxBacktestWindow);
     case BacktestInputError::InvalidSettings:
-        return QStringLiteral("the settings hold an index outside its list");
+        return QStringLiteral("設定に選択肢の範囲外の番号があります。");
     case BacktestInputError::NoAlgorithm:
         return run_error_message(RunError::NoAlgorithm);
     case BacktestInputError::SimulationsOutside:
-        return QStringLiteral("--simulations must lie from %1 to %2").arg(kMinSimulations).arg(kMaxSimulations);
+        return QStringLiteral("--simulations は%1から%2までで指定してください。")
+            .arg(kMinSimulations)
+            .arg(kMaxSimulations);
     case BacktestInputError::None:
         break;
     }
@@ -333,7 +335,7 @@ std::optional<ExitStatus> read_choices(const CommandLine& cl, const Options& o, 
         return a == QLatin1String("--data") || a.startsWith(QLatin1String("--data="));
     });
     if (cl.is_set(o.csv) && data_given)
-        return cl.usage_error(QStringLiteral("--data and --csv cannot be used together"));
+        return cl.usage_error(QStringLiteral("--data と --csv は同時に指定できません。"));
     const std::optional<int> from = cl.int_value(o.from, 0, 1, kLargestDraw);
     const std::optional<int> to = cl.int_value(o.to, 0, 1, kLargestDraw);
     if (!from || !to)
@@ -350,11 +352,10 @@ std::optional<ExitStatus> read_choices(const CommandLine& cl, const Options& o, 
     if (!simulations)
         return ExitStatus::Usage;
     if (cl.is_set(o.baseline) && cl.value(o.baseline) != QLatin1String("random"))
-        return cl.usage_error(
-            QStringLiteral("bad value '%1' for --baseline: the only baseline is 'random'").arg(cl.value(o.baseline)));
+        return cl.bad_value(o.baseline, QStringLiteral("指定できるのは random だけです。"));
     const QString format = cl.is_set(o.format) ? cl.value(o.format) : QStringLiteral("json");
     if (format != QLatin1String("json") && format != QLatin1String("csv"))
-        return cl.bad_value(o.format);
+        return cl.bad_value(o.format, QStringLiteral("json か csv を指定してください。"));
     c = Choices{*from, *to, *window, *jobs, *simulations, cl.is_set(o.baseline), format};
     return std::nullopt;
 }

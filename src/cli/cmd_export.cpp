@@ -41,7 +41,7 @@ ExitStatus run_export(const QStringList& args)
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(csv_option))
-        return cl.usage_error(QStringLiteral("--csv FILE is required"));
+        return cl.usage_error(QStringLiteral("--csv を指定してください。"));
 
     const QString data_path = cl.data_path();
     const QString csv_path = cl.value(csv_option);

@@ -127,7 +127,7 @@ ExitStatus run_import(const QStringList& args)
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(csv_option))
-        return cl.usage_error(QStringLiteral("--csv FILE is required"));
+        return cl.usage_error(QStringLiteral("--csv を指定してください。"));
     const std::optional<int> keep = cl.int_value(keep_option, kKeepWhatFits, 1, kMaxDraws);
     if (!keep)
         return ExitStatus::Usage;

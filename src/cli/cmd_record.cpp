@@ -304,7 +304,7 @@ ExitStatus account(const QStringList& args)
         return *done;
     const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
     if (f != QLatin1String("json") && f != QLatin1String("csv"))
-        return cl.usage_error(QStringLiteral("--format は json か csv を指定してください（%1）。").arg(f));
+        return cl.bad_value(format, QStringLiteral("json か csv を指定してください。"));
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;

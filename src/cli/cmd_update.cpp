@@ -92,9 +92,9 @@ std::optional<ExitStatus> read_choices(const CommandLine& cl, const Options& o, 
     c.port = *port;
     c.date = QDate::currentDate();
     if (cl.is_set(o.date)) {
-        c.date = QDate::fromString(cl.value(o.date), QStringLiteral("yyyy/MM/dd"));
+        c.date = QDate::fromString(cl.number_text(o.date), QStringLiteral("yyyy/MM/dd"));
         if (!c.date.isValid() || c.date.year() < 1000 || c.date.year() > 9999)
-            return cl.bad_value(o.date);
+            return cl.bad_value(o.date, QStringLiteral("年/月/日（例: 2015/09/05）で指定してください。"));
     }
     const std::optional<int> pause_ms = cl.int_value(o.pause, 1000, 0, std::numeric_limits<int>::max());
     if (!pause_ms)

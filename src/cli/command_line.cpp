@@ -30,9 +30,20 @@ QString long_name(const QCommandLineOption& o)
 
 QString needs_value(const QCommandLineOption& o)
 {
-    return QStringLiteral("%1 needs %2")
+    return QStringLiteral("%1 には%2を指定してください。")
         .arg(long_name(o),
-             o.valueName() == QLatin1String("FILE") ? QStringLiteral("a file name") : QStringLiteral("a value"));
+             o.valueName() == QLatin1String("FILE") ? QStringLiteral("ファイル名") : QStringLiteral("値"));
+}
+
+// The option named by an argument "--name=value" or "--name", or nothing.
+const QCommandLineOption* named_option(const QList<QCommandLineOption>& options, const QString& arg)
+{
+    const QString name = arg.section(QLatin1Char('='), 0, 0);
+    for (const QCommandLineOption& o : options)
+        for (const QString& n : o.names())
+            if (name == dashed(n))
+                return &o;
+    return nullptr;
 }
 
 void print(FILE* out, const QString& text)
@@ -124,31 +135,30 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList& args)
         }
     }
     if (const QStringList extra = parser_.positionalArguments(); !extra.isEmpty())
-        return usage_error(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
+        return usage_error(QStringLiteral("オプションではない引数は指定できません（%1）。").arg(extra.first()));
     return std::nullopt;
 }
 
 QString CommandLine::parse_error(const QStringList& args) const
 {
     if (const QStringList unknown = parser_.unknownOptionNames(); !unknown.isEmpty())
-        return QStringLiteral("unknown option '%1'").arg(dashed(unknown.first()));
+        return QStringLiteral("不明なオプションです（%1）。").arg(dashed(unknown.first()));
+    QList<QCommandLineOption> all = options_;
+    all << help_ << version_;
     // The other failure of an option without "=VALUE": one that needs a value ends the line.
-    if (!args.isEmpty()) {
-        for (const QCommandLineOption& o : options_) {
-            if (o.valueName().isEmpty())
-                continue;
-            for (const QString& name : o.names())
-                if (args.last() == dashed(name))
-                    return needs_value(o);
-        }
+    if (!args.isEmpty() && !args.last().contains(QLatin1Char('=')))
+        if (const QCommandLineOption* o = named_option(all, args.last()); o && !o->valueName().isEmpty())
+            return needs_value(*o);
+    // A value given to an option that takes none: "--tables=1".
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        const QCommandLineOption* o = named_option(all, arg);
+        if (o && o->valueName().isEmpty() && arg.contains(QLatin1Char('=')))
+            return QStringLiteral("%1 には値を指定できません（%2）。")
+                .arg(long_name(*o), arg.section(QLatin1Char('='), 1));
     }
-    // A value given to an option that takes none: "Unexpected value after '--tables'."
-    QString text = parser_.errorText();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
+    return parser_.errorText();
 }
 
 QString CommandLine::data_path() const
@@ -163,20 +173,20 @@ QString CommandLine::data_path() const
     return where.data_path;
 }
 
+QString CommandLine::number_text(const QCommandLineOption& option) const
+{
+    return parser_.value(option).normalized(QString::NormalizationForm_KC);
+}
+
 std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int fallback, int min, int max) const
 {
     if (!parser_.isSet(option))
         return fallback;
     bool ok = false;
-    const int v = parser_.value(option).toInt(&ok);
-    if (!ok) {
-        bad_value(option);
-        return std::nullopt;
-    }
-    if (v < min || v > max) {
-        // A number outside the range: say which numbers are allowed.
-        usage_error(QStringLiteral("bad value '%1' for %2: it must lie from %3 to %4")
-                        .arg(parser_.value(option), long_name(option))
+    const int v = number_text(option).toInt(&ok);
+    if (!ok || v < min || v > max) {
+        usage_error(QStringLiteral("%1 の値が正しくありません（%2）。%3から%4までで指定してください。")
+                        .arg(long_name(option), parser_.value(option))
                         .arg(min)
                         .arg(max));
         return std::nullopt;
@@ -186,14 +196,15 @@ std::optional<int> CommandLine::int_value(const QCommandLineOption& option, int 
 
 ExitStatus CommandLine::usage_error(const QString& what) const
 {
-    print(stderr, QStringLiteral("nemuralto-cli %1: %2\n%3'nemuralto-cli %1 --help' describes every option.\n")
+    print(stderr, QStringLiteral("nemuralto-cli %1: %2\n%3オプションの説明: nemuralto-cli %1 --help\n")
                       .arg(command_, what, synopsis()));
     return ExitStatus::Usage;
 }
 
-ExitStatus CommandLine::bad_value(const QCommandLineOption& option) const
+ExitStatus CommandLine::bad_value(const QCommandLineOption& option, const QString& hint) const
 {
-    return usage_error(QStringLiteral("bad value '%1' for %2").arg(parser_.value(option), long_name(option)));
+    return usage_error(
+        QStringLiteral("%1 の値が正しくありません（%2）。").arg(long_name(option), parser_.value(option)) + hint);
 }
 
 QString CommandLine::help() const

@@ -3,8 +3,9 @@
 //
 // Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
 // nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
-// arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" and the synopsis
-// on standard error, and the command exits with ExitStatus::Usage.
+// arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
+// the synopsis and where the options are described on standard error, and the command exits with
+// ExitStatus::Usage.
 
 #include <cstdio>
 #include <optional>
@@ -56,13 +57,18 @@ public:
     // on the first call).
     QString data_path() const;
 
+    // The option's value to be read as a number or a date: full-width digits and signs read as
+    // their ASCII forms, as every typed number of the program is read.
+    QString number_text(const QCommandLineOption& option) const;
+
     // The option's integer value from `min` to `max`, `fallback` when not given; nothing after
-    // reporting a bad value (a number outside the range with the range).
+    // reporting a bad value with the range.
     std::optional<int> int_value(const QCommandLineOption& option, int fallback, int min, int max) const;
 
-    // Report a usage error; both return ExitStatus::Usage.
+    // Report a usage error; both return ExitStatus::Usage. `what` is a Japanese sentence; a bad
+    // value is quoted as typed, followed by `hint` (a sentence saying what is allowed) when given.
     ExitStatus usage_error(const QString& what) const;
-    ExitStatus bad_value(const QCommandLineOption& option) const;
+    ExitStatus bad_value(const QCommandLineOption& option, const QString& hint = {}) const;
 
     QString help() const;
 

@@ -71,8 +71,9 @@ ExitStatus run_tool(QStringList args)
     const QString name = args.takeFirst();
     if (const Command* command = find_command(name))
         return command->run(args);
-    std::fprintf(stderr, "nemuralto-cli: unknown command '%s'\n\n%s", qPrintable(name),
-                 usage_text().toUtf8().constData());
+    std::fputs(
+        QStringLiteral("nemuralto-cli: 不明なコマンドです（%1）。\n\n%2").arg(name, usage_text()).toUtf8().constData(),
+        stderr);
     return ExitStatus::Usage;
 }
 

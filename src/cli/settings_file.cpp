@@ -26,21 +26,20 @@ std::optional<QJsonObject> read_settings_file(const QString& command, const QStr
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        print_error(QStringLiteral("nemuralto-cli %1: cannot read the settings file %2: %3")
-                        .arg(command, path, f.errorString()));
+        print_error(QStringLiteral("nemuralto-cli %1: 設定ファイルを読めません（%2）。").arg(command, path));
         return std::nullopt;
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
-        print_error(QStringLiteral("nemuralto-cli %1: the settings file %2 is not valid JSON: %3 at offset %4")
-                        .arg(command, path, err.errorString())
+        print_error(QStringLiteral("nemuralto-cli %1: 設定ファイルがJSONとして正しくありません（%2、%3バイト目）。")
+                        .arg(command, path)
                         .arg(err.offset));
         return std::nullopt;
     }
     if (!doc.isObject()) {
-        print_error(
-            QStringLiteral("nemuralto-cli %1: the settings file %2 must hold a JSON object").arg(command, path));
+        print_error(QStringLiteral("nemuralto-cli %1: 設定ファイルにはJSONのオブジェクトを書いてください（%2）。")
+                        .arg(command, path));
         return std::nullopt;
     }
     return doc.object();
@@ -65,7 +64,7 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
         {"com_kumi", &s.com_kumi, kModeItems},
     };
     auto bad = [&command](const QString& key, const QString& what) {
-        print_error(QStringLiteral("nemuralto-cli %1: settings: \"%2\" %3").arg(command, key, what));
+        print_error(QStringLiteral("nemuralto-cli %1: 設定ファイルの\"%2\"%3").arg(command, key, what));
         return false;
     };
 
@@ -79,7 +78,7 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
             known = true;
             const double d = v.toDouble(-1);
             if (!v.isDouble() || d != std::floor(d) || d < 0 || d >= l.items)
-                return bad(key, QStringLiteral("must be an integer from 0 to %1").arg(l.items - 1));
+                return bad(key, QStringLiteral("は0から%1までの整数で指定してください。").arg(l.items - 1));
             *l.field = static_cast<int>(d);
         }
         if (known)
@@ -93,7 +92,7 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
                     s.chk_sw[j] = a[j].toBool();
             }
             if (!ok)
-                return bad(key, QStringLiteral("must be a list of 4 booleans"));
+                return bad(key, QStringLiteral("は真偽値4つの配列で指定してください。"));
         } else if (key == QLatin1String("rows")) {
             const QJsonArray a = v.toArray();
             bool ok = v.isArray() && a.size() == 5;
@@ -107,10 +106,10 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
                 }
             }
             if (!ok)
-                return bad(key, QStringLiteral("must be 5 lists of 7 strings"));
+                return bad(key, QStringLiteral("は文字列7つの配列5つで指定してください。"));
             rows_given = true;
         } else {
-            return bad(key, QStringLiteral("is not a setting (see --help)"));
+            return bad(key, QStringLiteral("という設定はありません（--help を参照）。"));
         }
     }
     return true;

@@ -258,43 +258,48 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         QTest::newRow("--data and --csv")
-            << QStringList{"--csv", "@csv", "--data", "x"} << 2 << "--data and --csv cannot be used together";
-        QTest::newRow("W 0") << QStringList{"--csv", "@csv", "--window", "0"} << 2 << "bad value '0' for --window";
+            << QStringList{"--csv", "@csv", "--data", "x"} << 2 << "--data と --csv は同時に指定できません。";
+        QTest::newRow("W 0") << QStringList{"--csv", "@csv", "--window", "0"} << 2
+                             << "--window の値が正しくありません（0）。";
         QTest::newRow("W 999") << QStringList{"--csv", "@csv", "--window=999"} << 2
-                               << "bad value '999' for --window: it must lie from 1 to 998";
+                               << "--window の値が正しくありません（999）。1から998までで指定してください。";
         QTest::newRow("baseline") << QStringList{"--csv", "@csv", "--baseline", "uniform"} << 2
-                                  << "bad value 'uniform' for --baseline: the only baseline is 'random'";
-        QTest::newRow("simulations 98") << QStringList{"--csv", "@csv", "--simulations", "98"} << 2
-                                        << "bad value '98' for --simulations: it must lie from 99 to 999999";
-        QTest::newRow("simulations 1000000") << QStringList{"--csv", "@csv", "--simulations=1000000"} << 2
-                                             << "bad value '1000000' for --simulations: it must lie from 99 to 999999";
-        QTest::newRow("simulations not a number")
-            << QStringList{"--csv", "@csv", "--simulations", "1e4"} << 2 << "bad value '1e4' for --simulations";
-        QTest::newRow("jobs 0") << QStringList{"--csv", "@csv", "--jobs", "0"} << 2 << "bad value '0' for --jobs";
+                                  << "--baseline の値が正しくありません（uniform）。指定できるのは random だけです。";
+        QTest::newRow("simulations 98")
+            << QStringList{"--csv", "@csv", "--simulations", "98"} << 2
+            << "--simulations の値が正しくありません（98）。99から999999までで指定してください。";
+        QTest::newRow("simulations 1000000")
+            << QStringList{"--csv", "@csv", "--simulations=1000000"} << 2
+            << "--simulations の値が正しくありません（1000000）。99から999999までで指定してください。";
+        QTest::newRow("simulations not a number") << QStringList{"--csv", "@csv", "--simulations", "1e4"} << 2
+                                                  << "--simulations の値が正しくありません（1e4）。";
+        QTest::newRow("jobs 0") << QStringList{"--csv", "@csv", "--jobs", "0"} << 2
+                                << "--jobs の値が正しくありません（0）。";
         QTest::newRow("from not a number")
-            << QStringList{"--csv", "@csv", "--from", "x"} << 2 << "bad value 'x' for --from";
+            << QStringList{"--csv", "@csv", "--from", "x"} << 2 << "--from の値が正しくありません（x）。";
         QTest::newRow("format") << QStringList{"--csv", "@csv", "--format", "xml"} << 2
-                                << "bad value 'xml' for --format";
+                                << "--format の値が正しくありません（xml）。json か csv を指定してください。";
         QTest::newRow("99 draws before the first target")
             << QStringList{"--csv", "@csv", "--from", "100"} << 2
-            << "targets 100 to 130 lie outside 101 to 130: the draws are 1 to 130 and every target needs at least "
-               "100 draws before it";
+            << "検証する回（第100回〜第130回）が検証できる範囲（第101回〜第130回）を外れています。抽選データは"
+               "第1回〜第130回で、検証する回の前には100回分以上が必要です。";
         QTest::newRow("past the last draw")
-            << QStringList{"--csv", "@csv", "--to", "131"} << 2 << "targets 101 to 131 lie outside 101 to 130";
+            << QStringList{"--csv", "@csv", "--to", "131"} << 2
+            << "検証する回（第101回〜第131回）が検証できる範囲（第101回〜第130回）を外れています。";
         QTest::newRow("from after to") << QStringList{"--csv", "@csv", "--from", "120", "--to", "110"} << 2
-                                       << "--from 120 lies after --to 110";
+                                       << "--from（120）が --to（110）より後です。";
         QTest::newRow("draws with a gap")
-            << QStringList{"--csv", "@gap"} << 2 << "the draws are not consecutive: draw 60 is missing";
+            << QStringList{"--csv", "@gap"} << 2 << "抽選データが連続していません（第60回がありません）。";
         QTest::newRow("100 draws") << QStringList{"--csv", "@100"} << 2
-                                   << "too few draws: 100 draws (1 to 100) give no target with at least 100 draws "
-                                      "before it";
+                                   << "抽選データが足りません。100回分（第1回〜第100回）では、前に100回分以上ある回が"
+                                      "なく検証できません。";
         QTest::newRow("CSV missing") << QStringList{"--csv", "@missing"} << 2 << "missing.csv: ";
         QTest::newRow("CSV not CSV") << QStringList{"--csv", "@settings"} << 2 << "settings.json: ";
         QTest::newRow("data file missing") << QStringList{"--data", "@missing"} << 1 << "データが破損しています。";
         QTest::newRow("settings not JSON")
-            << QStringList{"--csv", "@csv", "--settings", "@csv"} << 2 << "is not valid JSON";
+            << QStringList{"--csv", "@csv", "--settings", "@csv"} << 2 << "設定ファイルがJSONとして正しくありません";
         QTest::newRow("settings key") << QStringList{"--csv", "@csv", "--settings", "@settings"} << 2
-                                      << "settings: \"com_ken9\" is not a setting";
+                                      << "設定ファイルの\"com_ken9\"という設定はありません（--help を参照）。";
         QTest::newRow("no analysis") << QStringList{"--csv", "@csv", "--settings", "@off"} << 2
                                      << "すべてのアルゴリズムにチェックが入ってません";
     }

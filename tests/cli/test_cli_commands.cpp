@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(bare.readAllStandardError()), usage);
         const CliRun unknown = run_cli_command(QStringLiteral("bogus"), {});
         QCOMPARE(unknown.code, 2);
-        QCOMPARE(unknown.err, QStringLiteral("nemuralto-cli: unknown command 'bogus'\n\n") + usage);
+        QCOMPARE(unknown.err, QStringLiteral("nemuralto-cli: 不明なコマンドです（bogus）。\n\n") + usage);
     }
 };
 

@@ -106,11 +106,18 @@ private Q_SLOTS:
         QCOMPARE(s.data_bytes().size(), 999 * kRecordSize + 17);
     }
 
+    void keep_chooses_how_many_data()
+    {
+        QTest::addColumn<QString>("keep");
+        QTest::newRow("digits") << QStringLiteral("999");
+        QTest::newRow("full-width digits") << QStringLiteral("９９９");
+    }
     void keep_chooses_how_many()
     {
+        QFETCH(QString, keep);
         Scratch s;
         const CliRun r =
-            run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", "999"});
+            run_cli_command(QStringLiteral("import"), {"--csv", kResultsCsv, "--data", s.data, "--keep", keep});
         QCOMPARE(r.code, 0);
         QVERIFY(lines_of(r.out).contains("first_draw: 1154"));
         QCOMPARE(int(s.loaded().draw_count), 999);
@@ -179,7 +186,8 @@ private Q_SLOTS:
         QTest::newRow("missing CSV file") << good << QStringList{"--csv", "/nonexistent/x.csv"} << QString() << 2
                                           << QStringLiteral("ファイルを開けません。");
         QTest::newRow("keep out of range")
-            << good << QStringList{"--keep", "0"} << QString() << 2 << QStringLiteral("bad value '0' for --keep");
+            << good << QStringList{"--keep", "0"} << QString() << 2
+            << QStringLiteral("--keep の値が正しくありません（0）。1から999までで指定してください。");
         QTest::newRow("damaged data file")
             << good << QStringList{} << QStringLiteral("damaged") << 1 << QStringLiteral("データが破損しています。");
         QTest::newRow("a cell of winners or prizes that cannot be read")
@@ -286,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(bytes_of(target), QByteArray("old"));
         r = run_cli_command(QStringLiteral("export"), {"--data", s.data});
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("--csv FILE is required")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("--csv を指定してください。")), qPrintable(r.err));
 
         // Never over the history: the data file by its name, through a link, or a hard link to it.
         const QByteArray before = s.data_bytes();

@@ -190,10 +190,10 @@ private Q_SLOTS:
         QTest::newRow("option without its file") << QByteArray() << QStringList{"--settings"} << 2 << "--settings";
         QTest::newRow("missing settings file")
             << QByteArray() << QStringList{"--settings", "/nonexistent/s.json"} << 2 << "/nonexistent/s.json";
-        QTest::newRow("invalid JSON") << QByteArray("{\"com_ken1\": ") << none << 2 << "not valid JSON";
-        QTest::newRow("not an object") << QByteArray("[1, 2]") << none << 2 << "JSON object";
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << none << 2 << "not valid JSON";
-        QTest::newRow("deep nesting") << QByteArray(100000, '[') << none << 2 << "not valid JSON";
+        QTest::newRow("invalid JSON") << QByteArray("{\"com_ken1\": ") << none << 2 << "JSONとして正しくありません";
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << none << 2 << "JSONのオブジェクト";
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << none << 2 << "JSONとして正しくありません";
+        QTest::newRow("deep nesting") << QByteArray(100000, '[') << none << 2 << "JSONとして正しくありません";
         QTest::newRow("index too high") << QByteArray("{\"com_ken1\": 5}") << none << 2 << "\"com_ken1\"";
         QTest::newRow("negative index") << QByteArray("{\"com_down3\": -1}") << none << 2 << "\"com_down3\"";
         QTest::newRow("fraction") << QByteArray("{\"com_nami\": 1.5}") << none << 2 << "\"com_nami\"";

@@ -218,7 +218,8 @@ private Q_SLOTS:
         QTest::newRow("yen not in groups of three")
             << QStringList{"prizes", "set", "--draw", "5", "--tier", "1", "--yen", "1,2,3円"} << "賞金";
         QTest::newRow("tier 5") << QStringList{"prizes", "set", "--draw", "5", "--tier", "5", "--yen", "1000"} << "5等";
-        QTest::newRow("format") << QStringList{"account", "--format", "xml"} << "--format は json か csv";
+        QTest::newRow("format") << QStringList{"account", "--format", "xml"}
+                                << "--format の値が正しくありません（xml）。json か csv を指定してください。";
         QTest::newRow("unknown subcommand")
             << QStringList{"tickets", "remove"} << "サブコマンドはありません（tickets remove）";
     }

@@ -150,16 +150,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("broken_page"); // the site resets the connection half-way through its body
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << QString() << true << 2
-                                        << QStringLiteral("unknown option '--verbose'") << QString();
+                                        << QStringLiteral("不明なオプションです（--verbose）。") << QString();
         QTest::newRow("port out of range")
             << QStringList{QStringLiteral("--port"), QStringLiteral("70000")} << QString() << true << 2
-            << QStringLiteral("bad value '70000' for --port") << QString();
-        QTest::newRow("date in another form") << QStringList{QStringLiteral("--date=2015-09-05")} << QString() << true
-                                              << 2 << QStringLiteral("bad value '2015-09-05' for --date") << QString();
+            << QStringLiteral("--port の値が正しくありません（70000）。1から65535までで指定してください。")
+            << QString();
+        QTest::newRow("date in another form")
+            << QStringList{QStringLiteral("--date=2015-09-05")} << QString() << true << 2
+            << QStringLiteral("--date の値が正しくありません（2015-09-05）。") << QString();
         QTest::newRow("negative pause") << QStringList{QStringLiteral("--pause-ms"), QStringLiteral("-5")} << QString()
-                                        << true << 2 << QStringLiteral("bad value '-5' for --pause-ms") << QString();
+                                        << true << 2 << QStringLiteral("--pause-ms の値が正しくありません（-5）。")
+                                        << QString();
         QTest::newRow("option without its value") << QStringList{QStringLiteral("--host")} << QString() << true << 2
-                                                  << QStringLiteral("--host needs a value") << QString();
+                                                  << QStringLiteral("--host には値を指定してください。") << QString();
         QTest::newRow("connection refused")
             << QStringList{} << QString() << false << 1
             << QStringLiteral("ネットワークエラーが発生しました。アップデートを中止します。\n"

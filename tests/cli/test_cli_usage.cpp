@@ -101,64 +101,100 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("the tool: no such command")
-            << "bogus" << QStringList{} << "nemuralto-cli: unknown command 'bogus'";
+            << "bogus" << QStringList{} << "nemuralto-cli: 不明なコマンドです（bogus）。";
         QTest::newRow("the tool: an option before the command")
-            << "--data" << QStringList{"x", "stats"} << "nemuralto-cli: unknown command '--data'";
+            << "--data" << QStringList{"x", "stats"} << "nemuralto-cli: 不明なコマンドです（--data）。";
 
-        QTest::newRow("predict: unknown option") << "predict" << QStringList{"--tabels"} << "unknown option '--tabels'";
-        QTest::newRow("predict: unknown short option") << "predict" << QStringList{"-x"} << "unknown option '-x'";
+        QTest::newRow("predict: unknown option")
+            << "predict" << QStringList{"--tabels"} << "不明なオプションです（--tabels）。";
+        QTest::newRow("predict: unknown short option")
+            << "predict" << QStringList{"-x"} << "不明なオプションです（-x）。";
         QTest::newRow("predict: unknown option with a value")
-            << "predict" << QStringList{"--table=1"} << "unknown option '--table'";
-        QTest::newRow("predict: value for a switch") << "predict" << QStringList{"--tables=1"} << "'--tables'";
+            << "predict" << QStringList{"--table=1"} << "不明なオプションです（--table）。";
+        QTest::newRow("predict: value for a switch")
+            << "predict" << QStringList{"--tables=1"} << "--tables には値を指定できません（1）。";
         QTest::newRow("predict: value missing at the end")
-            << "predict" << QStringList{"--report"} << "--report needs a file name";
+            << "predict" << QStringList{"--report"} << "--report にはファイル名を指定してください。";
         QTest::newRow("predict: next option taken for the value")
-            << "predict" << QStringList{"--settings", "--tables"} << "--settings needs a file name";
-        QTest::newRow("predict: empty value") << "predict" << QStringList{"--data="} << "--data needs a file name";
-        QTest::newRow("predict: an argument") << "predict" << QStringList{"s.json"} << "unexpected argument 's.json'";
+            << "predict" << QStringList{"--settings", "--tables"} << "--settings にはファイル名を指定してください。";
+        QTest::newRow("predict: empty value")
+            << "predict" << QStringList{"--data="} << "--data にはファイル名を指定してください。";
+        QTest::newRow("predict: an argument")
+            << "predict" << QStringList{"s.json"} << "オプションではない引数は指定できません（s.json）。";
         QTest::newRow("predict: an argument after --")
-            << "predict" << QStringList{"--", "--tables"} << "unexpected argument '--tables'";
+            << "predict" << QStringList{"--", "--tables"} << "オプションではない引数は指定できません（--tables）。";
         QTest::newRow("predict: --help does not hide an error")
-            << "predict" << QStringList{"--bogus", "--help"} << "unknown option '--bogus'";
+            << "predict" << QStringList{"--bogus", "--help"} << "不明なオプションです（--bogus）。";
 
         QTest::newRow("stats: unknown option")
-            << "stats" << QStringList{"--number", "5"} << "unknown option '--number'";
-        QTest::newRow("stats: value missing") << "stats" << QStringList{"--data"} << "--data needs a file name";
-        QTest::newRow("stats: empty value") << "stats" << QStringList{"--data", ""} << "--data needs a file name";
-        QTest::newRow("stats: an argument") << "stats" << QStringList{"loto6.dat"} << "unexpected argument 'loto6.dat'";
+            << "stats" << QStringList{"--number", "5"} << "不明なオプションです（--number）。";
+        QTest::newRow("stats: value missing")
+            << "stats" << QStringList{"--data"} << "--data にはファイル名を指定してください。";
+        QTest::newRow("stats: empty value")
+            << "stats" << QStringList{"--data", ""} << "--data にはファイル名を指定してください。";
+        QTest::newRow("stats: an argument")
+            << "stats" << QStringList{"loto6.dat"} << "オプションではない引数は指定できません（loto6.dat）。";
 
-        QTest::newRow("update: unknown option") << "update" << QStringList{"--verbose"} << "unknown option '--verbose'";
-        QTest::newRow("update: value missing") << "update" << QStringList{"--pause-ms"} << "--pause-ms needs a value";
+        QTest::newRow("update: unknown option")
+            << "update" << QStringList{"--verbose"} << "不明なオプションです（--verbose）。";
+        QTest::newRow("update: value missing")
+            << "update" << QStringList{"--pause-ms"} << "--pause-ms には値を指定してください。";
         QTest::newRow("update: next option taken for the value")
-            << "update" << QStringList{"--port", "--host", "x"} << "--port needs a value";
-        QTest::newRow("update: empty host") << "update" << QStringList{"--host="} << "--host needs a value";
-        QTest::newRow("update: port 0") << "update" << QStringList{"--port", "0"} << "bad value '0' for --port";
+            << "update" << QStringList{"--port", "--host", "x"} << "--port には値を指定してください。";
+        QTest::newRow("update: empty host")
+            << "update" << QStringList{"--host="} << "--host には値を指定してください。";
+        QTest::newRow("update: port 0") << "update" << QStringList{"--port", "0"}
+                                        << "--port の値が正しくありません（0）。1から65535までで指定してください。";
         QTest::newRow("update: port 65536")
-            << "update" << QStringList{"--port=65536"} << "bad value '65536' for --port";
+            << "update" << QStringList{"--port=65536"} << "--port の値が正しくありません（65536）。";
         QTest::newRow("update: port not a number")
-            << "update" << QStringList{"--port", "8o"} << "bad value '8o' for --port";
+            << "update" << QStringList{"--port", "8o"} << "--port の値が正しくありません（8o）。";
         QTest::newRow("update: port 65535 taken, then a bad date")
             << "update" << QStringList{"--port", "65535", "--date", "2015/02/29"}
-            << "bad value '2015/02/29' for --date";
+            << "--date の値が正しくありません（2015/02/29）。年/月/日（例: 2015/09/05）で指定してください。";
         QTest::newRow("update: year before 1000")
-            << "update" << QStringList{"--date", "0999/12/31"} << "bad value '0999/12/31' for --date";
+            << "update" << QStringList{"--date", "0999/12/31"} << "--date の値が正しくありません（0999/12/31）。";
         QTest::newRow("update: negative pause")
-            << "update" << QStringList{"--pause-ms", "-1"} << "bad value '-1' for --pause-ms";
-        QTest::newRow("import: no CSV file") << "import" << QStringList{} << "--csv FILE is required";
-        QTest::newRow("import: CSV name missing") << "import" << QStringList{"--csv"} << "--csv needs a file name";
-        QTest::newRow("import: keep 1000")
-            << "import" << QStringList{"--csv", "x.csv", "--keep", "1000"} << "bad value '1000' for --keep";
+            << "update" << QStringList{"--pause-ms", "-1"} << "--pause-ms の値が正しくありません（-1）。";
+        QTest::newRow("update: full-width port taken, then a bad date")
+            << "update" << QStringList{"--port", "８０８０", "--date", "2015-09-05"}
+            << "--date の値が正しくありません（2015-09-05）。";
+        QTest::newRow("update: full-width date taken, then a bad pause")
+            << "update" << QStringList{"--date", "２０１５／０９／０５", "--pause-ms", "x"}
+            << "--pause-ms の値が正しくありません（x）。";
+        QTest::newRow("update: full-width negative pause, quoted as typed")
+            << "update" << QStringList{"--pause-ms", "－１"} << "--pause-ms の値が正しくありません（－１）。";
+        QTest::newRow("import: no CSV file") << "import" << QStringList{} << "--csv を指定してください。";
+        QTest::newRow("import: CSV name missing")
+            << "import" << QStringList{"--csv"} << "--csv にはファイル名を指定してください。";
+        QTest::newRow("import: keep 1000") << "import" << QStringList{"--csv", "x.csv", "--keep", "1000"}
+                                           << "--keep の値が正しくありません（1000）。1から999までで指定してください。";
         QTest::newRow("import: keep not a number")
-            << "import" << QStringList{"--csv", "x.csv", "--keep=all"} << "bad value 'all' for --keep";
-        QTest::newRow("import: value for --overwrite")
-            << "import" << QStringList{"--csv", "x.csv", "--overwrite=yes"} << "'--overwrite'";
-        QTest::newRow("export: no CSV file") << "export" << QStringList{"--data", "x"} << "--csv FILE is required";
-        QTest::newRow("export: an argument") << "export" << QStringList{"out.csv"} << "unexpected argument 'out.csv'";
-        QTest::newRow("shift: drop 0") << "shift" << QStringList{"--drop", "0"} << "bad value '0' for --drop";
-        QTest::newRow("shift: drop 1000") << "shift" << QStringList{"--drop=1000"} << "bad value '1000' for --drop";
-        QTest::newRow("shift: drop missing") << "shift" << QStringList{"--drop"} << "--drop needs a value";
-        QTest::newRow("update: pause beyond int")
-            << "update" << QStringList{"--pause-ms", "2147483648"} << "bad value '2147483648' for --pause-ms";
+            << "import" << QStringList{"--csv", "x.csv", "--keep=all"} << "--keep の値が正しくありません（all）。";
+        QTest::newRow("import: full-width keep 1000, quoted as typed")
+            << "import" << QStringList{"--csv", "x.csv", "--keep", "１０００"}
+            << "--keep の値が正しくありません（１０００）。1から999までで指定してください。";
+        QTest::newRow("import: value for --overwrite") << "import" << QStringList{"--csv", "x.csv", "--overwrite=yes"}
+                                                       << "--overwrite には値を指定できません（yes）。";
+        QTest::newRow("export: no CSV file") << "export" << QStringList{"--data", "x"} << "--csv を指定してください。";
+        QTest::newRow("export: an argument")
+            << "export" << QStringList{"out.csv"} << "オプションではない引数は指定できません（out.csv）。";
+        QTest::newRow("shift: drop 0") << "shift" << QStringList{"--drop", "0"}
+                                       << "--drop の値が正しくありません（0）。";
+        QTest::newRow("shift: drop 1000")
+            << "shift" << QStringList{"--drop=1000"} << "--drop の値が正しくありません（1000）。";
+        QTest::newRow("shift: full-width drop 0")
+            << "shift" << QStringList{"--drop", "０"}
+            << "--drop の値が正しくありません（０）。1から999までで指定してください。";
+        QTest::newRow("shift: drop missing") << "shift" << QStringList{"--drop"} << "--drop には値を指定してください。";
+        QTest::newRow("update: pause beyond int") << "update" << QStringList{"--pause-ms", "2147483648"}
+                                                  << "--pause-ms の値が正しくありません（2147483648）。";
+        QTest::newRow("backtest: full-width jobs taken, then a bad format")
+            << "backtest" << QStringList{"--csv", "x.csv", "--jobs", "２", "--format", "xml"}
+            << "--format の値が正しくありません（xml）。json か csv を指定してください。";
+        QTest::newRow("backtest: full-width window out of range")
+            << "backtest" << QStringList{"--csv", "x.csv", "--window", "９９９"}
+            << "--window の値が正しくありません（９９９）。1から998までで指定してください。";
     }
     void usage_errors()
     {
@@ -170,11 +206,15 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         // A command names itself and shows its synopsis; the tool shows its own.
-        const bool known = QStringList{"predict", "stats", "update", "import", "export", "shift"}.contains(command);
+        const bool known =
+            QStringList{"predict", "stats", "update", "import", "export", "shift", "backtest"}.contains(command);
         const QString usage = QStringLiteral("usage: nemuralto-cli ") + (known ? command : QStringLiteral("COMMAND"));
         QVERIFY2(r.err.contains(usage), qPrintable(r.err));
-        if (known)
+        if (known) {
+            QVERIFY2(r.err.endsWith(QStringLiteral("オプションの説明: nemuralto-cli %1 --help\n").arg(command)),
+                     qPrintable(r.err));
             QVERIFY2(r.err.startsWith(QStringLiteral("nemuralto-cli %1: ").arg(command)), qPrintable(r.err));
+        }
     }
 };
 

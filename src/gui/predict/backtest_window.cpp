@@ -239,6 +239,10 @@ void BacktestWindow::build()
     connect(cancel_button_, &QPushButton::clicked, this, [this] { cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { save_csv(); });
     connect(open_settings_, &QPushButton::clicked, this, [this] { open_settings_window(session_, parentWidget()); });
+    connect(&session_, &Session::predictionFinished, this, [this] {
+        if (!running())
+            refresh_settings();
+    });
     set_running(false);
 }
 
@@ -421,15 +425,17 @@ void BacktestWindow::set_defaults()
     }
 }
 
+// The settings of the last prediction run, the settings window's defaults before the first.
 void BacktestWindow::refresh_settings()
 {
-    settings_ = current_prediction_settings(session_).value_or(PredictionSettings{});
+    settings_ = session_.prediction_state() == Session::PredictionState::Made ? session_.prediction().settings
+                                                                              : PredictionSettings{};
     settings_text_->setText(settings_summary(settings_));
 }
 
 void BacktestWindow::changeEvent(QEvent* e)
 {
-    // The settings window may have changed while this one was in the background.
+    // A prediction may have run while this window's backtest ran.
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !running())
         refresh_settings();
     QWidget::changeEvent(e);

@@ -1,5 +1,5 @@
 #pragma once
-// The backtest window (kensho): how the settings window's prediction would have done on the draws
+// The backtest window (kensho): how the last prediction's settings would have done on the draws
 // of the history, against chance (each draw uniformly random, the tickets as they were made). The run works on a thread of its own; the
 // window stays responsive, and cancelling or closing it stops the run before anything is shown.
 

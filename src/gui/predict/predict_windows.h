@@ -19,11 +19,7 @@ void open_settings_window(Session& session, QWidget* parent);
 // Shows the rankings of the last prediction (yosou_data); nothing while a prediction runs.
 void open_prediction_data_window(Session& session, QWidget* parent);
 
-// The settings the settings window holds while it is open (or hidden by a prediction run); nothing
-// when it is not.
-std::optional<PredictionSettings> current_prediction_settings(Session& session);
-
-// Shows the backtest window (kensho): the settings window's prediction tried on past draws.
+// Shows the backtest window (kensho): the last prediction's settings tried on past draws.
 void open_backtest_window(Session& session, QWidget* parent);
 
 } // namespace nemu

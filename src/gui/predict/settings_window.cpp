@@ -421,11 +421,4 @@ void open_settings_window(Session& session, QWidget* parent)
         WhilePredicting::Refuse);
 }
 
-std::optional<PredictionSettings> current_prediction_settings(Session& session)
-{
-    if (const auto* w = dynamic_cast<const SettingsWindow*>(session.window(object_name::kSettingsWindow)))
-        return w->settings();
-    return std::nullopt;
-}
-
 } // namespace nemu

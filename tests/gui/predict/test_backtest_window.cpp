@@ -100,16 +100,25 @@ void TestBacktestWindow::opens_with_the_commands_defaults()
     QVERIFY2(text.contains(QStringLiteral("二次元解析 ON (検索レベルⅢ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("ノーマル")), qPrintable(text));
 
-    // The settings window's choices, once it is open.
+    // The settings of the last prediction run: choices not yet started, or refused, do not count.
     click(w, "bot_settings");
     QWidget* settings = p.window(object_name::kSettingsWindow);
     QVERIFY(settings);
-    control<QCheckBox>(settings, "chk_sw_1")->setChecked(false);
+    for (int j = 0; j < 4; ++j)
+        control<QCheckBox>(settings, qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(false);
+    click(settings, "bot_ok");
+    QCOMPARE(p.dialogs.last_text(), run_error_message(RunError::NoAlgorithm));
+    for (int j : {0, 2, 3})
+        control<QCheckBox>(settings, qPrintable(QStringLiteral("chk_sw_%1").arg(j)))->setChecked(true);
     w->activateWindow();
     click(w, "bot_start"); // reads the settings again
     click(w, "bot_cancel");
-    QVERIFY2(control<QLabel>(w, "lab_settings")->text().contains(QStringLiteral("周期解析 OFF")),
-             qPrintable(control<QLabel>(w, "lab_settings")->text()));
+    QCOMPARE(control<QLabel>(w, "lab_settings")->text(), text);
+
+    click(settings, "bot_ok");
+    QVERIFY(p.session.prediction_state() == Session::PredictionState::Made);
+    QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(w, "lab_settings")->text().contains(QStringLiteral("周期解析 OFF")),
+                             60000);
 }
 
 void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
@@ -276,16 +285,6 @@ void TestBacktestWindow::bad_input_is_refused()
         QCOMPARE(p.dialogs.messages.back().text, c.text);
         p.dialogs.messages.clear();
     }
-
-    // No analysis switched on in the settings window.
-    set_range(w, 101, 110, 900);
-    click(w, "bot_settings");
-    for (int j = 0; j < 4; ++j)
-        control<QCheckBox>(p.window(object_name::kSettingsWindow), qPrintable(QStringLiteral("chk_sw_%1").arg(j)))
-            ->setChecked(false);
-    click(w, "bot_start");
-    QVERIFY(!w->running());
-    QCOMPARE(p.dialogs.last_text(), run_error_message(RunError::NoAlgorithm));
 
     // Too few draws for any target.
     Program few(80);
