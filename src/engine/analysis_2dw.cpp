@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <span>
 
@@ -47,6 +48,36 @@ PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
     return p;
 }
 
+// One row of pair_follow_counts and pair_follow_permille, written in full (to-number 0 included,
+// as 0): what the draws d + lag hold over the draws d of one pair.
+void write_pair_row(std::span<const int16_t> draws, int lag, const std::vector<detail::PackedLanes>& follow_on,
+                    detail::PerMilleTables& tables, std::array<int32_t, kNumbers + 1>& counts,
+                    std::array<int32_t, kNumbers + 1>& shares)
+{
+    // The common case: one batch of lanes, read straight into the row; every count lies within
+    // a byte and the row's total comes with the sum.
+    if (std::endian::native == std::endian::little && draws.size() <= detail::kDrawsPerBatch) {
+        const detail::PackedLanes sum = detail::sum_follow_ons(draws, lag, follow_on);
+        const int32_t total = detail::lanes_total(sum);
+        if (total > 0 && total <= detail::PerMilleTables::kLargestTotal) {
+            // Each count is at most the total and, within one batch, at most 254. Lane 0 holds
+            // 0, whose share is 0.
+            const int32_t* table = tables.table(total, std::min<int32_t>(total, 254));
+            detail::write_counted_lanes(sum, table, counts.data(), shares.data());
+            return;
+        }
+    }
+    std::array<int32_t, detail::kCountedLanes> row;
+    const int32_t total = detail::count_follow_ons(draws, lag, follow_on, row);
+    std::copy(row.begin(), row.end(), counts.begin());
+    if (total == 0) { // a pair never followed at this lag has shares of 0
+        shares.fill(0);
+        return;
+    }
+    shares[0] = 0;
+    detail::per_mille_row(row, total, *std::max_element(row.begin(), row.end()), &tables, shares);
+}
+
 // pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
 void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std::vector<detail::PackedLanes>& follow_on,
                              Progress& progress)
@@ -56,26 +87,13 @@ void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std:
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
 
-        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
-        // as 0), which clears what the previous call left. Rows with x >= y are never written
-        // by anything and keep their initial 0.
-        for (int y = x + 1; y <= kNumbers; ++y) {
-            for (int j = 0; j < 5; ++j) {
-                std::array<int32_t, detail::kLanes> counts;
-                const int32_t largest = detail::count_follow_ons(pairs.of(x, y), j + 1, follow_on, counts);
-                int32_t total = 0;
-                for (int z = 0; z < detail::kLanes; ++z)
-                    total += counts[z];
-                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
-                auto& shares = t.pair_follow_permille[j][x][y];
-                if (total == 0) { // a pair never followed at this lag has shares of 0
-                    shares.fill(0);
-                } else {
-                    shares[0] = 0;
-                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
-                }
-            }
-        }
+        // Every row of a pair x < y is rewritten in full on every call, which clears what the
+        // previous call left. Rows with x >= y are never written by anything and keep their
+        // initial 0.
+        for (int y = x + 1; y <= kNumbers; ++y)
+            for (int j = 0; j < 5; ++j)
+                write_pair_row(pairs.of(x, y), j + 1, follow_on, per_mille_tables, t.pair_follow_counts[j][x][y],
+                               t.pair_follow_permille[j][x][y]);
     }
 }
 

@@ -185,14 +185,13 @@ FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
                 }
                 continue;
             }
-            Phase* phases = cache.phases(period);
-            for (int k = from; k <= to; ++k) {
-                const Fixed rest = c[i + 1] - Fixed::from_int(k);
-                Phase& p = phases[rest.raw / PhaseCache::kHalf];
-                if (p.angle < 0.0f)
-                    p = Phase::of(phase_angle_at(rest, period));
-                phase[k] = p.angle;
-                fixed_phases[k][n] = p.fixed;
+            // The distance to the next centre falls by one draw, two halves, from draw to draw.
+            Phase* p = cache.phases(period) + (c[i + 1] - Fixed::from_int(from)).raw / PhaseCache::kHalf;
+            for (int k = from; k <= to; ++k, p -= 2) {
+                if (p->angle < 0.0f)
+                    *p = Phase::of(phase_angle_at(c[i + 1] - Fixed::from_int(k), period));
+                phase[k] = p->angle;
+                fixed_phases[k][n] = p->fixed;
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/draw_history.h"
@@ -83,6 +84,15 @@ inline uint64_t bytes_equal_to_one(uint64_t word)
     return ((zero >> 7) * 0x0102040810204080u) >> 56;
 }
 
+// bytes_equal_to_one for flags, which are nearly always 0 or 1: then the bytes that equal 1 are
+// the bytes' low bits, gathered by the multiplication alone.
+inline uint64_t flags_equal_to_one(uint64_t word)
+{
+    if ((word & 0xFEFEFEFEFEFEFEFEu) != 0)
+        return bytes_equal_to_one(word);
+    return (word * 0x0102040810204080u) >> 56;
+}
+
 // Up to eight bytes as a word, byte i in bits 8i..8i+7; missing bytes are 0.
 inline uint64_t load_bytes(const uint8_t* bytes, int count)
 {
@@ -110,8 +120,8 @@ inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
         static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
         uint64_t ones = 0;
         for (int i = 0; i < 5; ++i)
-            ones |= bytes_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
-        ones |= bytes_equal_to_one(load_bytes(&flags[40], 5)) << 40;
+            ones |= flags_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
+        ones |= flags_equal_to_one(load_bytes(&flags[40], 5)) << 40;
         draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
         const int b = flags[kBonusColumn];
         draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
@@ -137,20 +147,30 @@ inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std
 }
 
 // Follow-on counting of the two-dimensional analyses: what the draws d + lag hold, added up over
-// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..47 in eight-bit
+// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..43 in eight-bit
 // lanes, eight to a 64-bit word (lane z is bits 8 (z % 8) to 8 (z % 8) + 7 of word z / 8), so
-// that one addition of two words adds eight lanes at once.
+// that one addition of two words adds eight lanes at once. Lanes 44 and 45 stay 0; lanes 46 and
+// 47 hold, as one 16-bit field, how many to-numbers the draw has, so that the same addition also
+// adds up the row's total.
 constexpr int kLanes = 48;
 constexpr int kPackedWords = kLanes / 8;
+constexpr int kCountedLanes = kNumbers + 1; // to-numbers 0..43
 using PackedLanes = std::array<uint64_t, kPackedWords>;
 
 // A draw adds at most 2 to a lane (a number that is a main number and also the bonus of a
-// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane.
+// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane;
+// a draw holds at most 44 to-numbers, so the total field stays below 127 x 44 = 5,588.
 constexpr size_t kDrawsPerBatch = 127;
+constexpr int kTotalShift = 48; // the total field: bits 48..63 of the last word
 
-// Per draw of `draws`, how often each to-number is among its main numbers and its bonus. A bonus
-// of 0 would only feed to-number 0, which nothing reads, so it is not counted at all; draws past
-// draw_count add nothing.
+inline int32_t lanes_total(const PackedLanes& lanes)
+{
+    return static_cast<int32_t>(lanes[kPackedWords - 1] >> kTotalShift);
+}
+
+// Per draw of `draws`, how often each to-number is among its main numbers and its bonus, and how
+// many there are. A bonus of 0 would only feed to-number 0, which nothing reads, so it is not
+// counted at all; draws past draw_count add nothing.
 inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbers>& draws)
 {
     std::vector<PackedLanes> lanes(draws.size());
@@ -160,6 +180,10 @@ inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbe
             add(lanes[d], n);
         if (draws[d].bonus != 0)
             add(lanes[d], draws[d].bonus);
+        int size = draws[d].bonus != 0 ? 1 : 0;
+        for (uint64_t m = draws[d].main; m != 0; m &= m - 1)
+            ++size;
+        lanes[d][kPackedWords - 1] += static_cast<uint64_t>(size) << kTotalShift;
     }
     return lanes;
 }
@@ -176,6 +200,18 @@ inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
     sum[5] += lanes[5];
 }
 
+// The sum of the lanes of draws d + lag over the draws d in `draws` (at most kDrawsPerBatch).
+inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on)
+{
+    assert(draws.size() <= kDrawsPerBatch);
+    PackedLanes sum{};
+    const PackedLanes* shifted = follow_on.data() + lag;
+    for (const int16_t d : draws)
+        add_lanes(sum, shifted[d]);
+    return sum;
+}
+
+// The counting lanes 0..43 of a sum, as bytes.
 inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
 {
     std::array<uint8_t, kLanes> values;
@@ -188,35 +224,42 @@ inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
     return values;
 }
 
-// counts[z] for z = 0..47: how often z is among the numbers of the draws d + lag, over the
-// draws d in `draws` (a draw listed twice counts twice). Lanes 0 and 44..47 hold 0. Returns the
-// largest count.
-inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
-                                std::array<int32_t, kLanes>& counts)
+// counts[z] = lane z of `sum` and shares[z] = table[lane z], for z = 0..43: a whole row written
+// straight from the words, each lane taken out by a shift.
+template <size_t... I>
+inline void write_lanes(uint64_t word, const int32_t* table, int32_t* counts, int32_t* shares,
+                        std::index_sequence<I...>)
 {
-    PackedLanes sum{};
-    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
-    for (size_t i = 0; i < first_batch; ++i)
-        add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
-    const auto values = lane_values(sum);
-    for (int z = 0; z < kLanes; ++z)
-        counts[z] = values[z];
-    if (draws.size() <= kDrawsPerBatch) {
-        uint8_t largest = 0;
-        for (int z = 0; z < kLanes; ++z)
-            largest = std::max(largest, values[z]);
-        return largest;
-    }
+    ((counts[I] = static_cast<int32_t>((word >> (8 * I)) & 0xFF), shares[I] = table[(word >> (8 * I)) & 0xFF]), ...);
+}
 
-    for (size_t first = kDrawsPerBatch; first < draws.size(); first += kDrawsPerBatch) {
-        sum = PackedLanes{};
-        for (size_t i = first; i < std::min(draws.size(), first + kDrawsPerBatch); ++i)
-            add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
-        const auto more = lane_values(sum);
-        for (int z = 0; z < kLanes; ++z)
-            counts[z] += more[z];
+inline void write_counted_lanes(const PackedLanes& sum, const int32_t* table, int32_t* counts, int32_t* shares)
+{
+    static_assert(kCountedLanes == 44 && kPackedWords == 6);
+    for (int w = 0; w < 5; ++w)
+        write_lanes(sum[w], table, counts + 8 * w, shares + 8 * w, std::make_index_sequence<8>());
+    write_lanes(sum[5], table, counts + 40, shares + 40, std::make_index_sequence<4>());
+}
+
+// counts[z] for z = 0..43: how often z is among the numbers of the draws d + lag, over the
+// draws d in `draws` (a draw listed twice counts twice); counts[0] is 0. Returns their total.
+inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
+                                std::array<int32_t, kCountedLanes>& counts)
+{
+    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
+    PackedLanes sum = sum_follow_ons(draws.first(first_batch), lag, follow_on);
+    auto values = lane_values(sum);
+    for (int z = 0; z < kCountedLanes; ++z)
+        counts[z] = values[z];
+    int32_t total = lanes_total(sum);
+    for (size_t first = first_batch; first < draws.size(); first += kDrawsPerBatch) {
+        sum = sum_follow_ons(draws.subspan(first, std::min(draws.size() - first, kDrawsPerBatch)), lag, follow_on);
+        values = lane_values(sum);
+        for (int z = 0; z < kCountedLanes; ++z)
+            counts[z] += values[z];
+        total += lanes_total(sum);
     }
-    return *std::max_element(counts.begin(), counts.end());
+    return total;
 }
 
 // count x 1000 (32-bit) divided by total in double precision, rounded to the nearest integer
