@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -232,17 +233,23 @@ void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_d
             ++inside_count[n];
         }
     }
-    // Sums of the phases in ten-thousandths, [n][k]. A number has at most kSlots centres and a
-    // phase is at most 62,832, so a sum stays far below the 32-bit limit.
-    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums{};
+    // Sums of the phases in ten-thousandths, [n][k], two phases to a 64-bit word so that one
+    // addition adds both. A number has at most kSlots centres and a phase is at most 62,832, so
+    // a sum stays far below 2^32 and never carries into its neighbour, in either half.
+    constexpr int kPairs = (kNumbers + 1) / 2;
+    std::array<std::array<uint64_t, kPairs>, kNumbers + 1> pair_sums{};
     for (int w = 1; w <= last_draw; ++w) {
-        const auto& phase = fixed_phases[w];
+        std::array<uint64_t, kPairs> phase;
+        std::memcpy(phase.data(), fixed_phases[w].data(), sizeof phase);
         for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
-            auto& sum = sums[std::countr_zero(m)];
-            for (int k = 0; k <= kNumbers; ++k)
-                sum[k] += phase[k];
+            auto& sum = pair_sums[std::countr_zero(m)];
+            for (int i = 0; i < kPairs; ++i)
+                sum[i] += phase[i];
         }
     }
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums;
+    static_assert(sizeof sums == sizeof pair_sums);
+    std::memcpy(sums.data(), pair_sums.data(), sizeof sums);
     for (int n = 0; n <= kNumbers; ++n) {
         // No centre inside the window: the row stays 0.
         for (int k = 0; k <= kNumbers; ++k)
