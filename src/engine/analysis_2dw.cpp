@@ -49,24 +49,11 @@ PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
 }
 
 // One row of pair_follow_counts and pair_follow_permille, written in full (to-number 0 included,
-// as 0): what the draws d + lag hold over the draws d of one pair.
+// as 0): what the draws d + lag hold over the draws d of one pair, counted batch by batch.
 void write_pair_row(std::span<const int16_t> draws, int lag, const std::vector<detail::PackedLanes>& follow_on,
                     detail::PerMilleTables& tables, std::array<int32_t, kNumbers + 1>& counts,
                     std::array<int32_t, kNumbers + 1>& shares)
 {
-    // The common case: one batch of lanes, read straight into the row; every count lies within
-    // a byte and the row's total comes with the sum.
-    if (std::endian::native == std::endian::little && draws.size() <= detail::kDrawsPerBatch) {
-        const detail::PackedLanes sum = detail::sum_follow_ons(draws, lag, follow_on);
-        const int32_t total = detail::lanes_total(sum);
-        if (total > 0 && total <= detail::PerMilleTables::kLargestTotal) {
-            // Each count is at most the total and, within one batch, at most 254. Lane 0 holds
-            // 0, whose share is 0.
-            const int32_t* table = tables.table(total, std::min<int32_t>(total, 254));
-            detail::write_counted_lanes(sum, table, counts.data(), shares.data());
-            return;
-        }
-    }
     std::array<int32_t, detail::kCountedLanes> row;
     const int32_t total = detail::count_follow_ons(draws, lag, follow_on, row);
     std::copy(row.begin(), row.end(), counts.begin());
@@ -76,6 +63,45 @@ void write_pair_row(std::span<const int16_t> draws, int lag, const std::vector<d
     }
     shares[0] = 0;
     detail::per_mille_row(row, total, *std::max_element(row.begin(), row.end()), &tables, shares);
+}
+
+// The same row from the lanes summed over one batch, read straight into the row: every count
+// lies within a byte and the row's total comes with the sum. False, with nothing written, for a
+// total that the per-mille tables do not serve (0 or beyond kLargestTotal).
+bool write_summed_row(const detail::PackedLanes& sum, detail::PerMilleTables& tables,
+                      std::array<int32_t, kNumbers + 1>& counts, std::array<int32_t, kNumbers + 1>& shares)
+{
+    const int32_t total = detail::lanes_total(sum);
+    if (total <= 0 || total > detail::PerMilleTables::kLargestTotal)
+        return false;
+    // Each count is at most the total and, within one batch, at most 254. Lane 0 holds 0, whose
+    // share is 0.
+    const int32_t* table = tables.table(total, std::min<int32_t>(total, 254));
+    detail::write_counted_lanes(sum, table, counts.data(), shares.data());
+    return true;
+}
+
+// The five rows of one pair, lags 1..5. In the common case, a pair drawn in at most one batch of
+// draws on a little-endian machine, its draws are walked three times: lags 1 and 2, 3 and 4, 5.
+void write_pair_rows(EngineTables& t, int x, int y, std::span<const int16_t> draws,
+                     const std::vector<detail::PackedLanes>& follow_on, detail::PerMilleTables& tables)
+{
+    if (std::endian::native != std::endian::little || draws.size() > detail::kDrawsPerBatch) {
+        for (int j = 0; j < 5; ++j)
+            write_pair_row(draws, j + 1, follow_on, tables, t.pair_follow_counts[j][x][y],
+                           t.pair_follow_permille[j][x][y]);
+        return;
+    }
+    const auto first = detail::sum_follow_ons_twice(draws, 1, follow_on);
+    const auto second = detail::sum_follow_ons_twice(draws, 3, follow_on);
+    const detail::PackedLanes fifth = detail::sum_follow_ons(draws, 5, follow_on);
+    const std::array<const detail::PackedLanes*, 5> sums{&first[0], &first[1], &second[0], &second[1], &fifth};
+    for (int j = 0; j < 5; ++j) {
+        auto& counts = t.pair_follow_counts[j][x][y];
+        auto& shares = t.pair_follow_permille[j][x][y];
+        if (!write_summed_row(*sums[j], tables, counts, shares))
+            write_pair_row(draws, j + 1, follow_on, tables, counts, shares);
+    }
 }
 
 // pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
@@ -91,9 +117,7 @@ void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std:
         // previous call left. Rows with x >= y are never written by anything and keep their
         // initial 0.
         for (int y = x + 1; y <= kNumbers; ++y)
-            for (int j = 0; j < 5; ++j)
-                write_pair_row(pairs.of(x, y), j + 1, follow_on, per_mille_tables, t.pair_follow_counts[j][x][y],
-                               t.pair_follow_permille[j][x][y]);
+            write_pair_rows(t, x, y, pairs.of(x, y), follow_on, per_mille_tables);
     }
 }
 

@@ -211,6 +211,20 @@ inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, const
     return sum;
 }
 
+// sum_follow_ons at lags `lag` and lag + 1 in one walk over the draws.
+inline std::array<PackedLanes, 2> sum_follow_ons_twice(std::span<const int16_t> draws, int lag,
+                                                       const std::vector<PackedLanes>& follow_on)
+{
+    assert(draws.size() <= kDrawsPerBatch);
+    std::array<PackedLanes, 2> sums{};
+    const PackedLanes* shifted = follow_on.data() + lag;
+    for (const int16_t d : draws) {
+        add_lanes(sums[0], shifted[d]);
+        add_lanes(sums[1], shifted[d + 1]);
+    }
+    return sums;
+}
+
 // The counting lanes 0..43 of a sum, as bytes.
 inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
 {
