@@ -17,8 +17,8 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     // Every main number and the bonus of draw d are from-numbers; every main number and the
     // bonus of draw d + lag are to-numbers. Follow-on draws past draw_count (including any past
     // draw 999) hold no numbers and add nothing.
-    const auto draws = detail::make_draw_numbers(h);
-    const auto follow_on = detail::make_follow_on_lanes(draws);
+    const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
+    const auto follow_on = detail::kept_follow_on_lanes(t.kept_draws, h);
     // Per from-number, the draws in which it was drawn: once as a main number and once more as
     // the bonus (twice for a damaged record that holds it as both).
     std::array<std::vector<int16_t>, kNumbers + 1> from_draws;

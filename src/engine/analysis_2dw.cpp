@@ -25,7 +25,7 @@ struct PairDraws {
     }
 };
 
-PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
+PairDraws find_pair_draws(std::span<const detail::DrawNumbers> draws)
 {
     PairDraws p;
     for (const detail::DrawNumbers& draw : draws)
@@ -50,7 +50,7 @@ PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
 
 // One row of pair_follow_counts and pair_follow_permille, written in full (to-number 0 included,
 // as 0): what the draws d + lag hold over the draws d of one pair, counted batch by batch.
-void write_pair_row(std::span<const int16_t> draws, int lag, const std::vector<detail::PackedLanes>& follow_on,
+void write_pair_row(std::span<const int16_t> draws, int lag, std::span<const detail::PackedLanes> follow_on,
                     detail::PerMilleTables& tables, std::array<int32_t, kNumbers + 1>& counts,
                     std::array<int32_t, kNumbers + 1>& shares)
 {
@@ -84,7 +84,7 @@ bool write_summed_row(const detail::PackedLanes& sum, detail::PerMilleTables& ta
 // The five rows of one pair, lags 1..5. In the common case, a pair drawn in at most one batch of
 // draws on a little-endian machine, its draws are walked three times: lags 1 and 2, 3 and 4, 5.
 void write_pair_rows(EngineTables& t, int x, int y, std::span<const int16_t> draws,
-                     const std::vector<detail::PackedLanes>& follow_on, detail::PerMilleTables& tables)
+                     std::span<const detail::PackedLanes> follow_on, detail::PerMilleTables& tables)
 {
     if (std::endian::native != std::endian::little || draws.size() > detail::kDrawsPerBatch) {
         for (int j = 0; j < 5; ++j)
@@ -105,7 +105,7 @@ void write_pair_rows(EngineTables& t, int x, int y, std::span<const int16_t> dra
 }
 
 // pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
-void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std::vector<detail::PackedLanes>& follow_on,
+void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, std::span<const detail::PackedLanes> follow_on,
                              Progress& progress)
 {
     // Pairs followed the same number of times share their per-mille tables.
@@ -132,13 +132,13 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
-    const auto draws = detail::make_draw_numbers(h);
+    const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
 
     // What each draw adds to the counts of a pair it follows: how often each to-number is among
     // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
     // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
     // past 999) add nothing.
-    const auto follow_on = detail::make_follow_on_lanes(draws);
+    const auto follow_on = detail::kept_follow_on_lanes(t.kept_draws, h);
     fill_pair_follow_tables(t, find_pair_draws(draws), follow_on, progress);
 
     // Callers pass 1..5 (the prediction run 3..5) and numbers 0..43 in recent_draws. A pair of

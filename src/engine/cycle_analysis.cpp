@@ -21,8 +21,8 @@ constexpr float kPi = 3.1415927f; // 0x40490FDB
 // pi + pi from the single-precision value; exactly 6.283185482025146484375.
 constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
 
-// The numbers of draws 0..last_draw + 5 (make_draw_numbers); draws outside 1..last_draw are empty.
-using Draws = std::vector<detail::DrawNumbers>;
+// The numbers of draws 0..last_draw + 5 (kept_draw_numbers); draws outside 1..last_draw are empty.
+using Draws = std::span<const detail::DrawNumbers>;
 // Per number, the draws 1..last_draw in which it was drawn (make_appearances).
 using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
@@ -315,7 +315,7 @@ void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 // Step 9: corrected wave from draw `last_draw` on (draw 1 for an empty history), phased by the
 // mean phases at the centres of the highest number of that draw. With no draw at all there is
 // no such number and the phase is 0. Earlier draws hold 0.
-void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts& counts, int last_draw)
+void draw_corrected_wave(EngineTables& t, Draws draws, const CentreCounts& counts, int last_draw)
 {
     auto& corrected = t.cycle_wave[2];
     corrected[0].fill(0.0f);
@@ -408,7 +408,7 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
 
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const Draws draws = detail::make_draw_numbers(h);
+    const Draws draws = detail::kept_draw_numbers(t.kept_draws, h);
     const Appearances appearances = detail::make_appearances(draws);
     const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
     const FixedPhases fixed_phases = fill_phase_angles(t, counts);

@@ -14,6 +14,7 @@
 
 #include "engine/draw_history.h"
 #include "engine/fixed_point.h"
+#include "engine/kept_draws.h"
 
 namespace nemu::detail {
 
@@ -58,21 +59,6 @@ inline uint64_t numbers_above(int n)
     return ~((uint64_t{2} << n) - 1);
 }
 
-// The numbers of one draw as bit masks (bit n for number n), so that the analyses visit only the
-// numbers a draw holds instead of testing all 43 flags.
-struct DrawNumbers {
-    // Main numbers: the flags equal to 1. A well-formed draw has six; the data file admits any
-    // pattern of flags.
-    uint64_t main = 0;
-    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
-    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
-    int bonus = 0;
-    // Numbers drawn as a main number or as the bonus.
-    uint64_t drawn = 0;
-
-    bool holds(int n) const { return (drawn >> n) & 1u; }
-};
-
 // Bit i set for each of the eight bytes of `word` (byte i in bits 8i..8i+7) that equals 1.
 inline uint64_t bytes_equal_to_one(uint64_t word)
 {
@@ -106,14 +92,15 @@ inline uint64_t load_bytes(const uint8_t* bytes, int count)
     return word;
 }
 
-// The numbers of draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
-// entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
-inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
+// The numbers of draws 0..count + 5 into draws[0..count + 5], count = draw_count within 0..999,
+// so that every follow-on draw d + lag (lag 1..5) of an entered draw d has an entry; draws
+// outside 1..count, including any past 999, are empty.
+inline void fill_draw_numbers(const DrawHistory& h, int count, DrawNumbers* draws)
 {
-    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
+    for (int d = 0; d <= count + 5; ++d)
+        draws[d] = DrawNumbers{};
     for (int d = 1; d <= count; ++d) {
-        DrawNumbers& draw = draws[static_cast<size_t>(d)];
+        DrawNumbers& draw = draws[d];
         const auto& flags = h.draw_flags[static_cast<size_t>(d)];
         // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
         // no flag and column 44 is the bonus.
@@ -127,11 +114,34 @@ inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
         draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
         draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
     }
+}
+
+// The numbers of draws 0..draw_count + 5 (fill_draw_numbers) in a list of their own.
+inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
+{
+    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
+    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
+    fill_draw_numbers(h, count, draws.data());
     return draws;
 }
 
+// The numbers of draws 0..draw_count + 5, from `kept` when they were made from the same flags
+// (records 1..draw_count compared byte for byte), otherwise made again and kept there.
+inline std::span<const DrawNumbers> kept_draw_numbers(KeptDraws& kept, const DrawHistory& h)
+{
+    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
+    const size_t bytes = sizeof h.draw_flags[0] * static_cast<size_t>(count);
+    if (kept.count != count || std::memcmp(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes) != 0) {
+        fill_draw_numbers(h, count, kept.draws.data());
+        std::memcpy(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes);
+        kept.count = count;
+        kept.lanes_made = false;
+    }
+    return {kept.draws.data(), static_cast<size_t>(count) + 6};
+}
+
 // Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
-inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawNumbers>& draws)
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(std::span<const DrawNumbers> draws)
 {
     std::array<int, kNumbers + 1> count{};
     for (size_t d = 1; d < draws.size(); ++d)
@@ -152,10 +162,7 @@ inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std
 // that one addition of two words adds eight lanes at once. Lanes 44 and 45 stay 0; lanes 46 and
 // 47 hold, as one 16-bit field, how many to-numbers the draw has, so that the same addition also
 // adds up the row's total.
-constexpr int kLanes = 48;
-constexpr int kPackedWords = kLanes / 8;
 constexpr int kCountedLanes = kNumbers + 1; // to-numbers 0..43
-using PackedLanes = std::array<uint64_t, kPackedWords>;
 
 // A draw adds at most 2 to a lane (a number that is a main number and also the bonus of a
 // damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane;
@@ -171,11 +178,11 @@ inline int32_t lanes_total(const PackedLanes& lanes)
 // Per draw of `draws`, how often each to-number is among its main numbers and its bonus, and how
 // many there are. A bonus of 0 would only feed to-number 0, which nothing reads, so it is not
 // counted at all; draws past draw_count add nothing.
-inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbers>& draws)
+inline void fill_follow_on_lanes(std::span<const DrawNumbers> draws, PackedLanes* lanes)
 {
-    std::vector<PackedLanes> lanes(draws.size());
     auto add = [](PackedLanes& l, int z) { l[static_cast<size_t>(z / 8)] += uint64_t{1} << (8 * (z % 8)); };
     for (size_t d = 0; d < draws.size(); ++d) {
+        lanes[d] = PackedLanes{};
         for (const int n : bits_of(draws[d].main))
             add(lanes[d], n);
         if (draws[d].bonus != 0)
@@ -185,7 +192,17 @@ inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbe
             ++size;
         lanes[d][kPackedWords - 1] += static_cast<uint64_t>(size) << kTotalShift;
     }
-    return lanes;
+}
+
+// The lanes of draws 0..draw_count + 5 of `h`, kept in `kept` beside their draws.
+inline std::span<const PackedLanes> kept_follow_on_lanes(KeptDraws& kept, const DrawHistory& h)
+{
+    const std::span<const DrawNumbers> draws = kept_draw_numbers(kept, h);
+    if (!kept.lanes_made) {
+        fill_follow_on_lanes(draws, kept.follow_on.data());
+        kept.lanes_made = true;
+    }
+    return {kept.follow_on.data(), draws.size()};
 }
 
 // Written out word by word so that the compiler keeps a running sum in registers.
@@ -201,7 +218,7 @@ inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
 }
 
 // The sum of the lanes of draws d + lag over the draws d in `draws` (at most kDrawsPerBatch).
-inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on)
+inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, std::span<const PackedLanes> follow_on)
 {
     assert(draws.size() <= kDrawsPerBatch);
     PackedLanes sum{};
@@ -213,7 +230,7 @@ inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, const
 
 // sum_follow_ons at lags `lag` and lag + 1 in one walk over the draws.
 inline std::array<PackedLanes, 2> sum_follow_ons_twice(std::span<const int16_t> draws, int lag,
-                                                       const std::vector<PackedLanes>& follow_on)
+                                                       std::span<const PackedLanes> follow_on)
 {
     assert(draws.size() <= kDrawsPerBatch);
     std::array<PackedLanes, 2> sums{};
@@ -257,7 +274,7 @@ inline void write_counted_lanes(const PackedLanes& sum, const int32_t* table, in
 
 // counts[z] for z = 0..43: how often z is among the numbers of the draws d + lag, over the
 // draws d in `draws` (a draw listed twice counts twice); counts[0] is 0. Returns their total.
-inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
+inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, std::span<const PackedLanes> follow_on,
                                 std::array<int32_t, kCountedLanes>& counts)
 {
     const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
