@@ -6,6 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+#include <chrono>
+
 #include "engine/engine.h"
 #include "history/draw_file.h"
 #include "support/fixtures.h"
@@ -147,9 +150,20 @@ BENCHMARK(BM_BranchAnalysis)->Unit(benchmark::kMicrosecond);
 
 // One whole prediction as the run makes it with every analysis switched on: the four analyses
 // in the run's order, each ranked at once (cycle scores raised by 500), then the affinity
-// matrix, the synthesis and one generation in normal mode.
+// matrix, the synthesis and one generation in normal mode. Beside the pass, the counters give
+// each stage's share of it in microseconds: the four analyses, the ranking (the four rankings
+// and the synthesis), the affinity matrix and the generator.
 void BM_WholePass(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
+    enum Stage { k2d, kCycle, k2dw, kBranch, kRanking, kAffinity, kGenerator, kStages };
+    static constexpr std::array<const char*, kStages> names{"2d_us",      "cycle_us",    "2dw_us",      "branch_us",
+                                                            "ranking_us", "affinity_us", "generator_us"};
+    std::array<Clock::duration, kStages> spent{};
+    Clock::time_point mark;
+    auto start = [&] { mark = Clock::now(); };
+    auto stop = [&](Stage s) { spent[s] += Clock::now() - mark; };
+
     const DrawHistory& h = real_draws();
     auto t = prepared_tables(h);
     SilentProgress progress;
@@ -157,22 +171,47 @@ void BM_WholePass(benchmark::State& state)
         for (int k = 1; k <= 4; ++k)
             for (auto& field : t->rank_table[k])
                 field.fill(0);
+        start();
         run_2d_analysis(*t, h, 3, progress);
+        stop(k2d);
+        start();
         rank_analysis(*t, t->score_2d, 1);
+        stop(kRanking);
+        start();
         run_cycle_analysis(*t, h, 3, h.draw_count, progress);
+        stop(kCycle);
+        start();
         rank_analysis(*t, t->score_cycle, 3, 500);
+        stop(kRanking);
+        start();
         run_2dw_analysis(*t, h, 4, progress);
+        stop(k2dw);
+        start();
         rank_analysis(*t, t->score_2dw, 2);
+        stop(kRanking);
+        start();
         run_branch_analysis(*t, h, progress);
+        stop(kBranch);
+        start();
         rank_analysis(*t, t->score_branch, 4);
+        stop(kRanking);
         t->target_draw = h.draw_count;
+        start();
         build_affinity(*t, h);
+        stop(kAffinity);
         t->group_bounds = {9, 35, 9, 35, 9, 35, 9, 35};
+        start();
         synthesize_ranking(*t);
+        stop(kRanking);
         t->combo_bounds = {11, 33};
+        start();
         generate_combinations(*t, 0);
+        stop(kGenerator);
         benchmark::DoNotOptimize(t->combo_table.data());
     }
+    for (int s = 0; s < kStages; ++s)
+        state.counters[names[s]] = benchmark::Counter(std::chrono::duration<double, std::micro>(spent[s]).count(),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WholePass)->Unit(benchmark::kMicrosecond);
 

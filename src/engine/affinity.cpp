@@ -12,7 +12,7 @@ void build_affinity(EngineTables& t, const DrawHistory& h)
     // A draw counts for every number drawn in it, as a main number or as the bonus. Its main
     // numbers and its bonus are companions, and the number itself is taken off again, so a
     // well-formed draw adds its six other numbers to the row. A bonus outside 1..43 adds nothing.
-    for (const detail::DrawNumbers& draw : detail::make_draw_numbers(h)) {
+    for (const detail::DrawNumbers& draw : detail::kept_draw_numbers(t.kept_draws, h)) {
         for (const int i : detail::bits_of(draw.drawn)) {
             auto& row = t.pair_counts[i];
             for (const int m : detail::bits_of(draw.main))

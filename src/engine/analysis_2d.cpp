@@ -17,8 +17,8 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     // Every main number and the bonus of draw d are from-numbers; every main number and the
     // bonus of draw d + lag are to-numbers. Follow-on draws past draw_count (including any past
     // draw 999) hold no numbers and add nothing.
-    const auto draws = detail::make_draw_numbers(h);
-    const auto follow_on = detail::make_follow_on_lanes(draws);
+    const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
+    const auto follow_on = detail::kept_follow_on_lanes(t.kept_draws, h);
     // Per from-number, the draws in which it was drawn: once as a main number and once more as
     // the bonus (twice for a damaged record that holds it as both).
     std::array<std::vector<int16_t>, kNumbers + 1> from_draws;
@@ -36,17 +36,16 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     for (int x = 1; x <= kNumbers; ++x) {
         progress.set_bar(x);
         for (int j = 0; j < 5; ++j) {
-            std::array<int32_t, detail::kLanes> counts;
-            const int32_t largest = detail::count_follow_ons(from_draws[x], j + 1, follow_on, counts);
-            int32_t total = 0;
-            for (int y = 0; y < detail::kLanes; ++y) // lanes 0 and 44..47 hold 0
-                total += counts[y];
-            std::copy(counts.begin() + 1, counts.begin() + kNumbers + 1, t.follow_counts[j][x].begin() + 1);
+            std::array<int32_t, detail::kCountedLanes> counts;
+            const int32_t total = detail::count_follow_ons(from_draws[x], j + 1, follow_on, counts);
+            std::copy(counts.begin() + 1, counts.end(), t.follow_counts[j][x].begin() + 1);
             auto& shares = t.transition_permille[j][x];
-            if (total == 0) // a from-number never followed at this lag has shares of 0
+            if (total == 0) { // a from-number never followed at this lag has shares of 0
                 std::fill(shares.begin() + 1, shares.end(), 0);
-            else
+            } else {
+                const int32_t largest = *std::max_element(counts.begin() + 1, counts.end());
                 detail::per_mille_row(counts, total, largest, nullptr, shares);
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <span>
 
@@ -24,7 +25,7 @@ struct PairDraws {
     }
 };
 
-PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
+PairDraws find_pair_draws(std::span<const detail::DrawNumbers> draws)
 {
     PairDraws p;
     for (const detail::DrawNumbers& draw : draws)
@@ -47,8 +48,64 @@ PairDraws find_pair_draws(const std::vector<detail::DrawNumbers>& draws)
     return p;
 }
 
+// One row of pair_follow_counts and pair_follow_permille, written in full (to-number 0 included,
+// as 0): what the draws d + lag hold over the draws d of one pair, counted batch by batch.
+void write_pair_row(std::span<const int16_t> draws, int lag, std::span<const detail::PackedLanes> follow_on,
+                    detail::PerMilleTables& tables, std::array<int32_t, kNumbers + 1>& counts,
+                    std::array<int32_t, kNumbers + 1>& shares)
+{
+    std::array<int32_t, detail::kCountedLanes> row;
+    const int32_t total = detail::count_follow_ons(draws, lag, follow_on, row);
+    std::copy(row.begin(), row.end(), counts.begin());
+    if (total == 0) { // a pair never followed at this lag has shares of 0
+        shares.fill(0);
+        return;
+    }
+    shares[0] = 0;
+    detail::per_mille_row(row, total, *std::max_element(row.begin(), row.end()), &tables, shares);
+}
+
+// The same row from the lanes summed over one batch, read straight into the row: every count
+// lies within a byte and the row's total comes with the sum. False, with nothing written, for a
+// total that the per-mille tables do not serve (0 or beyond kLargestTotal).
+bool write_summed_row(const detail::PackedLanes& sum, detail::PerMilleTables& tables,
+                      std::array<int32_t, kNumbers + 1>& counts, std::array<int32_t, kNumbers + 1>& shares)
+{
+    const int32_t total = detail::lanes_total(sum);
+    if (total <= 0 || total > detail::PerMilleTables::kLargestTotal)
+        return false;
+    // Each count is at most the total and, within one batch, at most 254. Lane 0 holds 0, whose
+    // share is 0.
+    const int32_t* table = tables.table(total, std::min<int32_t>(total, 254));
+    detail::write_counted_lanes(sum, table, counts.data(), shares.data());
+    return true;
+}
+
+// The five rows of one pair, lags 1..5. In the common case, a pair drawn in at most one batch of
+// draws on a little-endian machine, its draws are walked three times: lags 1 and 2, 3 and 4, 5.
+void write_pair_rows(EngineTables& t, int x, int y, std::span<const int16_t> draws,
+                     std::span<const detail::PackedLanes> follow_on, detail::PerMilleTables& tables)
+{
+    if (std::endian::native != std::endian::little || draws.size() > detail::kDrawsPerBatch) {
+        for (int j = 0; j < 5; ++j)
+            write_pair_row(draws, j + 1, follow_on, tables, t.pair_follow_counts[j][x][y],
+                           t.pair_follow_permille[j][x][y]);
+        return;
+    }
+    const auto first = detail::sum_follow_ons_twice(draws, 1, follow_on);
+    const auto second = detail::sum_follow_ons_twice(draws, 3, follow_on);
+    const detail::PackedLanes fifth = detail::sum_follow_ons(draws, 5, follow_on);
+    const std::array<const detail::PackedLanes*, 5> sums{&first[0], &first[1], &second[0], &second[1], &fifth};
+    for (int j = 0; j < 5; ++j) {
+        auto& counts = t.pair_follow_counts[j][x][y];
+        auto& shares = t.pair_follow_permille[j][x][y];
+        if (!write_summed_row(*sums[j], tables, counts, shares))
+            write_pair_row(draws, j + 1, follow_on, tables, counts, shares);
+    }
+}
+
 // pair_follow_counts and pair_follow_permille of every pair x < y at lags 1..5.
-void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std::vector<detail::PackedLanes>& follow_on,
+void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, std::span<const detail::PackedLanes> follow_on,
                              Progress& progress)
 {
     // Pairs followed the same number of times share their per-mille tables.
@@ -56,26 +113,11 @@ void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, const std:
     for (int x = 1; x <= kNumbers - 1; ++x) {
         progress.set_bar(x + 1);
 
-        // Every row of a pair x < y is rewritten in full on every call (to-number 0 included,
-        // as 0), which clears what the previous call left. Rows with x >= y are never written
-        // by anything and keep their initial 0.
-        for (int y = x + 1; y <= kNumbers; ++y) {
-            for (int j = 0; j < 5; ++j) {
-                std::array<int32_t, detail::kLanes> counts;
-                const int32_t largest = detail::count_follow_ons(pairs.of(x, y), j + 1, follow_on, counts);
-                int32_t total = 0;
-                for (int z = 0; z < detail::kLanes; ++z)
-                    total += counts[z];
-                std::copy_n(counts.begin(), kNumbers + 1, t.pair_follow_counts[j][x][y].begin());
-                auto& shares = t.pair_follow_permille[j][x][y];
-                if (total == 0) { // a pair never followed at this lag has shares of 0
-                    shares.fill(0);
-                } else {
-                    shares[0] = 0;
-                    detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
-                }
-            }
-        }
+        // Every row of a pair x < y is rewritten in full on every call, which clears what the
+        // previous call left. Rows with x >= y are never written by anything and keep their
+        // initial 0.
+        for (int y = x + 1; y <= kNumbers; ++y)
+            write_pair_rows(t, x, y, pairs.of(x, y), follow_on, per_mille_tables);
     }
 }
 
@@ -90,13 +132,13 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
-    const auto draws = detail::make_draw_numbers(h);
+    const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
 
     // What each draw adds to the counts of a pair it follows: how often each to-number is among
     // its main numbers and its bonus, as packed lanes. A follow-on bonus of 0 would only feed
     // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
     // past 999) add nothing.
-    const auto follow_on = detail::make_follow_on_lanes(draws);
+    const auto follow_on = detail::kept_follow_on_lanes(t.kept_draws, h);
     fill_pair_follow_tables(t, find_pair_draws(draws), follow_on, progress);
 
     // Callers pass 1..5 (the prediction run 3..5) and numbers 0..43 in recent_draws. A pair of

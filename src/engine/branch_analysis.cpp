@@ -56,7 +56,7 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
     // Sort: the numbers of each draw, bonus included, in ascending order. A damaged record with
     // more than seven numbers keeps its seven lowest; one with fewer leaves 0 in the slots it
     // cannot fill, and a 0 takes no part in learning.
-    const auto draws = detail::make_draw_numbers(h);
+    const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
     for (int d = 1; d <= dc; ++d) {
         int slot = 1;
         for (const int x : detail::bits_of(draws[d].drawn)) {

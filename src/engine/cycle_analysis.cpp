@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,8 @@ constexpr float kPi = 3.1415927f; // 0x40490FDB
 // pi + pi from the single-precision value; exactly 6.283185482025146484375.
 constexpr double kTwoPi = static_cast<double>(kPi) + static_cast<double>(kPi);
 
-// The numbers of draws 0..last_draw + 5 (make_draw_numbers); draws outside 1..last_draw are empty.
-using Draws = std::vector<detail::DrawNumbers>;
+// The numbers of draws 0..last_draw + 5 (kept_draw_numbers); draws outside 1..last_draw are empty.
+using Draws = std::span<const detail::DrawNumbers>;
 // Per number, the draws 1..last_draw in which it was drawn (make_appearances).
 using Appearances = std::array<std::vector<int16_t>, kNumbers + 1>;
 
@@ -185,14 +186,13 @@ FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
                 }
                 continue;
             }
-            Phase* phases = cache.phases(period);
-            for (int k = from; k <= to; ++k) {
-                const Fixed rest = c[i + 1] - Fixed::from_int(k);
-                Phase& p = phases[rest.raw / PhaseCache::kHalf];
-                if (p.angle < 0.0f)
-                    p = Phase::of(phase_angle_at(rest, period));
-                phase[k] = p.angle;
-                fixed_phases[k][n] = p.fixed;
+            // The distance to the next centre falls by one draw, two halves, from draw to draw.
+            Phase* p = cache.phases(period) + (c[i + 1] - Fixed::from_int(from)).raw / PhaseCache::kHalf;
+            for (int k = from; k <= to; ++k, p -= 2) {
+                if (p->angle < 0.0f)
+                    *p = Phase::of(phase_angle_at(c[i + 1] - Fixed::from_int(k), period));
+                phase[k] = p->angle;
+                fixed_phases[k][n] = p->fixed;
             }
         }
     }
@@ -233,17 +233,23 @@ void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_d
             ++inside_count[n];
         }
     }
-    // Sums of the phases in ten-thousandths, [n][k]. A number has at most kSlots centres and a
-    // phase is at most 62,832, so a sum stays far below the 32-bit limit.
-    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums{};
+    // Sums of the phases in ten-thousandths, [n][k], two phases to a 64-bit word so that one
+    // addition adds both. A number has at most kSlots centres and a phase is at most 62,832, so
+    // a sum stays far below 2^32 and never carries into its neighbour, in either half.
+    constexpr int kPairs = (kNumbers + 1) / 2;
+    std::array<std::array<uint64_t, kPairs>, kNumbers + 1> pair_sums{};
     for (int w = 1; w <= last_draw; ++w) {
-        const auto& phase = fixed_phases[w];
+        std::array<uint64_t, kPairs> phase;
+        std::memcpy(phase.data(), fixed_phases[w].data(), sizeof phase);
         for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
-            auto& sum = sums[std::countr_zero(m)];
-            for (int k = 0; k <= kNumbers; ++k)
-                sum[k] += phase[k];
+            auto& sum = pair_sums[std::countr_zero(m)];
+            for (int i = 0; i < kPairs; ++i)
+                sum[i] += phase[i];
         }
     }
+    std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums;
+    static_assert(sizeof sums == sizeof pair_sums);
+    std::memcpy(sums.data(), pair_sums.data(), sizeof sums);
     for (int n = 0; n <= kNumbers; ++n) {
         // No centre inside the window: the row stays 0.
         for (int k = 0; k <= kNumbers; ++k)
@@ -309,7 +315,7 @@ void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
 // Step 9: corrected wave from draw `last_draw` on (draw 1 for an empty history), phased by the
 // mean phases at the centres of the highest number of that draw. With no draw at all there is
 // no such number and the phase is 0. Earlier draws hold 0.
-void draw_corrected_wave(EngineTables& t, const Draws& draws, const CentreCounts& counts, int last_draw)
+void draw_corrected_wave(EngineTables& t, Draws draws, const CentreCounts& counts, int last_draw)
 {
     auto& corrected = t.cycle_wave[2];
     corrected[0].fill(0.0f);
@@ -402,7 +408,7 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
 
     // The steps in order; each rebuilds the tables it writes.
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const Draws draws = detail::make_draw_numbers(h);
+    const Draws draws = detail::kept_draw_numbers(t.kept_draws, h);
     const Appearances appearances = detail::make_appearances(draws);
     const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
     const FixedPhases fixed_phases = fill_phase_angles(t, counts);

@@ -12,6 +12,7 @@
 
 #include "engine/draw_history.h"
 #include "engine/fixed_point.h"
+#include "engine/kept_draws.h"
 #include "engine/progress.h"
 
 namespace nemu {
@@ -103,6 +104,10 @@ struct EngineTables {
     std::array<CompanionEntry, 44> companion_list{}; // [entry 1..43]
     ComboTable combo_table{};
     RandomSource random;
+
+    // Not a result: the draws' masks and lanes that the analyses derive from the history, kept
+    // for the next analysis of the same history (each compares the history's flags with them).
+    detail::KeptDraws kept_draws;
 };
 
 // The tables are several megabytes: always on the heap.

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/draw_history.h"
 #include "engine/fixed_point.h"
+#include "engine/kept_draws.h"
 
 namespace nemu::detail {
 
@@ -57,21 +59,6 @@ inline uint64_t numbers_above(int n)
     return ~((uint64_t{2} << n) - 1);
 }
 
-// The numbers of one draw as bit masks (bit n for number n), so that the analyses visit only the
-// numbers a draw holds instead of testing all 43 flags.
-struct DrawNumbers {
-    // Main numbers: the flags equal to 1. A well-formed draw has six; the data file admits any
-    // pattern of flags.
-    uint64_t main = 0;
-    // The bonus, or 0 when the draw is not entered or its bonus lies outside 1..43 (the data
-    // file admits bonus values up to 255; such a value matches no number and indexes nothing).
-    int bonus = 0;
-    // Numbers drawn as a main number or as the bonus.
-    uint64_t drawn = 0;
-
-    bool holds(int n) const { return (drawn >> n) & 1u; }
-};
-
 // Bit i set for each of the eight bytes of `word` (byte i in bits 8i..8i+7) that equals 1.
 inline uint64_t bytes_equal_to_one(uint64_t word)
 {
@@ -81,6 +68,15 @@ inline uint64_t bytes_equal_to_one(uint64_t word)
     const uint64_t zero = ~(((v & kLow7) + kLow7) | v | kLow7); // 0x80 in exactly the zero bytes
     // The multiplication moves bit 8i + 7 of `zero`, for every i, to bit 56 + i; nothing carries.
     return ((zero >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// bytes_equal_to_one for flags, which are nearly always 0 or 1: then the bytes that equal 1 are
+// the bytes' low bits, gathered by the multiplication alone.
+inline uint64_t flags_equal_to_one(uint64_t word)
+{
+    if ((word & 0xFEFEFEFEFEFEFEFEu) != 0)
+        return bytes_equal_to_one(word);
+    return (word * 0x0102040810204080u) >> 56;
 }
 
 // Up to eight bytes as a word, byte i in bits 8i..8i+7; missing bytes are 0.
@@ -96,32 +92,56 @@ inline uint64_t load_bytes(const uint8_t* bytes, int count)
     return word;
 }
 
-// The numbers of draws 0..draw_count + 5, so that every follow-on draw d + lag (lag 1..5) of an
-// entered draw d has an entry; draws outside 1..draw_count, including any past 999, are empty.
-inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
+// The numbers of draws 0..count + 5 into draws[0..count + 5], count = draw_count within 0..999,
+// so that every follow-on draw d + lag (lag 1..5) of an entered draw d has an entry; draws
+// outside 1..count, including any past 999, are empty.
+inline void fill_draw_numbers(const DrawHistory& h, int count, DrawNumbers* draws)
 {
-    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
+    for (int d = 0; d <= count + 5; ++d)
+        draws[d] = DrawNumbers{};
     for (int d = 1; d <= count; ++d) {
-        DrawNumbers& draw = draws[static_cast<size_t>(d)];
+        DrawNumbers& draw = draws[d];
         const auto& flags = h.draw_flags[static_cast<size_t>(d)];
         // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
         // no flag and column 44 is the bonus.
         static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
         uint64_t ones = 0;
         for (int i = 0; i < 5; ++i)
-            ones |= bytes_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
-        ones |= bytes_equal_to_one(load_bytes(&flags[40], 5)) << 40;
+            ones |= flags_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
+        ones |= flags_equal_to_one(load_bytes(&flags[40], 5)) << 40;
         draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
         const int b = flags[kBonusColumn];
         draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
         draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
     }
+}
+
+// The numbers of draws 0..draw_count + 5 (fill_draw_numbers) in a list of their own.
+inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
+{
+    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
+    std::vector<DrawNumbers> draws(static_cast<size_t>(count) + 6);
+    fill_draw_numbers(h, count, draws.data());
     return draws;
 }
 
+// The numbers of draws 0..draw_count + 5, from `kept` when they were made from the same flags
+// (records 1..draw_count compared byte for byte), otherwise made again and kept there.
+inline std::span<const DrawNumbers> kept_draw_numbers(KeptDraws& kept, const DrawHistory& h)
+{
+    const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
+    const size_t bytes = sizeof h.draw_flags[0] * static_cast<size_t>(count);
+    if (kept.count != count || std::memcmp(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes) != 0) {
+        fill_draw_numbers(h, count, kept.draws.data());
+        std::memcpy(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes);
+        kept.count = count;
+        kept.lanes_made = false;
+    }
+    return {kept.draws.data(), static_cast<size_t>(count) + 6};
+}
+
 // Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
-inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std::vector<DrawNumbers>& draws)
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(std::span<const DrawNumbers> draws)
 {
     std::array<int, kNumbers + 1> count{};
     for (size_t d = 1; d < draws.size(); ++d)
@@ -137,31 +157,52 @@ inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(const std
 }
 
 // Follow-on counting of the two-dimensional analyses: what the draws d + lag hold, added up over
-// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..47 in eight-bit
+// a list of draws d. Each draw's numbers are kept as counts of to-numbers 0..43 in eight-bit
 // lanes, eight to a 64-bit word (lane z is bits 8 (z % 8) to 8 (z % 8) + 7 of word z / 8), so
-// that one addition of two words adds eight lanes at once.
-constexpr int kLanes = 48;
-constexpr int kPackedWords = kLanes / 8;
-using PackedLanes = std::array<uint64_t, kPackedWords>;
+// that one addition of two words adds eight lanes at once. Lanes 44 and 45 stay 0; lanes 46 and
+// 47 hold, as one 16-bit field, how many to-numbers the draw has, so that the same addition also
+// adds up the row's total.
+constexpr int kCountedLanes = kNumbers + 1; // to-numbers 0..43
 
 // A draw adds at most 2 to a lane (a number that is a main number and also the bonus of a
-// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane.
+// damaged record), so a sum over 127 draws stays below 256 and never carries into the next lane;
+// a draw holds at most 44 to-numbers, so the total field stays below 127 x 44 = 5,588.
 constexpr size_t kDrawsPerBatch = 127;
+constexpr int kTotalShift = 48; // the total field: bits 48..63 of the last word
 
-// Per draw of `draws`, how often each to-number is among its main numbers and its bonus. A bonus
-// of 0 would only feed to-number 0, which nothing reads, so it is not counted at all; draws past
-// draw_count add nothing.
-inline std::vector<PackedLanes> make_follow_on_lanes(const std::vector<DrawNumbers>& draws)
+inline int32_t lanes_total(const PackedLanes& lanes)
 {
-    std::vector<PackedLanes> lanes(draws.size());
+    return static_cast<int32_t>(lanes[kPackedWords - 1] >> kTotalShift);
+}
+
+// Per draw of `draws`, how often each to-number is among its main numbers and its bonus, and how
+// many there are. A bonus of 0 would only feed to-number 0, which nothing reads, so it is not
+// counted at all; draws past draw_count add nothing.
+inline void fill_follow_on_lanes(std::span<const DrawNumbers> draws, PackedLanes* lanes)
+{
     auto add = [](PackedLanes& l, int z) { l[static_cast<size_t>(z / 8)] += uint64_t{1} << (8 * (z % 8)); };
     for (size_t d = 0; d < draws.size(); ++d) {
+        lanes[d] = PackedLanes{};
         for (const int n : bits_of(draws[d].main))
             add(lanes[d], n);
         if (draws[d].bonus != 0)
             add(lanes[d], draws[d].bonus);
+        int size = draws[d].bonus != 0 ? 1 : 0;
+        for (uint64_t m = draws[d].main; m != 0; m &= m - 1)
+            ++size;
+        lanes[d][kPackedWords - 1] += static_cast<uint64_t>(size) << kTotalShift;
     }
-    return lanes;
+}
+
+// The lanes of draws 0..draw_count + 5 of `h`, kept in `kept` beside their draws.
+inline std::span<const PackedLanes> kept_follow_on_lanes(KeptDraws& kept, const DrawHistory& h)
+{
+    const std::span<const DrawNumbers> draws = kept_draw_numbers(kept, h);
+    if (!kept.lanes_made) {
+        fill_follow_on_lanes(draws, kept.follow_on.data());
+        kept.lanes_made = true;
+    }
+    return {kept.follow_on.data(), draws.size()};
 }
 
 // Written out word by word so that the compiler keeps a running sum in registers.
@@ -176,6 +217,32 @@ inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
     sum[5] += lanes[5];
 }
 
+// The sum of the lanes of draws d + lag over the draws d in `draws` (at most kDrawsPerBatch).
+inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, std::span<const PackedLanes> follow_on)
+{
+    assert(draws.size() <= kDrawsPerBatch);
+    PackedLanes sum{};
+    const PackedLanes* shifted = follow_on.data() + lag;
+    for (const int16_t d : draws)
+        add_lanes(sum, shifted[d]);
+    return sum;
+}
+
+// sum_follow_ons at lags `lag` and lag + 1 in one walk over the draws.
+inline std::array<PackedLanes, 2> sum_follow_ons_twice(std::span<const int16_t> draws, int lag,
+                                                       std::span<const PackedLanes> follow_on)
+{
+    assert(draws.size() <= kDrawsPerBatch);
+    std::array<PackedLanes, 2> sums{};
+    const PackedLanes* shifted = follow_on.data() + lag;
+    for (const int16_t d : draws) {
+        add_lanes(sums[0], shifted[d]);
+        add_lanes(sums[1], shifted[d + 1]);
+    }
+    return sums;
+}
+
+// The counting lanes 0..43 of a sum, as bytes.
 inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
 {
     std::array<uint8_t, kLanes> values;
@@ -188,35 +255,42 @@ inline std::array<uint8_t, kLanes> lane_values(const PackedLanes& lanes)
     return values;
 }
 
-// counts[z] for z = 0..47: how often z is among the numbers of the draws d + lag, over the
-// draws d in `draws` (a draw listed twice counts twice). Lanes 0 and 44..47 hold 0. Returns the
-// largest count.
-inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, const std::vector<PackedLanes>& follow_on,
-                                std::array<int32_t, kLanes>& counts)
+// counts[z] = lane z of `sum` and shares[z] = table[lane z], for z = 0..43: a whole row written
+// straight from the words, each lane taken out by a shift.
+template <size_t... I>
+inline void write_lanes(uint64_t word, const int32_t* table, int32_t* counts, int32_t* shares,
+                        std::index_sequence<I...>)
 {
-    PackedLanes sum{};
-    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
-    for (size_t i = 0; i < first_batch; ++i)
-        add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
-    const auto values = lane_values(sum);
-    for (int z = 0; z < kLanes; ++z)
-        counts[z] = values[z];
-    if (draws.size() <= kDrawsPerBatch) {
-        uint8_t largest = 0;
-        for (int z = 0; z < kLanes; ++z)
-            largest = std::max(largest, values[z]);
-        return largest;
-    }
+    ((counts[I] = static_cast<int32_t>((word >> (8 * I)) & 0xFF), shares[I] = table[(word >> (8 * I)) & 0xFF]), ...);
+}
 
-    for (size_t first = kDrawsPerBatch; first < draws.size(); first += kDrawsPerBatch) {
-        sum = PackedLanes{};
-        for (size_t i = first; i < std::min(draws.size(), first + kDrawsPerBatch); ++i)
-            add_lanes(sum, follow_on[static_cast<size_t>(draws[i] + lag)]);
-        const auto more = lane_values(sum);
-        for (int z = 0; z < kLanes; ++z)
-            counts[z] += more[z];
+inline void write_counted_lanes(const PackedLanes& sum, const int32_t* table, int32_t* counts, int32_t* shares)
+{
+    static_assert(kCountedLanes == 44 && kPackedWords == 6);
+    for (int w = 0; w < 5; ++w)
+        write_lanes(sum[w], table, counts + 8 * w, shares + 8 * w, std::make_index_sequence<8>());
+    write_lanes(sum[5], table, counts + 40, shares + 40, std::make_index_sequence<4>());
+}
+
+// counts[z] for z = 0..43: how often z is among the numbers of the draws d + lag, over the
+// draws d in `draws` (a draw listed twice counts twice); counts[0] is 0. Returns their total.
+inline int32_t count_follow_ons(std::span<const int16_t> draws, int lag, std::span<const PackedLanes> follow_on,
+                                std::array<int32_t, kCountedLanes>& counts)
+{
+    const size_t first_batch = std::min(draws.size(), kDrawsPerBatch);
+    PackedLanes sum = sum_follow_ons(draws.first(first_batch), lag, follow_on);
+    auto values = lane_values(sum);
+    for (int z = 0; z < kCountedLanes; ++z)
+        counts[z] = values[z];
+    int32_t total = lanes_total(sum);
+    for (size_t first = first_batch; first < draws.size(); first += kDrawsPerBatch) {
+        sum = sum_follow_ons(draws.subspan(first, std::min(draws.size() - first, kDrawsPerBatch)), lag, follow_on);
+        values = lane_values(sum);
+        for (int z = 0; z < kCountedLanes; ++z)
+            counts[z] += values[z];
+        total += lanes_total(sum);
     }
-    return *std::max_element(counts.begin(), counts.end());
+    return total;
 }
 
 // count x 1000 (32-bit) divided by total in double precision, rounded to the nearest integer

@@ -85,15 +85,17 @@ private Q_SLOTS:
         }
     }
 
-    // The masks against the history's own tests, on records with any flags and bonus values.
+    // The masks against the history's own tests, on records with any flags and bonus values, and
+    // on records whose flags are all 0 or 1 (every other record), as well-formed files hold them.
     void draw_numbers_match_the_flags()
     {
         std::mt19937 random(3);
         DrawHistory h;
         for (int d = 1; d <= 300; ++d) {
             for (int n = 0; n <= kNumbers; ++n)
-                h.draw_flags[d][n] =
-                    static_cast<uint8_t>(random() % 4 == 0 ? random() % 3 : (random() % 5 == 0 ? 255 : 0));
+                h.draw_flags[d][n] = static_cast<uint8_t>(d % 2 == 0          ? random() % 7 == 0
+                                                          : random() % 4 == 0 ? random() % 3
+                                                                              : (random() % 5 == 0 ? 255 : 0));
             h.draw_flags[d][kBonusColumn] = static_cast<uint8_t>(random() % 60);
         }
         h.draw_count = 300;
