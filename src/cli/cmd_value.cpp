@@ -76,7 +76,7 @@ ExitStatus run_value(const QStringList& args)
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     if (!cl.is_set(options.numbers))
-        return cl.usage_error(QStringLiteral("--numbers is required"));
+        return cl.usage_error(QStringLiteral("--numbers を指定してください。"));
     const std::optional<Numbers> numbers = parse_numbers(cl.value(options.numbers));
     if (!numbers)
         return cl.usage_error(QStringLiteral("「%1」: 1から43までの異なる数字を6個、コンマで区切って指定してください。")
