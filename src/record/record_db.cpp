@@ -1006,11 +1006,15 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
         qint64 yen;
         int source;
     };
-    // The typed amounts, then the published ones of the tiers that have none typed.
+    // The typed amounts, then the published ones of the tiers that have none typed (a tier that
+    // nobody won has no amount to pay).
     RecordResult<std::vector<Row>> rows = read_rows<Row>(
         QStringLiteral("SELECT draw, tier, yen, source FROM prizes UNION ALL"
-                       " SELECT f.draw, t.tier, CASE t.tier WHEN 1 THEN f.prize1 WHEN 2 THEN f.prize2"
-                       " WHEN 3 THEN f.prize3 ELSE f.prize4 END AS yen, %1"
+                       " SELECT f.draw, t.tier, CASE t.tier"
+                       " WHEN 1 THEN (CASE WHEN f.winners1 = 0 THEN NULL ELSE f.prize1 END)"
+                       " WHEN 2 THEN (CASE WHEN f.winners2 = 0 THEN NULL ELSE f.prize2 END)"
+                       " WHEN 3 THEN (CASE WHEN f.winners3 = 0 THEN NULL ELSE f.prize3 END)"
+                       " ELSE (CASE WHEN f.winners4 = 0 THEN NULL ELSE f.prize4 END) END AS yen, %1"
                        " FROM facts f CROSS JOIN (SELECT 1 AS tier UNION ALL SELECT 2 UNION ALL SELECT 3"
                        " UNION ALL SELECT 4) t WHERE yen IS NOT NULL AND NOT EXISTS (SELECT 1 FROM prizes p"
                        " WHERE p.draw = f.draw AND p.tier = t.tier) ORDER BY 1, 2")

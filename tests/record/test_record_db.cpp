@@ -418,6 +418,10 @@ private Q_SLOTS:
         // Draw 1 as published: two 1等 units of 45,513,600 yen each.
         QCOMPARE(facts[0].winners[1], std::optional<qint64>(2));
         QCOMPARE(db.prizes().value.at(0).yen[1], std::optional<qint64>(45'513'600));
+        // Draw 2: nobody won 1等, so no amount is paid for it.
+        QCOMPARE(facts[1].winners[1], std::optional<qint64>(0));
+        QVERIFY(!db.prizes().value.at(1).yen[1]);
+        QCOMPARE(db.prizes().value.at(1).yen[2], std::optional<qint64>(13'188'800));
     }
 
     void a_killed_writer_leaves_the_database_consistent()
