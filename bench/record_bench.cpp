@@ -1,6 +1,6 @@
 // Timings of the record: reading everything the record window shows from a record of 1,000
-// predictions and 10,000 tickets, and checking every ticket after an import of 900 draws.
-// Both are meant to stay well under 100 ms.
+// predictions and 10,000 tickets, checking every ticket after an import of 900 draws, and a new
+// record filling in the shipped facts. All are meant to stay well under 100 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +138,22 @@ void BM_CheckAfterImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CheckAfterImport)->Unit(benchmark::kMillisecond);
+
+// A new record's first use: it reads the shipped winners and prizes of 2,152 draws.
+void BM_NewRecordFillsShippedFacts(benchmark::State& state)
+{
+    RecordDb::set_shipped_facts(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-prizes.csv"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        state.ResumeTiming();
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        if (!db.open())
+            state.SkipWithError("the record could not be made");
+    }
+    RecordDb::set_shipped_facts({});
+}
+BENCHMARK(BM_NewRecordFillsShippedFacts)->Unit(benchmark::kMillisecond);
 
 #ifdef NEMU_RECORD_WINDOW_BENCH
 // The record window opened on that record: reading it and filling its pages and chart.

@@ -14,6 +14,7 @@
 #include "gui/dialogs.h"
 #include "gui/session.h"
 #include "history/data_location.h"
+#include "record/record_db.h"
 
 int main(int argc, char** argv)
 {
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     if (!where.error.isEmpty())
         nemu::show_warning(nullptr, where.error, QDir::toNativeSeparators(where.error_path));
     nemu::set_help_document(where.help_path);
+    nemu::RecordDb::set_shipped_facts(nemu::shipped_prizes_path(QCoreApplication::applicationDirPath()));
     nemu::Session session(where.data_path);
 
     std::unique_ptr<nemu::MainWindow> main_window;

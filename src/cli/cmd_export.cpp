@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/history_commands.h"
+#include "record/record_db.h"
 
 namespace nemu::cli {
 
@@ -17,8 +18,9 @@ const char* const kAbout =
     "書き出し... does: the header draw,date,n1,n2,n3,n4,n5,n6,bonus, then one row per draw with\n"
     "its real draw number, the main numbers ascending and the bonus, and an empty date column\n"
     "(the data file holds no dates); UTF-8 without byte-order mark, CR LF line ends. A file\n"
-    "already there is replaced, but never the draw data file itself. Importing the file again\n"
-    "gives the same history.\n"
+    "already there is replaced, but never the draw data file itself. The winners and prizes that\n"
+    "the record knows follow (winners1,prize1,...,winners5,prize5,carryover,sales). Importing\n"
+    "the file again, here or elsewhere, gives the same history and facts.\n"
     "\n"
     "Prints, when the file was written:\n"
     "  exported draws: N    the rows written (the entered draws)\n"
@@ -52,7 +54,12 @@ ExitStatus run_export(const QStringList& args)
     DrawHistory history;
     if (!load_history(history, data_path))
         return ExitStatus::DamagedData;
-    if (!export_history_csv(history, csv_path)) {
+    std::vector<RealDraw> draws = draws_from_history(history, history.first_draw);
+    const RecordResult<std::vector<DrawFacts>> facts = stored_facts(record_file_path(data_path));
+    if (!facts.ok())
+        write_line(stderr, QStringLiteral("nemuralto-cli export: %1").arg(facts.error()));
+    add_facts(draws, facts.value);
+    if (!save_draw_csv(draws, csv_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
         return ExitStatus::NotWritten;
     }

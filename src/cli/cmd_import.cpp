@@ -33,6 +33,9 @@ const char* const kAbout =
     "number, or contradicts its row (a prize with 0 units, more 1等 units than 5等) cannot be\n"
     "read: without --skip-unread nothing is written and each such cell is named on stderr\n"
     "(line and column); with it, those cells stay unknown and are named all the same.\n"
+    "These facts are stored per draw in the record (nemuralto.db beside the data file), where\n"
+    "the account finds the prizes. A prize typed with 'record prizes set' that differs from the\n"
+    "file's is kept, and its draws are named on stderr; --replace-prizes replaces it.\n"
     "\n"
     "The stored draws and the file's draws are joined and the newest N of them are kept as\n"
     "records 1..N; the data file then starts at the first of them (its first_draw). Without\n"
@@ -50,7 +53,9 @@ const char* const kAbout =
     "  last_draw: N         the real number of the last entered draw\n"
     "  draw_count: N        the number of entered records\n"
     "  draws with winners and prizes: N\n"
-    "                       draws of the CSV file that give winners, prizes, carry-over or sales\n";
+    "                       draws of the CSV file that give winners, prizes, carry-over or sales\n"
+    "  stored winners and prizes: N\n"
+    "                       of these, the draws whose facts went into the record\n";
 
 const char* const kDetails =
     "exit status: 0 imported; 1 damaged or missing data file, or the data file could not be\n"
@@ -73,7 +78,7 @@ void print_conflicts(const std::vector<DrawConflict>& conflicts)
 }
 
 // Prints what the import did: the counts on stdout, the cells left unknown on stderr.
-void print_import(const ImportPreview& preview, const DrawHistory& history, const QStringList& unread)
+void print_import(const ImportPreview& preview, const DrawHistory& history, const QStringList& unread, int stored)
 {
     write_line(stdout, QStringLiteral("added draws: %1").arg(preview.plan.added));
     write_line(stdout, QStringLiteral("replaced draws: %1").arg(preview.plan.replaced));
@@ -83,24 +88,33 @@ void print_import(const ImportPreview& preview, const DrawHistory& history, cons
     write_line(stdout, QStringLiteral("last_draw: %1").arg(history.real_draw(history.draw_count)));
     write_line(stdout, QStringLiteral("draw_count: %1").arg(history.draw_count));
     write_line(stdout, QStringLiteral("draws with winners and prizes: %1").arg(preview.csv.draws_with_facts()));
+    write_line(stdout, QStringLiteral("stored winners and prizes: %1").arg(stored));
     for (const QString& line : unread)
         write_line(stderr, line);
 }
 
-// Prize amounts that the file gives go into the record, and so do the file's results (also of
-// draws the history leaves out) when there is a record; the import stands without them.
-void keep_in_record(const std::vector<RealDraw>& draws, const QString& data_path)
+// The file's facts go into the record, and so do its results (also of draws the history leaves
+// out) when there is a record; the import stands without them. How many draws' facts were stored.
+int keep_in_record(const std::vector<RealDraw>& draws, const QString& data_path, TypedPrizes typed)
 {
-    const std::vector<DrawPrizes> prizes = prizes_of_draws(draws);
+    const std::vector<DrawFacts> facts = facts_of_draws(draws);
     const QString record_path = record_file_path(data_path);
-    if (prizes.empty() && !QFileInfo::exists(record_path))
-        return;
+    if (facts.empty() && !QFileInfo::exists(record_path))
+        return 0;
     RecordDb record(record_path);
-    RecordDone done = record.set_prizes(prizes);
+    const RecordResult<FactsKept> kept = record.keep_facts(facts, typed);
+    RecordDone done(kept);
     if (done)
         done = RecordDone(record.keep_results(results_of_draws(draws)));
-    if (!done)
+    if (!done) {
         write_line(stderr, QStringLiteral("nemuralto-cli import: %1").arg(done.error()));
+        return 0;
+    }
+    if (const QString note = typed_prizes_note(kept.value.typed_differ, typed); !note.isEmpty())
+        write_line(stderr, typed == TypedPrizes::Keep
+                               ? note + QStringLiteral("\n--replace-prizesを付けると、ファイルの賞金で置き換えます。")
+                               : note);
+    return kept.value.draws;
 }
 
 } // namespace
@@ -122,7 +136,10 @@ ExitStatus run_import(const QStringList& args)
     const QCommandLineOption skip_unread_option(
         QStringLiteral("skip-unread"),
         QStringLiteral("import even when cells of winners or prizes cannot be read; they stay unknown"));
-    for (const QCommandLineOption* o : {&csv_option, &keep_option, &overwrite_option, &skip_unread_option})
+    const QCommandLineOption replace_prizes_option(
+        QStringLiteral("replace-prizes"), QStringLiteral("let the file's prizes replace typed ones that differ"));
+    for (const QCommandLineOption* o :
+         {&csv_option, &keep_option, &overwrite_option, &skip_unread_option, &replace_prizes_option})
         cl.add(*o);
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
@@ -174,8 +191,9 @@ ExitStatus run_import(const QStringList& args)
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), data_path));
         return ExitStatus::NotWritten;
     }
-    keep_in_record(preview.csv.draws, data_path);
-    print_import(preview, history, unread);
+    const int stored = keep_in_record(preview.csv.draws, data_path,
+                                      cl.is_set(replace_prizes_option) ? TypedPrizes::Replace : TypedPrizes::Keep);
+    print_import(preview, history, unread, stored);
     return ExitStatus::Done;
 }
 

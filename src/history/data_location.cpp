@@ -73,6 +73,16 @@ DataLocation locate_draw_data(const QString& program_dir, const QString& user_fo
     return where;
 }
 
+QString shipped_prizes_path(const QString& program_dir)
+{
+    const QDir program(program_dir);
+    for (const QString& at :
+         {QStringLiteral("loto6-prizes.csv"), QStringLiteral("../share/nemuralto/loto6-prizes.csv")})
+        if (const QString path = QDir::cleanPath(program.absoluteFilePath(at)); QFileInfo::exists(path))
+            return path;
+    return {};
+}
+
 QString user_data_folder()
 {
     // AppDataLocation is GenericDataLocation/<organisation>/<application>; the program sets no

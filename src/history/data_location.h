@@ -35,6 +35,10 @@ enum class MakeUserFile { No, Yes };
 DataLocation locate_draw_data(const QString& program_dir, const QString& user_folder,
                               MakeUserFile make = MakeUserFile::Yes);
 
+// The shipped winners and prizes of past draws (loto6-prizes.csv) for the program in
+// `program_dir`: beside it, otherwise in the shared folder; empty when neither holds it.
+QString shipped_prizes_path(const QString& program_dir);
+
 // The user's data folder: what QStandardPaths::AppDataLocation gives for the application name
 // "nemuralto" (~/.local/share/nemuralto), whichever executable asks.
 QString user_data_folder();

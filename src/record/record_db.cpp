@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +105,16 @@ const std::vector<std::vector<const char*>>& upgrade_steps()
          "CREATE INDEX predictions_by_draw ON predictions (target_draw)"},
         // 2 -> 3: where each prize amount came from (0 unknown: kept before this was noted).
         {"ALTER TABLE prizes ADD COLUMN source INTEGER NOT NULL DEFAULT 0"},
+        // 3 -> 4: the published facts of each draw. Amounts imported before move there, so that
+        // the prizes table holds only what was typed (or kept before its source was noted).
+        {"CREATE TABLE facts (draw INTEGER PRIMARY KEY, winners1 INTEGER, prize1 INTEGER, winners2 INTEGER,"
+         " prize2 INTEGER, winners3 INTEGER, prize3 INTEGER, winners4 INTEGER, prize4 INTEGER,"
+         " winners5 INTEGER, prize5 INTEGER, carryover INTEGER, sales INTEGER)",
+         "INSERT INTO facts (draw, prize1, prize2, prize3, prize4) SELECT draw,"
+         " max(CASE tier WHEN 1 THEN yen END), max(CASE tier WHEN 2 THEN yen END),"
+         " max(CASE tier WHEN 3 THEN yen END), max(CASE tier WHEN 4 THEN yen END)"
+         " FROM prizes WHERE source = 2 GROUP BY draw",
+         "DELETE FROM prizes WHERE source = 2"},
     };
     return steps;
 }
@@ -192,6 +203,52 @@ QVariant null_int()
     return QVariant(QMetaType(QMetaType::Int));
 }
 
+// A draw's facts in the columns' order: winners and prize of 1等..5等, carry-over, sales.
+const char* const kFactsColumns = "draw, winners1, prize1, winners2, prize2, winners3, prize3, winners4, prize4,"
+                                  " winners5, prize5, carryover, sales";
+
+std::optional<qint64> maybe_yen(const QVariant& v)
+{
+    return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+}
+
+QVariant column_of(const std::optional<qint64>& v)
+{
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+DrawFacts facts_of(const QSqlQuery& q)
+{
+    DrawFacts f;
+    f.draw = q.value(0).toInt();
+    for (int tier = 1; tier <= 5; ++tier) {
+        f.winners[size_t(tier)] = maybe_yen(q.value(2 * tier - 1));
+        f.prize_yen[size_t(tier)] = maybe_yen(q.value(2 * tier));
+    }
+    f.carryover_yen = maybe_yen(q.value(11));
+    f.sales_yen = maybe_yen(q.value(12));
+    return f;
+}
+
+QVariantList columns_of(const DrawFacts& f)
+{
+    QVariantList v{f.draw};
+    for (int tier = 1; tier <= 5; ++tier)
+        v << column_of(f.winners[size_t(tier)]) << column_of(f.prize_yen[size_t(tier)]);
+    v << column_of(f.carryover_yen) << column_of(f.sales_yen);
+    return v;
+}
+
+bool has_any(const DrawFacts& f)
+{
+    for (size_t tier = 1; tier <= 5; ++tier)
+        if (f.winners[tier] || f.prize_yen[tier])
+            return true;
+    return f.carryover_yen || f.sales_yen;
+}
+
+QString shipped_facts_file;
+
 } // namespace
 
 std::vector<Numbers6> table_combinations(const ComboTable& table)
@@ -216,22 +273,57 @@ std::vector<RankedNumber> total_ranking(const RankTable& table)
     return out;
 }
 
-std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws)
+std::vector<DrawFacts> facts_of_draws(const std::vector<RealDraw>& draws)
 {
-    std::vector<DrawPrizes> out;
-    for (const RealDraw& d : draws) {
-        DrawPrizes p;
-        p.draw = d.draw;
-        p.source.fill(PrizeSource::Imported);
-        bool any = false;
-        for (int tier = 1; tier <= 4; ++tier) {
-            p.yen[size_t(tier)] = d.prize_yen[size_t(tier)];
-            any = any || p.yen[size_t(tier)].has_value();
-        }
-        if (any)
-            out.push_back(p);
-    }
+    std::vector<DrawFacts> out;
+    for (const RealDraw& d : draws)
+        if (d.has_facts())
+            out.push_back({d.draw, d.winners, d.prize_yen, d.carryover_yen, d.sales_yen});
     return out;
+}
+
+void add_facts(std::vector<RealDraw>& draws, const std::vector<DrawFacts>& facts)
+{
+    std::map<int, const DrawFacts*> by_draw;
+    for (const DrawFacts& f : facts)
+        by_draw[f.draw] = &f;
+    for (RealDraw& d : draws) {
+        const auto it = by_draw.find(d.draw);
+        if (it == by_draw.end())
+            continue;
+        const DrawFacts& f = *it->second;
+        for (size_t tier = 1; tier <= 5; ++tier) {
+            d.winners[tier] = d.winners[tier] ? d.winners[tier] : f.winners[tier];
+            d.prize_yen[tier] = d.prize_yen[tier] ? d.prize_yen[tier] : f.prize_yen[tier];
+        }
+        d.carryover_yen = d.carryover_yen ? d.carryover_yen : f.carryover_yen;
+        d.sales_yen = d.sales_yen ? d.sales_yen : f.sales_yen;
+    }
+}
+
+QString listed_draws(const std::vector<int>& draws)
+{
+    constexpr size_t kListed = 20;
+    QStringList names;
+    for (size_t i = 0; i < draws.size() && i < kListed; ++i)
+        names << QStringLiteral("第%1回").arg(draws[i]);
+    if (draws.size() > kListed)
+        names << QStringLiteral("ほか%1回").arg(draws.size() - kListed);
+    return names.join(QStringLiteral("、"));
+}
+
+QString typed_prizes_note(const std::vector<int>& draws, TypedPrizes typed)
+{
+    if (draws.empty())
+        return {};
+    const QString list = listed_draws(draws);
+    if (typed == TypedPrizes::Replace)
+        return QStringLiteral("入力した賞金を、CSVファイルの賞金で置き換えました（%1回分）: %2")
+            .arg(draws.size())
+            .arg(list);
+    return QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります。入力した賞金を残しました（%1回分）: %2")
+        .arg(draws.size())
+        .arg(list);
 }
 
 std::vector<DrawResult> results_of_draws(const std::vector<RealDraw>& draws)
@@ -508,7 +600,9 @@ RecordDone RecordDb::first_open()
         r.set_error(why.isEmpty() ? message(QStringLiteral("記録ファイルが壊れています。")) : why);
         return r;
     }
+    q.finish();
     checked_ = true;
+    seed_facts();
     r.set_ok();
     return r;
 }
@@ -886,10 +980,10 @@ RecordDone RecordDb::set_prize(int draw, int tier, qint64 yen)
     DrawPrizes p;
     p.draw = draw;
     p.yen[size_t(tier)] = yen;
-    return set_prizes({p}, PrizeSource::Typed);
+    return set_prizes({p});
 }
 
-RecordDone RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes, PrizeSource source)
+RecordDone RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes)
 {
     Transaction change(*this);
     QSqlQuery q;
@@ -900,7 +994,7 @@ RecordDone RecordDb::set_prizes(const std::vector<DrawPrizes>& prizes, PrizeSour
         for (int tier = 1; tier <= 4; ++tier) {
             const std::optional<qint64> yen = p.yen[size_t(tier)];
             if (yen && *yen >= 0 && *yen <= kMaxPrizeYen)
-                write(change, q, sql, {p.draw, tier, *yen, int(source)});
+                write(change, q, sql, {p.draw, tier, *yen, int(PrizeSource::Typed)});
         }
     return change.commit(true);
 }
@@ -912,8 +1006,20 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
         qint64 yen;
         int source;
     };
+    // The typed amounts, then the published ones of the tiers that have none typed (a tier that
+    // nobody won has no amount to pay).
     RecordResult<std::vector<Row>> rows = read_rows<Row>(
-        QStringLiteral("SELECT draw, tier, yen, source FROM prizes ORDER BY draw, tier"), {}, [](const QSqlQuery& q) {
+        QStringLiteral("SELECT draw, tier, yen, source FROM prizes UNION ALL"
+                       " SELECT f.draw, t.tier, CASE t.tier"
+                       " WHEN 1 THEN (CASE WHEN f.winners1 = 0 THEN NULL ELSE f.prize1 END)"
+                       " WHEN 2 THEN (CASE WHEN f.winners2 = 0 THEN NULL ELSE f.prize2 END)"
+                       " WHEN 3 THEN (CASE WHEN f.winners3 = 0 THEN NULL ELSE f.prize3 END)"
+                       " ELSE (CASE WHEN f.winners4 = 0 THEN NULL ELSE f.prize4 END) END AS yen, %1"
+                       " FROM facts f CROSS JOIN (SELECT 1 AS tier UNION ALL SELECT 2 UNION ALL SELECT 3"
+                       " UNION ALL SELECT 4) t WHERE yen IS NOT NULL AND NOT EXISTS (SELECT 1 FROM prizes p"
+                       " WHERE p.draw = f.draw AND p.tier = t.tier) ORDER BY 1, 2")
+            .arg(int(PrizeSource::Imported)),
+        {}, [](const QSqlQuery& q) {
             return Row{q.value(0).toInt(), std::clamp(q.value(1).toInt(), 1, 4), q.value(2).toLongLong(),
                        q.value(3).toInt()};
         });
@@ -930,6 +1036,97 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
         out.value.back().source[size_t(r.tier)] = PrizeSource(std::clamp(r.source, 0, 2));
     }
     return out;
+}
+
+RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<DrawFacts>& facts, TypedPrizes typed)
+{
+    Transaction change(*this);
+    QSqlQuery q;
+    std::map<std::pair<int, int>, qint64> typed_yen;
+    if (write(change, q, QStringLiteral("SELECT draw, tier, yen FROM prizes")))
+        while (q.next())
+            typed_yen[{q.value(0).toInt(), q.value(1).toInt()}] = q.value(2).toLongLong();
+    q.finish();
+    FactsKept kept;
+    for (const DrawFacts& f : facts) {
+        bool differs = false;
+        for (int tier = 1; tier <= 4; ++tier) {
+            const std::optional<qint64> yen = f.prize_yen[size_t(tier)];
+            const auto it = typed_yen.find({f.draw, tier});
+            if (!yen || it == typed_yen.end() || it->second == *yen)
+                continue;
+            differs = true;
+            if (typed == TypedPrizes::Replace)
+                write(change, q, QStringLiteral("DELETE FROM prizes WHERE draw = ? AND tier = ?"), {f.draw, tier});
+        }
+        if (differs)
+            kept.typed_differ.push_back(f.draw);
+        kept.draws += has_any(f) ? 1 : 0;
+    }
+    std::sort(kept.typed_differ.begin(), kept.typed_differ.end());
+    kept.typed_differ.erase(std::unique(kept.typed_differ.begin(), kept.typed_differ.end()), kept.typed_differ.end());
+    write_facts(change, facts, false);
+    return change.commit(std::move(kept));
+}
+
+void RecordDb::write_facts(Transaction& change, const std::vector<DrawFacts>& facts, bool fill)
+{
+    QStringList sets;
+    for (const QString& c : QString::fromLatin1(kFactsColumns).split(QStringLiteral(", ")).mid(1))
+        sets << QStringLiteral("%1 = coalesce(excluded.%1, %1)").arg(c);
+    const QString sql =
+        QStringLiteral("INSERT INTO facts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT (draw) DO %2")
+            .arg(QLatin1String(kFactsColumns),
+                 fill ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", ")));
+    QSqlQuery q;
+    for (const DrawFacts& f : facts)
+        if (has_any(f))
+            write(change, q, sql, columns_of(f));
+}
+
+RecordResult<std::vector<DrawFacts>> RecordDb::facts()
+{
+    return read_rows<DrawFacts>(QStringLiteral("SELECT %1 FROM facts ORDER BY draw").arg(QLatin1String(kFactsColumns)),
+                                {}, facts_of);
+}
+
+RecordResult<std::vector<DrawFacts>> stored_facts(const QString& record_path)
+{
+    if (record_path.isEmpty() || !QFileInfo::exists(record_path)) {
+        RecordResult<std::vector<DrawFacts>> none;
+        none.set_ok();
+        return none;
+    }
+    RecordDb record(record_path);
+    return record.facts();
+}
+
+void RecordDb::set_shipped_facts(const QString& csv_path)
+{
+    shipped_facts_file = csv_path;
+}
+
+void RecordDb::seed_facts()
+{
+    if (shipped_facts_file.isEmpty() || read_only_)
+        return;
+    QFile file(shipped_facts_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // One row a draw after the header: counting the lines is enough to tell whether any is missing.
+    const QByteArray bytes = file.readAll();
+    const qsizetype rows = bytes.count('\n') - 1;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM facts")) || !q.next() || q.value(0).toLongLong() >= rows)
+        return;
+    q = QSqlQuery();
+    const CsvReadResult csv = read_draw_csv(bytes);
+    if (!csv.ok())
+        return;
+    Transaction change(*this);
+    write_facts(change, facts_of_draws(csv.draws), true);
+    change.commit(true);
 }
 
 } // namespace nemu

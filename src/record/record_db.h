@@ -40,7 +40,7 @@ namespace nemu {
 
 inline constexpr char kRecordFileName[] = "nemuralto.db";
 // The schema this build writes; older databases are upgraded when opened.
-inline constexpr int kRecordSchemaVersion = 3;
+inline constexpr int kRecordSchemaVersion = 4;
 inline constexpr int kUnitPriceYen = 200;
 inline constexpr qint64 kFifthPrizeYen = 1000;
 // Limits of what a player may type.
@@ -103,6 +103,36 @@ struct TicketEntry {
 // Where a stored prize amount came from.
 enum class PrizeSource { Unknown = 0, Typed = 1, Imported = 2 }; // Unknown: kept before it was noted
 
+// The published facts of a draw, as a results file gives them beside its numbers: the winning
+// units and the prize per unit of 1等..5等 ([0] unused), the carry-over and the sales, each
+// unknown until a file gives it.
+struct DrawFacts {
+    int draw = 0;
+    std::array<std::optional<qint64>, 6> winners{};
+    std::array<std::optional<qint64>, 6> prize_yen{};
+    std::optional<qint64> carryover_yen;
+    std::optional<qint64> sales_yen;
+    friend bool operator==(const DrawFacts&, const DrawFacts&) = default;
+};
+
+// The facts that draws read from a results file carry (draws without any are left out).
+std::vector<DrawFacts> facts_of_draws(const std::vector<RealDraw>& draws);
+// Fills in the facts of `facts` (any order) that the draws do not know themselves.
+void add_facts(std::vector<RealDraw>& draws, const std::vector<DrawFacts>& facts);
+
+// What the import does with a typed prize amount that differs from the file's.
+enum class TypedPrizes { Keep, Replace };
+
+struct FactsKept {
+    int draws = 0; // draws whose facts were stored
+    std::vector<int> typed_differ; // draws whose typed amounts differ from the facts (ascending)
+};
+
+// Draw numbers as a message lists them: "第5回、第7回", the first 20 and "ほか3回".
+QString listed_draws(const std::vector<int>& draws);
+// What the import says of the draws whose typed amounts differ: kept, or replaced. Empty for none.
+QString typed_prizes_note(const std::vector<int>& draws, TypedPrizes typed);
+
 // Prize amounts per unit of a draw, tiers 1..4 as announced ([0] and [5] unused); 5等 is fixed.
 struct DrawPrizes {
     int draw = 0;
@@ -117,8 +147,6 @@ std::optional<qint64> prize_of(const DrawPrizes& p, int tier);
 // order (pages 1..4, positions 1..30) and the total ranking (rank_table row 5).
 std::vector<Numbers6> table_combinations(const ComboTable& table);
 std::vector<RankedNumber> total_ranking(const RankTable& table);
-// The prize amounts that draws read from a results file carry (draws without any are left out).
-std::vector<DrawPrizes> prizes_of_draws(const std::vector<RealDraw>& draws);
 // The results of draws read from a results file or an update, under their real draw numbers.
 std::vector<DrawResult> results_of_draws(const std::vector<RealDraw>& draws);
 // The settings as the settings file of nemuralto-cli names them (com_yosou, ..., chk_sw, rows).
@@ -200,12 +228,28 @@ public:
     RecordResult<std::vector<DrawResult>> results();
     RecordResult<std::optional<DrawResult>> result(int draw);
 
-    // ---- Prizes ----
+    // ---- Prizes and published facts ----
+    // An amount per unit of tier 1..4 is either typed (kept in the prizes table) or published
+    // (the draw's facts, from a results file or the shipped one); a typed amount comes first and
+    // is never replaced silently. Each amount has one place: replacing a typed amount removes it.
+
     // Sets the amount per unit of tier 1..4 of a draw, as typed.
     RecordDone set_prize(int draw, int tier, qint64 yen);
-    // Stores several draws' amounts at once (tiers 1..4 that are known).
-    RecordDone set_prizes(const std::vector<DrawPrizes>& prizes, PrizeSource source = PrizeSource::Imported);
+    // Stores several draws' typed amounts at once (tiers 1..4 that are known).
+    RecordDone set_prizes(const std::vector<DrawPrizes>& prizes);
+    // The amounts of every draw that has any: typed ones first, then published ones.
     RecordResult<std::vector<DrawPrizes>> prizes();
+    // Stores the facts of a results file in one transaction; a fact the file leaves unknown keeps
+    // what was stored. Typed amounts that differ from the file's are named, and kept unless
+    // `typed` is Replace.
+    RecordResult<FactsKept> keep_facts(const std::vector<DrawFacts>& facts, TypedPrizes typed = TypedPrizes::Keep);
+    // Every draw's stored facts, by draw.
+    RecordResult<std::vector<DrawFacts>> facts();
+
+    // The shipped facts file (the results CSV installed with the program). A record that knows
+    // fewer draws' facts than it holds rows fills in the missing ones from it when it is first
+    // opened, so that a new installation knows every shipped draw's amounts. Empty: none.
+    static void set_shipped_facts(const QString& csv_path);
 
     // Keeps one connection for the operations made while it lives (several reads that belong
     // together); the connection is let go when it ends.
@@ -240,6 +284,10 @@ private:
     template <typename T, typename Decode>
     RecordResult<std::vector<T>> read_rows(const QString& sql, const QVariantList& binds, Decode decode);
     bool upgrade(Transaction& t);
+    // Fills in from the shipped facts file the draws whose facts are not stored (see set_shipped_facts).
+    void seed_facts();
+    // Writes the facts; `fill` only adds draws not stored, otherwise known facts replace stored ones.
+    void write_facts(Transaction& change, const std::vector<DrawFacts>& facts, bool fill);
     // Inserts a ticket checked against its draw's kept result; its id (0 when it failed).
     qint64 insert_ticket(Transaction& change, const TicketEntry& t);
     void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
@@ -251,5 +299,9 @@ private:
     bool read_only_ = false;
     bool damaged_ = false; // seen damaged: nothing more is written
 };
+
+// The facts stored in the record at `record_path`, to go with an export; none (and ok) when there
+// is no record file.
+RecordResult<std::vector<DrawFacts>> stored_facts(const QString& record_path);
 
 } // namespace nemu

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -91,9 +92,10 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
         // 2,152 draws do not fit: the newest 900, and the file's rows left out are counted.
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900",
-                                               "left out draws: 1252", "first_draw: 1253", "last_draw: 2152",
-                                               "draw_count: 900", "draws with winners and prizes: 0"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 900", "replaced draws: 0", "dropped draws: 900", "left out draws: 1252",
+                              "first_draw: 1253", "last_draw: 2152", "draw_count: 900",
+                              "draws with winners and prizes: 0", "stored winners and prizes: 0"}));
 
         const DrawHistory h = s.loaded();
         QCOMPARE(int(h.draw_count), 900);
@@ -146,9 +148,10 @@ private Q_SLOTS:
         r = run_cli_command(QStringLiteral("import"), {"--csv", s.csv, "--data", s.data, "--overwrite"});
         QCOMPARE(r.code, 0);
         // 901 draws fit: all are kept.
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0",
-                                               "left out draws: 0", "first_draw: 1", "last_draw: 901",
-                                               "draw_count: 901", "draws with winners and prizes: 0"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 1", "replaced draws: 1", "dropped draws: 0", "left out draws: 0",
+                              "first_draw: 1", "last_draw: 901", "draw_count: 901", "draws with winners and prizes: 0",
+                              "stored winners and prizes: 0"}));
         const DrawHistory h = s.loaded();
         const std::vector<RealDraw> now = draws_from_history(h, h.first_draw);
         QVERIFY(now[899].same_numbers(file[1])); // draw 900, the file's numbers
@@ -246,9 +249,10 @@ private Q_SLOTS:
         QVERIFY(write_bytes(empty, encode_draw_file(DrawHistory{})));
         r = run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", empty});
         QCOMPARE(r.code, 0);
-        QCOMPARE(lines_of(r.out), (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0",
-                                               "left out draws: 0", "first_draw: 1154", "last_draw: 2152",
-                                               "draw_count: 999", "draws with winners and prizes: 0"}));
+        QCOMPARE(lines_of(r.out),
+                 (QStringList{"added draws: 999", "replaced draws: 0", "dropped draws: 0", "left out draws: 0",
+                              "first_draw: 1154", "last_draw: 2152", "draw_count: 999",
+                              "draws with winners and prizes: 0", "stored winners and prizes: 0"}));
         QCOMPARE(bytes_of(empty), history);
         QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out_csv, "--data", s.data}).code, 0);
         QCOMPARE(s.data_bytes(), history);
@@ -278,6 +282,74 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("読めなかった欄: 1欄（当せん口数・賞金などは不明のままです）"),
                               QStringLiteral("3行目「5等口数」: 負の数です（「-5」）。")}));
         QCOMPARE(int(s.loaded().draw_count), 902);
+    }
+
+    void facts_go_into_the_record_and_the_export_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("own layout, typed amount kept") << false << false;
+        QTest::newRow("own layout, --replace-prizes") << false << true;
+        QTest::newRow("Japanese layout, typed amount kept") << true << false;
+        QTest::newRow("Japanese layout, --replace-prizes") << true << true;
+    }
+
+    void facts_go_into_the_record_and_the_export()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(bool, replace);
+        Scratch s;
+        const DrawHistory h = s.loaded();
+        RealDraw d = draws_from_history(h, h.first_draw).back(); // draw 900 as the history holds it
+        QStringList numbers;
+        for (int n : d.main)
+            numbers << QString::number(n);
+        const auto record = [&](const QStringList& args) {
+            return run_cli_command(QStringLiteral("record"), args + QStringList{"--data", s.data});
+        };
+        QCOMPARE(record({"prizes", "set", "--draw", "900", "--tier", "1", "--yen", "5"}).code, 0);
+        QCOMPARE(record({"tickets", "add", "--draw", "900", "--numbers", numbers.join(u',')}).code, 0);
+        if (japanese) {
+            QStringEncoder cp932("windows-31j");
+            QVERIFY(write_bytes(s.csv, cp932.encode(QStringLiteral("開催回,日付,第1数字,第2数字,第3数字,第4数字,"
+                                                                   "第5数字,第6数字,BONUS数字,1等口数,1等賞金,"
+                                                                   "キャリーオーバー,販売実績額\r\n"
+                                                                   "第900回,,%1,%2,1口,\"200,000,000円\",該当なし,"
+                                                                   "\"3,000,000,000円\"\r\n")
+                                                        .arg(numbers.join(u','))
+                                                        .arg(d.bonus))));
+        } else {
+            d.winners[1] = 1;
+            d.prize_yen[1] = 200'000'000;
+            d.carryover_yen = 0;
+            d.sales_yen = 3'000'000'000;
+            QVERIFY(write_bytes(s.csv, own_csv({d})));
+        }
+        QStringList args{"--csv", s.csv, "--data", s.data};
+        if (replace)
+            args << "--replace-prizes";
+        CliRun r = run_cli_command(QStringLiteral("import"), args);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(lines_of(r.out).contains("stored winners and prizes: 1"), r.out.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("第900回")), qPrintable(r.err));
+        QCOMPARE(r.err.contains(QStringLiteral("--replace-prizes")), !replace);
+        // The account pays the typed amount unless the file's replaced it.
+        const QJsonObject draw = record({"account"}).json().value("draws").toArray().at(0).toObject();
+        QCOMPARE(draw.value("prize").toDouble(), replace ? 200'000'000.0 : 5.0);
+
+        // The export carries the facts; imported into another history and exported again, nothing is lost.
+        const QString out = s.dir.filePath(QStringLiteral("out.csv"));
+        QCOMPARE(run_cli_command(QStringLiteral("export"), {"--csv", out, "--data", s.data}).code, 0);
+        const RealDraw exported = read_draw_csv_file(out).draws.back();
+        QCOMPARE(exported.winners[1], std::optional<qint64>(1));
+        QCOMPARE(exported.prize_yen[1], std::optional<qint64>(200'000'000));
+        QCOMPARE(exported.carryover_yen, std::optional<qint64>(0));
+        QCOMPARE(exported.sales_yen, std::optional<qint64>(3'000'000'000));
+        Scratch elsewhere;
+        QCOMPARE(run_cli_command(QStringLiteral("import"), {"--csv", out, "--data", elsewhere.data}).code, 0);
+        const QString again = elsewhere.dir.filePath(QStringLiteral("again.csv"));
+        QCOMPARE(run_cli_command(QStringLiteral("export"), {"--csv", again, "--data", elsewhere.data}).code, 0);
+        QCOMPARE(bytes_of(again), bytes_of(out));
     }
 
     void export_failures()

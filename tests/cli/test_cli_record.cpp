@@ -74,27 +74,38 @@ private Q_SLOTS:
         const QJsonObject all = totals.value("all").toObject();
         QCOMPARE(all.value("units").toInt(), 4);
         QCOMPARE(all.value("cost").toInt(), 800);
-        QCOMPARE(all.value("unknown_prize_draws").toInt(), 1); // 1等 and 2等 unknown
-        QCOMPARE(all.value("unknown_prize_units").toInt(), 2);
-        QVERIFY(all.value("prize").isNull());
-        QVERIFY(totals.value("known").toObject().value("return_share").isNull()); // nothing known
+        // The published amounts of draw 1 are known without typing; the typed 4等 comes first.
+        QCOMPARE(all.value("unknown_prize_draws").toInt(), 0);
+        QCOMPARE(all.value("unknown_prize_units").toInt(), 0);
+        QCOMPARE(all.value("prize").toInteger(), 45'513'600 + 40'961'900 + 2 * 9'800);
         const QJsonObject d1 = account.json().value("draws").toArray().at(0).toObject();
-        QVERIFY(d1.value("prize").isNull());
+        QCOMPARE(d1.value("prize").toInteger(), all.value("prize").toInteger());
         QCOMPARE(d1.value("tier_units").toArray(), (QJsonArray{1, 1, 0, 2, 0}));
 
         QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "1", "--yen", "200000000"}).code, 0);
         QCOMPARE(s.run({"prizes", "set", "--draw", "1", "--tier", "2", "--yen", "10000000"}).code, 0);
         const CliRun csv = s.run({"account", "--format", "csv"});
         QCOMPARE(csv.code, 0);
-        // 3等 is not typed: the draw counts as known (nothing won there), but not for the comparison.
-        const QString row = QStringLiteral("1,4,800,1,1,0,2,0,210019600,210018800,0,0,26252450.0,\r\n");
+        // Typed amounts come first; with 3等 as published, every tier is known and the draw compared.
+        const QString row = QStringLiteral("1,4,800,1,1,0,2,0,210019600,210018800,0,0,26252450.0,48.7\r\n");
         QCOMPARE(QString::fromUtf8(csv.out),
                  QStringLiteral("抽選回,回数,口数,購入額,1等口数,2等口数,3等口数,4等口数,5等口数,当選金,収支,"
                                 "賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%)\r\n1,") +
                      row + QStringLiteral("賞金確定の回,") + row +
                      QStringLiteral("賞金未入力の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n抽選済みの計,") + row +
                      QStringLiteral("未抽選の回,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n合計,") + row +
-                     QStringLiteral("うち1〜4等の賞金確定,0,0,0,0,0,0,0,0,0,0,0,0,,\r\n"));
+                     QStringLiteral("うち1〜4等の賞金確定,") + row);
+    }
+
+    void a_new_record_knows_the_shipped_prizes()
+    {
+        Scratch s;
+        // Draw 146: 7 17 27 36 37 39 + 4; 3等 paid 133,800 yen a unit.
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "146", "--numbers", "7,17,27,36,37,38"}).code, 0);
+        const QJsonObject d = s.run({"account"}).json().value("draws").toArray().at(0).toObject();
+        QCOMPARE(d.value("tier_units").toArray(), (QJsonArray{0, 0, 1, 0, 0}));
+        QCOMPARE(d.value("prize").toInt(), 133'800);
+        QCOMPARE(d.value("unknown_prize_units").toInt(), 0);
     }
 
     void predict_record_keeps_the_prediction_and_prints_the_same()

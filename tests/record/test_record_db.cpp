@@ -16,6 +16,8 @@
 
 using namespace nemu;
 
+Q_DECLARE_METATYPE(nemu::TypedPrizes)
+
 namespace {
 
 // Runs `sql` on the file through a connection of its own (as another program would).
@@ -288,35 +290,138 @@ private Q_SLOTS:
         QCOMPARE(db.result(950).value->main, n);
     }
 
-    void prize_columns_of_a_japanese_results_file()
+    void facts_of_a_results_file_are_stored_in_either_layout_data()
     {
-        const QString text = QStringLiteral(
-            "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,１等賞金,2等賞金,3等賞金,4等賞金\r\n"
-            "第100回,2003/01/01,1,2,3,4,5,6,7,\"200,000,000円\",\"15,000,000円\",\"500,000円\",\"9,800円\"\r\n"
-            "第101回,2003/01/08,1,2,3,4,5,8,7,該当なし,,\"400,100円\",9800\r\n");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("own layout") << QByteArray(
+            "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1,winners2,prize2,winners3,prize3,winners4,prize4,"
+            "winners5,prize5,carryover,sales\r\n"
+            "100,,1,2,3,4,5,6,7,1,200000000,5,15000000,120,500000,9000,9800,150000,1000,0,3000000000\r\n"
+            "101,,1,2,3,4,5,8,7,0,,4,,,400100,,9800,,,12345,\r\n");
         auto encode = QStringEncoder("Shift_JIS");
-        const CsvReadResult csv = read_draw_csv(encode(text));
-        QVERIFY2(csv.ok(), qPrintable(csv.error()));
-        QCOMPARE(csv.draws.size(), size_t(2));
-        QCOMPARE(csv.draws[0].prize_yen[1], std::optional<qint64>(200'000'000));
-        QCOMPARE(csv.draws[0].prize_yen[2], std::optional<qint64>(15'000'000));
-        QCOMPARE(csv.draws[0].prize_yen[4], std::optional<qint64>(9'800));
-        QVERIFY(!csv.draws[1].prize_yen[1]);
-        QVERIFY(!csv.draws[1].prize_yen[2]);
-        QCOMPARE(csv.draws[1].prize_yen[3], std::optional<qint64>(400'100));
-        // A file without the columns carries no amounts.
-        const CsvReadResult own = read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus\n5,,1,2,3,4,5,6,7\n");
-        QVERIFY(own.ok());
-        QVERIFY(prizes_of_draws(own.draws).empty());
+        QTest::newRow("Japanese layout") << QByteArray(encode(QStringLiteral(
+            "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数,１等賞金,2等口数,"
+            "2等賞金,3等口数,3等賞金,4等口数,4等賞金,5等口数,5等賞金,キャリーオーバー,販売実績額\r\n"
+            "第100回,2003/01/01,1,2,3,4,5,6,7,1口,\"200,000,000円\",5,\"15,000,000円\",120,\"500,000円\","
+            "\"9,000\",\"9,800円\",\"150,000\",\"1,000円\",0,\"3,000,000,000円\"\r\n"
+            "第101回,2003/01/08,1,2,3,4,5,8,7,該当なし,該当なし,4,,,\"400,100円\",,9800,,,\"12,345円\",\r\n")));
+    }
 
+    void facts_of_a_results_file_are_stored_in_either_layout()
+    {
+        QFETCH(QByteArray, file);
+        const CsvReadResult csv = read_draw_csv(file);
+        QVERIFY2(csv.ok(), qPrintable(csv.error()));
+        QVERIFY(csv.unread.empty());
         QTemporaryDir dir;
         RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
-        QVERIFY(db.set_prizes(prizes_of_draws(csv.draws)));
-        const std::vector<DrawPrizes> stored = db.prizes().value;
-        QCOMPARE(stored.size(), size_t(2));
-        QCOMPARE(stored[0].yen[3], std::optional<qint64>(500'000));
-        QCOMPARE(stored[1].yen[3], std::optional<qint64>(400'100));
-        QVERIFY(!stored[1].yen[1]);
+        const RecordResult<FactsKept> kept = db.keep_facts(facts_of_draws(csv.draws));
+        QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        QCOMPARE(kept.value.draws, 2);
+        QVERIFY(kept.value.typed_differ.empty());
+        const std::vector<DrawFacts> stored = db.facts().value;
+        QCOMPARE(stored, facts_of_draws(csv.draws));
+        QCOMPARE(stored[0].sales_yen, std::optional<qint64>(3'000'000'000));
+        QCOMPARE(stored[1].winners[1], std::optional<qint64>(0));
+        QCOMPARE(stored[1].carryover_yen, std::optional<qint64>(12'345));
+        // The account's amounts: tiers 1..4 as published.
+        const std::vector<DrawPrizes> prizes = db.prizes().value;
+        QCOMPARE(prizes.size(), size_t(2));
+        QCOMPARE(prizes[0].yen[1], std::optional<qint64>(200'000'000));
+        QCOMPARE(prizes[0].source[1], PrizeSource::Imported);
+        QCOMPARE(prizes[1].yen[3], std::optional<qint64>(400'100));
+        QVERIFY(!prizes[1].yen[2]);
+
+        // A later file that leaves a fact unknown keeps the stored one; a known one replaces it.
+        const CsvReadResult later = read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus,prize2,sales\n"
+                                                  "101,,1,2,3,4,5,8,7,,7000\n");
+        QVERIFY(db.keep_facts(facts_of_draws(later.draws)));
+        const DrawFacts again = db.facts().value.at(1);
+        QCOMPARE(again.sales_yen, std::optional<qint64>(7000));
+        QCOMPARE(again.prize_yen[3], std::optional<qint64>(400'100));
+        QCOMPARE(again.carryover_yen, std::optional<qint64>(12'345));
+        // A file without the columns carries none.
+        QVERIFY(facts_of_draws(read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus\n5,,1,2,3,4,5,6,7\n").draws).empty());
+    }
+
+    void a_typed_amount_is_kept_and_named_unless_replaced_data()
+    {
+        QTest::addColumn<TypedPrizes>("typed");
+        QTest::newRow("kept") << TypedPrizes::Keep;
+        QTest::newRow("replaced") << TypedPrizes::Replace;
+    }
+
+    void a_typed_amount_is_kept_and_named_unless_replaced()
+    {
+        QFETCH(TypedPrizes, typed);
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.set_prize(100, 1, 5));
+        QVERIFY(db.set_prize(100, 4, 9800)); // the same as the file's
+        QVERIFY(db.set_prize(102, 2, 7)); // a draw the file does not give
+        DrawFacts f;
+        f.draw = 100;
+        f.prize_yen = {std::nullopt, 200'000'000, 15'000'000, std::nullopt, 9800, 1000};
+        const RecordResult<FactsKept> kept = db.keep_facts({f}, typed);
+        QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        QCOMPARE(kept.value.typed_differ, std::vector<int>{100});
+
+        const bool replaced = typed == TypedPrizes::Replace;
+        const std::vector<DrawPrizes> prizes = db.prizes().value;
+        QCOMPARE(prizes.size(), size_t(2));
+        QCOMPARE(prizes[0].yen[1], std::optional<qint64>(replaced ? 200'000'000 : 5));
+        QCOMPARE(prizes[0].source[1], replaced ? PrizeSource::Imported : PrizeSource::Typed);
+        QCOMPARE(prizes[0].yen[2], std::optional<qint64>(15'000'000));
+        QCOMPARE(prizes[0].source[4], PrizeSource::Typed);
+        QCOMPARE(prizes[1].yen[2], std::optional<qint64>(7));
+        QVERIFY(typed_prizes_note(kept.value.typed_differ, typed).contains(QStringLiteral("第100回")));
+    }
+
+    void a_version_3_database_moves_its_imported_amounts_to_the_facts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        QVERIFY(RecordDb(path).open());
+        for (const char* sql : {"DROP TABLE facts", "INSERT INTO prizes VALUES (7, 1, 100, 2)",
+                                "INSERT INTO prizes VALUES (7, 3, 30, 2)", "INSERT INTO prizes VALUES (7, 2, 50, 1)",
+                                "INSERT INTO prizes VALUES (8, 4, 40, 0)", "PRAGMA user_version=3"})
+            sql_value(path, QString::fromUtf8(sql));
+        RecordDb db(path);
+        QVERIFY2(db.open(), qPrintable(db.open().error()));
+        QCOMPARE(db.facts().value.size(), size_t(1));
+        QCOMPARE(db.facts().value[0].prize_yen[3], std::optional<qint64>(30));
+        QCOMPARE(sql_value(path, QStringLiteral("SELECT count(*) FROM prizes")).toInt(), 2);
+        const std::vector<DrawPrizes> prizes = db.prizes().value;
+        QCOMPARE(prizes.size(), size_t(2));
+        QCOMPARE(prizes[0].yen[1], std::optional<qint64>(100));
+        QCOMPARE(prizes[0].source[1], PrizeSource::Imported);
+        QCOMPARE(prizes[0].source[2], PrizeSource::Typed);
+        QCOMPARE(prizes[1].source[4], PrizeSource::Unknown);
+    }
+
+    void a_record_fills_in_the_shipped_facts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        // A fact imported before the shipped ones came is not replaced by them.
+        DrawFacts own;
+        own.draw = 146;
+        own.prize_yen[3] = 1;
+        QVERIFY(RecordDb(path).keep_facts({own}));
+        RecordDb::set_shipped_facts(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-prizes.csv"));
+        RecordDb db(path);
+        const std::vector<DrawFacts> facts = db.facts().value;
+        RecordDb::set_shipped_facts({});
+        QCOMPARE(facts.size(), size_t(2152));
+        QCOMPARE(facts[145].prize_yen[3], std::optional<qint64>(1));
+        QCOMPARE(facts[145].winners[1], std::optional<qint64>());
+        // Draw 1 as published: two 1等 units of 45,513,600 yen each.
+        QCOMPARE(facts[0].winners[1], std::optional<qint64>(2));
+        QCOMPARE(db.prizes().value.at(0).yen[1], std::optional<qint64>(45'513'600));
+        // Draw 2: nobody won 1等, so no amount is paid for it.
+        QCOMPARE(facts[1].winners[1], std::optional<qint64>(0));
+        QVERIFY(!db.prizes().value.at(1).yen[1]);
+        QCOMPARE(db.prizes().value.at(1).yen[2], std::optional<qint64>(13'188'800));
     }
 
     void a_killed_writer_leaves_the_database_consistent()

@@ -10,6 +10,7 @@
 #include "gui/dialogs.h"
 #include "gui/session.h"
 #include "history/history_commands.h"
+#include "record/record_db.h"
 
 namespace nemu {
 
@@ -153,8 +154,18 @@ void export_csv_file(Session& session, QWidget* parent)
     const QFileInfo info(path);
     if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
         return;
-    if (!export_history_csv(session.history(), path)) {
+    // The winners and prizes that the record knows go with the numbers.
+    const DrawHistory& h = session.history();
+    std::vector<RealDraw> draws = draws_from_history(h, h.first_draw);
+    const RecordResult<std::vector<DrawFacts>> facts = stored_facts(record_file_path(session.data_path()));
+    add_facts(draws, facts.value);
+    if (!save_draw_csv(draws, path)) {
         show_warning(parent, message::write_error());
+        return;
+    }
+    if (!facts.ok()) {
+        show_warning(parent, QStringLiteral("当せん口数・賞金は記録から読めなかったため、書き出していません。"),
+                     facts.error());
         return;
     }
     show_info(parent, QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));

@@ -21,9 +21,9 @@ RecordStore::RecordStore(Session& session, QString path, QWidget* parent)
         if (synced_ || (!path_.isEmpty() && QFileInfo::exists(path_)))
             keep_results(history_results(session_.history()));
     });
-    // A results file also gives the draws that the history leaves out, and maybe prize amounts.
+    // A results file also gives the draws that the history leaves out, and maybe their facts.
     connect(&session_, &Session::drawsImported, this, [this](const std::vector<RealDraw>& draws) {
-        keep_prizes(prizes_of_draws(draws));
+        keep_facts(facts_of_draws(draws));
         if (QFileInfo::exists(path_))
             keep_results(results_of_draws(draws));
     });
@@ -112,10 +112,20 @@ void RecordStore::keep_results(const std::vector<DrawResult>& results)
         background(db_.keep_results(results));
 }
 
-void RecordStore::keep_prizes(const std::vector<DrawPrizes>& prizes)
+void RecordStore::keep_facts(const std::vector<DrawFacts>& facts)
 {
-    if (!prizes.empty() && !path_.isEmpty())
-        background(db().set_prizes(prizes, PrizeSource::Imported));
+    if (facts.empty() || path_.isEmpty())
+        return;
+    RecordResult<FactsKept> kept = db().keep_facts(facts);
+    const std::vector<int> differ = kept.value.typed_differ;
+    if (kept.ok() && !differ.empty() &&
+        ask_confirm(parent_, QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります（%1回分）: %2\n"
+                                            "CSVファイルの賞金で置き換えますか？\n"
+                                            "（「いいえ」を選ぶと、入力した賞金を残します）")
+                                 .arg(differ.size())
+                                 .arg(listed_draws(differ))))
+        kept = db().keep_facts(facts, TypedPrizes::Replace);
+    background(kept);
 }
 
 } // namespace nemu

@@ -53,7 +53,8 @@ Q_SIGNALS:
 private:
     // Results have come in: the history's, or a results file's (also draws the history leaves out).
     void keep_results(const std::vector<DrawResult>& results);
-    void keep_prizes(const std::vector<DrawPrizes>& prizes);
+    // A results file's facts; typed amounts that differ are replaced only when the user says so.
+    void keep_facts(const std::vector<DrawFacts>& facts);
     template <typename T>
     T announced(T done);
     void background(const Refusal& done);

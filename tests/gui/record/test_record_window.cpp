@@ -19,6 +19,7 @@
 #include "app/prize_check.h"
 #include "gui/object_names.h"
 #include "gui/record/record_store.h"
+#include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "gui/record/record_window.h"
 #include "record/account.h"
@@ -254,6 +255,51 @@ private Q_SLOTS:
         RecordWindow* w = p.open_record();
         QVERIFY(w);
         QCOMPARE(w->prizes_table()->item(0, 4)->text(), QStringLiteral("9,000円（取込）"));
+    }
+
+    void a_typed_prize_is_replaced_only_when_the_user_says_so_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    void a_typed_prize_is_replaced_only_when_the_user_says_so()
+    {
+        QFETCH(bool, replace);
+        Program p;
+        QVERIFY(save_draw_file(p.session.history(), p.session.data_path()));
+        QVERIFY(p.main->record_store().set_prize(kLast, 4, 7));
+        // Draw 200 as the history holds it, with its 4等 amount and sales.
+        QStringList row{QString::number(kLast), QString()};
+        for (int s = 1; s <= 7; ++s)
+            row << QString::number(p.all.draw_numbers[kLast][s]);
+        const QString csv = p.dir.filePath(QStringLiteral("results.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("draw,date,n1,n2,n3,n4,n5,n6,bonus,prize4,sales\r\n" + row.join(u',').toUtf8() +
+                ",9000,3000000000\r\n");
+        f.close();
+        p.dialogs.open_names = {csv};
+        p.dialogs.answers = {replace};
+        p.menu("file_csv_import");
+        QCOMPARE(p.dialogs.messages.at(0).title, QStringLiteral("確認"));
+        QVERIFY2(p.dialogs.messages.at(0).text.contains(QStringLiteral("第200回")),
+                 qPrintable(p.dialogs.messages.at(0).text));
+        const DrawPrizes prizes = p.db().prizes().value.at(0);
+        QCOMPARE(prizes.yen[4], std::optional<qint64>(replace ? 9'000 : 7));
+        QCOMPARE(prizes.source[4], replace ? PrizeSource::Imported : PrizeSource::Typed);
+
+        // The export writes the facts the record knows beside the numbers.
+        const QString out = p.dir.filePath(QStringLiteral("out.csv"));
+        p.dialogs.save_names = {out};
+        p.menu("file_csv_export");
+        const CsvReadResult exported = read_draw_csv_file(out);
+        QVERIFY2(exported.ok(), qPrintable(exported.error()));
+        QCOMPARE(exported.draws.back().draw, kLast);
+        QCOMPARE(exported.draws.back().prize_yen[4], std::optional<qint64>(9'000));
+        QCOMPARE(exported.draws.back().sales_yen, std::optional<qint64>(3'000'000'000));
+        QVERIFY(!exported.draws.front().has_facts());
     }
 
     void opening_the_window_checks_draws_that_came_in_meanwhile()
