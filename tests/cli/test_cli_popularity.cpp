@@ -109,7 +109,8 @@ void CliPopularityTest::refusals_data()
                                        << numbers_message;
     QTest::newRow("a number twice") << "value" << QStringList{"--numbers", "1,1,2,3,4,5"} << QByteArray()
                                     << numbers_message;
-    QTest::newRow("no numbers") << "value" << QStringList{} << QByteArray() << QStringLiteral("--numbers を指定してください。");
+    QTest::newRow("no numbers") << "value" << QStringList{} << QByteArray()
+                                << QStringLiteral("--numbers を指定してください。");
     QTest::newRow("too few draws with winners")
         << "popularity" << QStringList{} << first_rows(99)
         << QStringLiteral(
