@@ -55,7 +55,7 @@ ExitStatus run_export(const QStringList& args)
     if (!load_history(history, data_path))
         return ExitStatus::DamagedData;
     std::vector<RealDraw> draws = draws_from_history(history, history.first_draw);
-    const RecordResult<std::vector<DrawFacts>> facts = stored_facts(record_file_path(data_path));
+    const RecordResult<std::vector<PublishedFacts>> facts = stored_facts(record_file_path(data_path));
     if (!facts.ok())
         write_line(stderr, QStringLiteral("nemuralto-cli export: %1").arg(facts.error()));
     add_facts(draws, facts.value);

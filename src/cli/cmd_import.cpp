@@ -97,7 +97,7 @@ void print_import(const ImportPreview& preview, const DrawHistory& history, cons
 // out) when there is a record; the import stands without them. How many draws' facts were stored.
 int keep_in_record(const std::vector<RealDraw>& draws, const QString& data_path, TypedPrizes typed)
 {
-    const std::vector<DrawFacts> facts = facts_of_draws(draws);
+    const std::vector<PublishedFacts> facts = facts_of_draws(draws);
     const QString record_path = record_file_path(data_path);
     if (facts.empty() && !QFileInfo::exists(record_path))
         return 0;

@@ -217,9 +217,9 @@ QVariant column_of(const std::optional<qint64>& v)
     return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-DrawFacts facts_of(const QSqlQuery& q)
+PublishedFacts facts_of(const QSqlQuery& q)
 {
-    DrawFacts f;
+    PublishedFacts f;
     f.draw = q.value(0).toInt();
     for (int tier = 1; tier <= 5; ++tier) {
         f.winners[size_t(tier)] = maybe_yen(q.value(2 * tier - 1));
@@ -230,7 +230,7 @@ DrawFacts facts_of(const QSqlQuery& q)
     return f;
 }
 
-QVariantList columns_of(const DrawFacts& f)
+QVariantList columns_of(const PublishedFacts& f)
 {
     QVariantList v{f.draw};
     for (int tier = 1; tier <= 5; ++tier)
@@ -239,7 +239,7 @@ QVariantList columns_of(const DrawFacts& f)
     return v;
 }
 
-bool has_any(const DrawFacts& f)
+bool has_any(const PublishedFacts& f)
 {
     for (size_t tier = 1; tier <= 5; ++tier)
         if (f.winners[tier] || f.prize_yen[tier])
@@ -273,25 +273,25 @@ std::vector<RankedNumber> total_ranking(const RankTable& table)
     return out;
 }
 
-std::vector<DrawFacts> facts_of_draws(const std::vector<RealDraw>& draws)
+std::vector<PublishedFacts> facts_of_draws(const std::vector<RealDraw>& draws)
 {
-    std::vector<DrawFacts> out;
+    std::vector<PublishedFacts> out;
     for (const RealDraw& d : draws)
         if (d.has_facts())
             out.push_back({d.draw, d.winners, d.prize_yen, d.carryover_yen, d.sales_yen});
     return out;
 }
 
-void add_facts(std::vector<RealDraw>& draws, const std::vector<DrawFacts>& facts)
+void add_facts(std::vector<RealDraw>& draws, const std::vector<PublishedFacts>& facts)
 {
-    std::map<int, const DrawFacts*> by_draw;
-    for (const DrawFacts& f : facts)
+    std::map<int, const PublishedFacts*> by_draw;
+    for (const PublishedFacts& f : facts)
         by_draw[f.draw] = &f;
     for (RealDraw& d : draws) {
         const auto it = by_draw.find(d.draw);
         if (it == by_draw.end())
             continue;
-        const DrawFacts& f = *it->second;
+        const PublishedFacts& f = *it->second;
         for (size_t tier = 1; tier <= 5; ++tier) {
             d.winners[tier] = d.winners[tier] ? d.winners[tier] : f.winners[tier];
             d.prize_yen[tier] = d.prize_yen[tier] ? d.prize_yen[tier] : f.prize_yen[tier];
@@ -1038,7 +1038,7 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
     return out;
 }
 
-RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<DrawFacts>& facts, TypedPrizes typed)
+RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<PublishedFacts>& facts, TypedPrizes typed)
 {
     Transaction change(*this);
     QSqlQuery q;
@@ -1048,7 +1048,7 @@ RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<DrawFacts>& facts
             typed_yen[{q.value(0).toInt(), q.value(1).toInt()}] = q.value(2).toLongLong();
     q.finish();
     FactsKept kept;
-    for (const DrawFacts& f : facts) {
+    for (const PublishedFacts& f : facts) {
         bool differs = false;
         for (int tier = 1; tier <= 4; ++tier) {
             const std::optional<qint64> yen = f.prize_yen[size_t(tier)];
@@ -1069,7 +1069,7 @@ RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<DrawFacts>& facts
     return change.commit(std::move(kept));
 }
 
-void RecordDb::write_facts(Transaction& change, const std::vector<DrawFacts>& facts, bool fill)
+void RecordDb::write_facts(Transaction& change, const std::vector<PublishedFacts>& facts, bool fill)
 {
     QStringList sets;
     for (const QString& c : QString::fromLatin1(kFactsColumns).split(QStringLiteral(", ")).mid(1))
@@ -1080,21 +1080,21 @@ void RecordDb::write_facts(Transaction& change, const std::vector<DrawFacts>& fa
             .arg(QLatin1String(kFactsColumns),
                  fill ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", ")));
     QSqlQuery q;
-    for (const DrawFacts& f : facts)
+    for (const PublishedFacts& f : facts)
         if (has_any(f))
             write(change, q, sql, columns_of(f));
 }
 
-RecordResult<std::vector<DrawFacts>> RecordDb::facts()
+RecordResult<std::vector<PublishedFacts>> RecordDb::facts()
 {
-    return read_rows<DrawFacts>(QStringLiteral("SELECT %1 FROM facts ORDER BY draw").arg(QLatin1String(kFactsColumns)),
-                                {}, facts_of);
+    return read_rows<PublishedFacts>(
+        QStringLiteral("SELECT %1 FROM facts ORDER BY draw").arg(QLatin1String(kFactsColumns)), {}, facts_of);
 }
 
-RecordResult<std::vector<DrawFacts>> stored_facts(const QString& record_path)
+RecordResult<std::vector<PublishedFacts>> stored_facts(const QString& record_path)
 {
     if (record_path.isEmpty() || !QFileInfo::exists(record_path)) {
-        RecordResult<std::vector<DrawFacts>> none;
+        RecordResult<std::vector<PublishedFacts>> none;
         none.set_ok();
         return none;
     }

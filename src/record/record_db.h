@@ -106,19 +106,19 @@ enum class PrizeSource { Unknown = 0, Typed = 1, Imported = 2 }; // Unknown: kep
 // The published facts of a draw, as a results file gives them beside its numbers: the winning
 // units and the prize per unit of 1等..5等 ([0] unused), the carry-over and the sales, each
 // unknown until a file gives it.
-struct DrawFacts {
+struct PublishedFacts {
     int draw = 0;
     std::array<std::optional<qint64>, 6> winners{};
     std::array<std::optional<qint64>, 6> prize_yen{};
     std::optional<qint64> carryover_yen;
     std::optional<qint64> sales_yen;
-    friend bool operator==(const DrawFacts&, const DrawFacts&) = default;
+    friend bool operator==(const PublishedFacts&, const PublishedFacts&) = default;
 };
 
 // The facts that draws read from a results file carry (draws without any are left out).
-std::vector<DrawFacts> facts_of_draws(const std::vector<RealDraw>& draws);
+std::vector<PublishedFacts> facts_of_draws(const std::vector<RealDraw>& draws);
 // Fills in the facts of `facts` (any order) that the draws do not know themselves.
-void add_facts(std::vector<RealDraw>& draws, const std::vector<DrawFacts>& facts);
+void add_facts(std::vector<RealDraw>& draws, const std::vector<PublishedFacts>& facts);
 
 // What the import does with a typed prize amount that differs from the file's.
 enum class TypedPrizes { Keep, Replace };
@@ -242,9 +242,9 @@ public:
     // Stores the facts of a results file in one transaction; a fact the file leaves unknown keeps
     // what was stored. Typed amounts that differ from the file's are named, and kept unless
     // `typed` is Replace.
-    RecordResult<FactsKept> keep_facts(const std::vector<DrawFacts>& facts, TypedPrizes typed = TypedPrizes::Keep);
+    RecordResult<FactsKept> keep_facts(const std::vector<PublishedFacts>& facts, TypedPrizes typed = TypedPrizes::Keep);
     // Every draw's stored facts, by draw.
-    RecordResult<std::vector<DrawFacts>> facts();
+    RecordResult<std::vector<PublishedFacts>> facts();
 
     // The shipped facts file (the results CSV installed with the program). A record that knows
     // fewer draws' facts than it holds rows fills in the missing ones from it when it is first
@@ -287,7 +287,7 @@ private:
     // Fills in from the shipped facts file the draws whose facts are not stored (see set_shipped_facts).
     void seed_facts();
     // Writes the facts; `fill` only adds draws not stored, otherwise known facts replace stored ones.
-    void write_facts(Transaction& change, const std::vector<DrawFacts>& facts, bool fill);
+    void write_facts(Transaction& change, const std::vector<PublishedFacts>& facts, bool fill);
     // Inserts a ticket checked against its draw's kept result; its id (0 when it failed).
     qint64 insert_ticket(Transaction& change, const TicketEntry& t);
     void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
@@ -302,6 +302,6 @@ private:
 
 // The facts stored in the record at `record_path`, to go with an export; none (and ok) when there
 // is no record file.
-RecordResult<std::vector<DrawFacts>> stored_facts(const QString& record_path);
+RecordResult<std::vector<PublishedFacts>> stored_facts(const QString& record_path);
 
 } // namespace nemu

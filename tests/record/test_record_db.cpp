@@ -319,7 +319,7 @@ private Q_SLOTS:
         QVERIFY2(kept.ok(), qPrintable(kept.error()));
         QCOMPARE(kept.value.draws, 2);
         QVERIFY(kept.value.typed_differ.empty());
-        const std::vector<DrawFacts> stored = db.facts().value;
+        const std::vector<PublishedFacts> stored = db.facts().value;
         QCOMPARE(stored, facts_of_draws(csv.draws));
         QCOMPARE(stored[0].sales_yen, std::optional<qint64>(3'000'000'000));
         QCOMPARE(stored[1].winners[1], std::optional<qint64>(0));
@@ -336,7 +336,7 @@ private Q_SLOTS:
         const CsvReadResult later = read_draw_csv("draw,date,n1,n2,n3,n4,n5,n6,bonus,prize2,sales\n"
                                                   "101,,1,2,3,4,5,8,7,,7000\n");
         QVERIFY(db.keep_facts(facts_of_draws(later.draws)));
-        const DrawFacts again = db.facts().value.at(1);
+        const PublishedFacts again = db.facts().value.at(1);
         QCOMPARE(again.sales_yen, std::optional<qint64>(7000));
         QCOMPARE(again.prize_yen[3], std::optional<qint64>(400'100));
         QCOMPARE(again.carryover_yen, std::optional<qint64>(12'345));
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(db.set_prize(100, 1, 5));
         QVERIFY(db.set_prize(100, 4, 9800)); // the same as the file's
         QVERIFY(db.set_prize(102, 2, 7)); // a draw the file does not give
-        DrawFacts f;
+        PublishedFacts f;
         f.draw = 100;
         f.prize_yen = {std::nullopt, 200'000'000, 15'000'000, std::nullopt, 9800, 1000};
         const RecordResult<FactsKept> kept = db.keep_facts({f}, typed);
@@ -404,13 +404,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QLatin1String(kRecordFileName));
         // A fact imported before the shipped ones came is not replaced by them.
-        DrawFacts own;
+        PublishedFacts own;
         own.draw = 146;
         own.prize_yen[3] = 1;
         QVERIFY(RecordDb(path).keep_facts({own}));
         RecordDb::set_shipped_facts(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-prizes.csv"));
         RecordDb db(path);
-        const std::vector<DrawFacts> facts = db.facts().value;
+        const std::vector<PublishedFacts> facts = db.facts().value;
         RecordDb::set_shipped_facts({});
         QCOMPARE(facts.size(), size_t(2152));
         QCOMPARE(facts[145].prize_yen[3], std::optional<qint64>(1));

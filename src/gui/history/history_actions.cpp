@@ -157,7 +157,7 @@ void export_csv_file(Session& session, QWidget* parent)
     // The winners and prizes that the record knows go with the numbers.
     const DrawHistory& h = session.history();
     std::vector<RealDraw> draws = draws_from_history(h, h.first_draw);
-    const RecordResult<std::vector<DrawFacts>> facts = stored_facts(record_file_path(session.data_path()));
+    const RecordResult<std::vector<PublishedFacts>> facts = stored_facts(record_file_path(session.data_path()));
     add_facts(draws, facts.value);
     if (!save_draw_csv(draws, path)) {
         show_warning(parent, message::write_error());

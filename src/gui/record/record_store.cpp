@@ -112,7 +112,7 @@ void RecordStore::keep_results(const std::vector<DrawResult>& results)
         background(db_.keep_results(results));
 }
 
-void RecordStore::keep_facts(const std::vector<DrawFacts>& facts)
+void RecordStore::keep_facts(const std::vector<PublishedFacts>& facts)
 {
     if (facts.empty() || path_.isEmpty())
         return;

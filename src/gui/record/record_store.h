@@ -54,7 +54,7 @@ private:
     // Results have come in: the history's, or a results file's (also draws the history leaves out).
     void keep_results(const std::vector<DrawResult>& results);
     // A results file's facts; typed amounts that differ are replaced only when the user says so.
-    void keep_facts(const std::vector<DrawFacts>& facts);
+    void keep_facts(const std::vector<PublishedFacts>& facts);
     template <typename T>
     T announced(T done);
     void background(const Refusal& done);
