@@ -69,11 +69,16 @@ QString player_facts_path(const QString& data_path)
     return QFileInfo(data_path).absolutePath() + QStringLiteral("/loto6-prizes.csv");
 }
 
+namespace {
+
+// One file at a time: the windows of a program use the facts of one data file.
+std::shared_ptr<LoadedModel> kept;
+QString kept_stamp;
+
+} // namespace
+
 std::shared_ptr<const LoadedModel> load_player_model(const QString& data_path)
 {
-    // One file at a time: the windows of a program use the facts of one data file.
-    static std::shared_ptr<LoadedModel> kept;
-    static QString kept_stamp;
     const QString path = player_facts_path(data_path);
     const QString stamp = file_stamp(path);
     if (!kept || kept->path != path || kept_stamp != stamp || stamp.isEmpty()) {
@@ -81,6 +86,11 @@ std::shared_ptr<const LoadedModel> load_player_model(const QString& data_path)
         kept_stamp = stamp;
     }
     return kept;
+}
+
+void forget_player_model()
+{
+    kept.reset();
 }
 
 } // namespace nemu

@@ -25,4 +25,7 @@ QString player_facts_path(const QString& data_path);
 // it changed) reads and fits it (some tens of milliseconds); later calls return the same model.
 std::shared_ptr<const LoadedModel> load_player_model(const QString& data_path);
 
+// Drops the kept fit, so that the next load reads and fits again (the benchmark of a first open).
+void forget_player_model();
+
 } // namespace nemu
