@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "gui/player_model.h"
 #include "gui/popularity/popularity_window.h"
 #include "gui/session.h"
 
@@ -23,6 +24,7 @@ void BM_PopularityWindowOpen(benchmark::State& state)
                 dir.filePath(QStringLiteral("loto6-prizes.csv")));
     Session session(dir.filePath(QStringLiteral("loto6.dat")));
     for (auto _ : state) {
+        forget_player_model(); // every open reads and fits, as the first one does
         PopularityWindow w(session, nullptr);
         w.load();
         if (!w.context())

@@ -120,14 +120,9 @@ std::optional<FittedModel> fit_from_file(const QString& command, const QString& 
     }
     for (const UnreadCell& cell : read.unread)
         write_line(stderr, prefix + cell.message());
-    FittedModel m;
-    m.facts = to_draw_facts(read.draws);
-    m.tickets = estimate_tickets(m.facts);
-    m.draws = model_draws(m.facts, m.tickets);
-    m.fit = fit_with_effects(m.draws, &m.trials);
-    if (!m.fit.ok()) {
-        const std::string note = m.fit.draws_used < kMinFitDraws ? missing_tickets_note(m.facts, m.tickets) : "";
-        write_line(stderr, prefix + QString::fromStdString(m.fit.error + note));
+    FittedModel m = fit_model(to_draw_facts(read.draws), true);
+    if (!m.ok()) {
+        write_line(stderr, prefix + QString::fromStdString(m.error));
         return std::nullopt;
     }
     return m;
@@ -173,8 +168,7 @@ QJsonObject held_out_json(const HeldOut& h)
 ValueBasis value_basis(const FittedModel& m)
 {
     ValueBasis b;
-    b.context.model = m.fit.model;
-    b.context.next = next_draw(m.facts, m.tickets);
+    b.context = value_context(m);
     if (b.context.next.ok()) {
         b.average = average_ticket_return(b.context);
         b.random = random_ticket_return(b.context);

@@ -10,7 +10,7 @@
 
 #include "history/draw_csv.h"
 #include "popularity/combination_value.h"
-#include "popularity/model_fit.h"
+#include "popularity/fitted_model.h"
 
 namespace nemu::cli {
 
@@ -19,14 +19,6 @@ std::vector<DrawFacts> to_draw_facts(const std::vector<RealDraw>& draws);
 // Where the published facts are read from without --csv: loto6-prizes.csv beside the data file,
 // else in the shipped files' folder (<program>/../share/nemuralto), else beside the program.
 QString default_facts_path(const QString& data_path);
-
-struct FittedModel {
-    std::vector<DrawFacts> facts;
-    TicketEstimate tickets;
-    std::vector<ModelDraw> draws;
-    ModelFit fit;
-    std::vector<EffectTrial> trials;
-};
 
 // Reads the facts from `csv_path` and fits the model; says why on standard error (prefixed with
 // "nemuralto-cli COMMAND: ") and returns nothing when the file cannot be read or the fit fails.

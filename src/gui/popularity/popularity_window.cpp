@@ -4,9 +4,6 @@
 #include <bit>
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,9 +17,9 @@
 
 #include "gui/object_names.h"
 #include "gui/open_window.h"
+#include "gui/player_model.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
-#include "history/draw_csv.h"
 
 namespace nemu {
 
@@ -36,32 +33,6 @@ const char* const kExplanation =
 // The opt-in builder: the least popular sixes of this many top-ranked numbers.
 constexpr int kTopNumbers = 12;
 constexpr int kBuilt = 10;
-
-QString facts_path(const QString& data_path)
-{
-    const QString program = QCoreApplication::applicationDirPath();
-    for (const QString& dir :
-         {QFileInfo(data_path).absolutePath(), program + QStringLiteral("/../share/nemuralto"), program}) {
-        const QString path = QDir::cleanPath(dir + QStringLiteral("/loto6-prizes.csv"));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QFileInfo(data_path).absolutePath() + QStringLiteral("/loto6-prizes.csv");
-}
-
-std::vector<DrawFacts> to_facts(const std::vector<RealDraw>& draws)
-{
-    std::vector<DrawFacts> out;
-    for (const RealDraw& r : draws) {
-        DrawFacts d{r.draw, r.main, r.bonus, {}, {}, r.carryover_yen, r.sales_yen};
-        for (int t = 1; t <= kTiers; ++t) {
-            d.units[t] = r.winners[t];
-            d.prize_yen[t] = r.prize_yen[t];
-        }
-        out.push_back(d);
-    }
-    return out;
-}
 
 QString yen(double v)
 {
@@ -221,30 +192,20 @@ QWidget* PopularityWindow::build_inputs()
 
 void PopularityWindow::load()
 {
-    const QString path = facts_path(session_.data_path());
-    const CsvReadResult read = read_draw_csv_file(path);
-    if (!read.ok()) {
-        lab_status_->setText(read.error() + QStringLiteral("（%1）").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    facts_ = to_facts(read.draws);
-    const TicketEstimate tickets = estimate_tickets(facts_);
-    draws_ = model_draws(facts_, tickets);
+    const std::shared_ptr<const LoadedModel> loaded = load_player_model(session_.data_path());
+    const FittedModel& m = loaded->model;
+    facts_ = m.facts;
+    draws_ = m.draws;
     last_known_sales_ = 0;
     for (size_t i = 0; i < facts_.size(); ++i)
-        if (tickets.tickets[i] && !tickets.estimated[i])
+        if (m.tickets.tickets[i] && !m.tickets.estimated[i])
             last_known_sales_ = facts_[i].draw;
-    const ModelFit fit = fit_with_effects(draws_);
-    if (!fit.ok()) {
-        const std::string note = fit.draws_used < kMinFitDraws ? missing_tickets_note(facts_, tickets) : "";
-        lab_status_->setText(QString::fromStdString(fit.error + note));
+    if (!loaded->ok()) {
+        lab_status_->setText(loaded->error);
         return;
     }
-    ValueContext c{fit.model, next_draw(facts_, tickets)};
-    if (!c.next.ok()) {
-        lab_status_->setText(QString::fromStdString(c.next.error));
-        return;
-    }
+    const ModelFit& fit = m.fit;
+    const ValueContext& c = loaded->context;
     context_ = c;
     const ReturnEstimate average = average_ticket_return(c, 1000), random = random_ticket_return(c, 1000);
     lab_status_->setText(QStringLiteral("第%1回〜第%2回の当せん口数から推定（無作為に選ばれた券 %3）")

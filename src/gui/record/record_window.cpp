@@ -1,6 +1,9 @@
 #include "gui/record/record_window.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include <QComboBox>
 #include <QEvent>
@@ -30,6 +33,7 @@
 #include "gui/object_names.h"
 #include "gui/open_window.h"
 #include "gui/painting.h"
+#include "gui/player_model.h"
 #include "gui/record/record_store.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
@@ -102,32 +106,58 @@ QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList
     return t;
 }
 
+QString percent(double share)
+{
+    return QStringLiteral("%1%").arg(share * 100, 0, 'f', 1);
+}
+
+constexpr int kPopularityColumn = 6;
+constexpr int kReturnColumn = 7;
+
+// What the two columns of the player model say, for their header.
+QString value_columns_note(const LoadedModel& m)
+{
+    return QStringLiteral(
+               "第%1回の抽選の見込み（人気度と期待値の窓と同じモデル）。人気度は、1等を分け合う他の口数の見込みが"
+               "無作為に選んだ券の何倍か。期待還元率は、1口200円あたりの払戻しの見込み。"
+               "どの数字でも当せんの確率は同じで、変わるのは賞金を分け合う口数の見込みだけです。")
+        .arg(m.context.next.draw);
+}
+
 // The tickets, read from the window's copy of the record as the view asks for rows: thousands of
-// tickets cost nothing until they are scrolled to.
+// tickets cost nothing until they are scrolled to. The player model is fitted (once per facts
+// file, shared with the window 人気度と期待値) when its columns are first shown.
 class TicketModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    TicketModel(std::function<std::shared_ptr<const LoadedModel>()> load, QObject* parent)
+        : QAbstractTableModel(parent),
+          load_(std::move(load))
+    {}
 
     void set(const std::vector<TicketEntry>* tickets)
     {
         beginResetModel();
         tickets_ = tickets;
+        model_.reset();
+        values_.clear();
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() || !tickets_ ? 0 : int(tickets_->size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!tickets_ || index.row() < 0 || index.row() >= rowCount())
             return {};
+        const TicketEntry& t = (*tickets_)[size_t(index.row())];
+        if (index.column() >= kPopularityColumn)
+            return value_data(t.numbers, index.column(), role);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(index.column() == 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
         if (role != Qt::DisplayRole)
             return {};
-        const TicketEntry& t = (*tickets_)[size_t(index.row())];
         switch (index.column()) {
         case 0:
             return draw_caption(t.draw);
@@ -145,21 +175,48 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const QStringList headers{QStringLiteral("抽選回"), QStringLiteral("数字"), QStringLiteral("口数"),
-                                         QStringLiteral("購入額"), QStringLiteral("種類"), QStringLiteral("当選")};
+        static const QStringList headers{QStringLiteral("抽選回"), QStringLiteral("数字"),      QStringLiteral("口数"),
+                                         QStringLiteral("購入額"), QStringLiteral("種類"),      QStringLiteral("当選"),
+                                         QStringLiteral("人気度"), QStringLiteral("期待還元率")};
+        if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= kPopularityColumn && model_)
+            return model_->ok() ? value_columns_note(*model_) : model_->error;
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers.size())
             return QAbstractTableModel::headerData(section, orientation, role);
         return headers[section];
     }
 
 private:
-    const std::vector<TicketEntry>* tickets_ = nullptr;
-};
+    QVariant value_data(const Numbers6& numbers, int column, int role) const
+    {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        if (!model_)
+            model_ = load_();
+        if (!model_->ok())
+            return role == Qt::DisplayRole ? QStringLiteral("–") : model_->error;
+        if (role == Qt::ToolTipRole)
+            return value_columns_note(*model_);
+        const CombinationValue& v = value(numbers);
+        return column == kPopularityColumn ? QString::number(v.popularity, 'f', 2) : percent(v.return_rate);
+    }
+    const CombinationValue& value(const Numbers6& numbers) const
+    {
+        quint64 key = 0;
+        for (int n : numbers)
+            key = key * 64 + quint64(n);
+        auto found = values_.find(key);
+        if (found == values_.end())
+            found = values_.emplace(key, combination_value(model_->context, numbers)).first;
+        return found->second;
+    }
 
-QString percent(double share)
-{
-    return QStringLiteral("%1%").arg(share * 100, 0, 'f', 1);
-}
+    std::function<std::shared_ptr<const LoadedModel>()> load_;
+    const std::vector<TicketEntry>* tickets_ = nullptr;
+    mutable std::shared_ptr<const LoadedModel> model_;
+    mutable std::unordered_map<quint64, CombinationValue> values_;
+};
 
 } // namespace
 
@@ -312,13 +369,13 @@ QWidget* RecordWindow::build_tickets_page()
     auto* layout = new QVBoxLayout(page);
     tickets_ = new QTableView(page);
     tickets_->setObjectName(QStringLiteral("kiroku_kounyu"));
-    tickets_->setModel(new TicketModel(tickets_));
+    tickets_->setModel(new TicketModel([this] { return load_player_model(session_.data_path()); }, tickets_));
     tickets_->verticalHeader()->hide();
     tickets_->verticalHeader()->setDefaultSectionSize(20);
     tickets_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tickets_->setSelectionMode(QAbstractItemView::SingleSelection);
     tickets_->horizontalHeader()->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}})
+    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}, {5, 60}, {6, 60}})
         tickets_->setColumnWidth(column, width);
     layout->addWidget(tickets_, 1);
 

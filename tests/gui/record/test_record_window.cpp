@@ -427,6 +427,61 @@ private Q_SLOTS:
         QVERIFY(p.dialogs.messages.empty());
     }
 
+    // Each bought ticket's 人気度 and 期待還元率 are what `value` gives for its numbers (the same
+    // model of the same facts); without the facts they are "–" and the tooltip says why.
+    void bought_tickets_show_popularity_and_return_data()
+    {
+        QTest::addColumn<bool>("with_facts");
+        QTest::newRow("facts beside the data file") << true;
+        QTest::newRow("no facts") << false;
+    }
+
+    void bought_tickets_show_popularity_and_return()
+    {
+        QFETCH(bool, with_facts);
+        Program p;
+        const QString facts = p.dir.filePath(QStringLiteral("loto6-prizes.csv"));
+        if (with_facts)
+            QVERIFY(QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-prizes.csv"), facts));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        const QStringList sixes{QStringLiteral("1,2,3,4,5,6"), QStringLiteral("7,17,27,36,37,39"),
+                                QStringLiteral("20,24,33,38,40,43")};
+        for (const QString& six : sixes) {
+            w->hand_draw()->setText(QStringLiteral("201"));
+            w->hand_numbers()->setText(six);
+            w->hand_units()->setText(QStringLiteral("1"));
+            QVERIFY(w->add_hand_ticket());
+        }
+        QAbstractItemModel* tickets = w->tickets_table()->model();
+        QCOMPARE(tickets->headerData(6, Qt::Horizontal).toString(), QStringLiteral("人気度"));
+        QCOMPARE(tickets->headerData(7, Qt::Horizontal).toString(), QStringLiteral("期待還元率"));
+        for (int row = 0; row < tickets->rowCount(); ++row) {
+            QStringList numbers;
+            for (const QString& n : tickets->index(row, 1).data().toString().split(u' '))
+                numbers << QString::number(n.toInt());
+            const QString popularity = tickets->index(row, 6).data().toString();
+            const QString rate = tickets->index(row, 7).data().toString();
+            if (!with_facts) {
+                QCOMPARE(popularity, QStringLiteral("–"));
+                QCOMPARE(rate, QStringLiteral("–"));
+                QVERIFY(tickets->index(row, 6).data(Qt::ToolTipRole).toString().contains(facts));
+                continue;
+            }
+            const CliRun value =
+                run_cli_command(QStringLiteral("value"),
+                                {QStringLiteral("--numbers"), numbers.join(u','), QStringLiteral("--csv"), facts});
+            QCOMPARE(value.code, 0);
+            const QJsonObject v = value.json();
+            QCOMPARE(popularity, QString::number(v.value(QStringLiteral("popularity")).toDouble(), 'f', 2));
+            QCOMPARE(rate,
+                     QStringLiteral("%1%").arg(v.value(QStringLiteral("return_rate")).toDouble() * 100, 0, 'f', 1));
+            // The figures are about sharing a prize, and say so.
+            QVERIFY(
+                tickets->index(row, 7).data(Qt::ToolTipRole).toString().contains(QStringLiteral("当せんの確率は同じ")));
+        }
+    }
+
     void a_damaged_record_is_reported_and_the_program_goes_on()
     {
         Program p;
