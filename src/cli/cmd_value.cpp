@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/player_model.h"
+#include "record/typed_input.h"
 
 namespace nemu::cli {
 
@@ -46,18 +47,19 @@ struct Options {
                            QStringLiteral("FILE")};
 };
 
-std::optional<Numbers> parse_numbers(const QString& text)
+// Six different numbers 1..43 as typed (the record's reading: commas, spaces or full-width
+// separators and digits), ascending; nothing otherwise.
+std::optional<Numbers> six_numbers(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != kPick)
+    const std::optional<std::vector<int>> typed = parse_numbers(text);
+    if (!typed)
         return std::nullopt;
     Numbers s{};
     for (int i = 0; i < kPick; ++i) {
-        bool ok = false;
-        const int n = parts[i].trimmed().toInt(&ok);
-        if (!ok || n < 1 || n > kPoolSize)
+        const int n = (*typed)[size_t(i)];
+        if (n < 1 || n > kPoolSize)
             return std::nullopt;
-        s[static_cast<size_t>(i)] = n;
+        s[size_t(i)] = n;
     }
     std::sort(s.begin(), s.end());
     if (std::adjacent_find(s.begin(), s.end()) != s.end())
@@ -77,7 +79,7 @@ ExitStatus run_value(const QStringList& args)
         return *done;
     if (!cl.is_set(options.numbers))
         return cl.usage_error(QStringLiteral("--numbers を指定してください。"));
-    const std::optional<Numbers> numbers = parse_numbers(cl.value(options.numbers));
+    const std::optional<Numbers> numbers = six_numbers(cl.value(options.numbers));
     if (!numbers)
         return cl.usage_error(QStringLiteral("「%1」: 1から43までの異なる数字を6個、コンマで区切って指定してください。")
                                   .arg(cl.value(options.numbers)));

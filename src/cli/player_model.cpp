@@ -9,12 +9,11 @@
 #include <QJsonDocument>
 
 #include "cli/command_line.h"
+#include "history/data_location.h"
 
 namespace nemu::cli {
 
 namespace {
-
-constexpr char kFactsFile[] = "loto6-prizes.csv";
 
 QJsonValue optional_number(const std::optional<double>& v)
 {
@@ -77,37 +76,9 @@ QJsonArray trials_json(const std::vector<EffectTrial>& trials)
 
 } // namespace
 
-std::vector<DrawFacts> to_draw_facts(const std::vector<RealDraw>& draws)
-{
-    std::vector<DrawFacts> out;
-    out.reserve(draws.size());
-    for (const RealDraw& r : draws) {
-        DrawFacts d;
-        d.draw = r.draw;
-        d.numbers = r.main;
-        d.bonus = r.bonus;
-        for (int t = 1; t <= kTiers; ++t) {
-            d.units[t] = r.winners[t];
-            d.prize_yen[t] = r.prize_yen[t];
-        }
-        d.carryover_yen = r.carryover_yen;
-        d.sales_yen = r.sales_yen;
-        out.push_back(d);
-    }
-    return out;
-}
-
 QString default_facts_path(const QString& data_path)
 {
-    const QString program = QCoreApplication::applicationDirPath();
-    const QStringList places{QFileInfo(data_path).absolutePath(),
-                             QDir(program).filePath(QStringLiteral("../share/nemuralto")), program};
-    for (const QString& dir : places) {
-        const QString path = QDir::cleanPath(QDir(dir).filePath(QString::fromLatin1(kFactsFile)));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QDir(QFileInfo(data_path).absolutePath()).filePath(QString::fromLatin1(kFactsFile));
+    return published_facts_path(data_path, QCoreApplication::applicationDirPath());
 }
 
 std::optional<FittedModel> fit_from_file(const QString& command, const QString& csv_path)
@@ -120,7 +91,7 @@ std::optional<FittedModel> fit_from_file(const QString& command, const QString& 
     }
     for (const UnreadCell& cell : read.unread)
         write_line(stderr, prefix + cell.message());
-    FittedModel m = fit_model(to_draw_facts(read.draws), true);
+    FittedModel m = fit_model(facts_of(read.draws), true);
     if (!m.ok()) {
         write_line(stderr, prefix + QString::fromStdString(m.error));
         return std::nullopt;

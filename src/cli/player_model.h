@@ -14,10 +14,8 @@
 
 namespace nemu::cli {
 
-std::vector<DrawFacts> to_draw_facts(const std::vector<RealDraw>& draws);
-
 // Where the published facts are read from without --csv: loto6-prizes.csv beside the data file,
-// else in the shipped files' folder (<program>/../share/nemuralto), else beside the program.
+// else the shipped one (published_facts_path).
 QString default_facts_path(const QString& data_path);
 
 // Reads the facts from `csv_path` and fits the model; says why on standard error (prefixed with

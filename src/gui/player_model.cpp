@@ -5,26 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "history/data_location.h"
 #include "history/draw_csv.h"
 
 namespace nemu {
 
 namespace {
-
-std::vector<DrawFacts> to_facts(const std::vector<RealDraw>& draws)
-{
-    std::vector<DrawFacts> out;
-    out.reserve(draws.size());
-    for (const RealDraw& r : draws) {
-        DrawFacts d{r.draw, r.main, r.bonus, {}, {}, r.carryover_yen, r.sales_yen};
-        for (int t = 1; t <= kTiers; ++t) {
-            d.units[t] = r.winners[t];
-            d.prize_yen[t] = r.prize_yen[t];
-        }
-        out.push_back(d);
-    }
-    return out;
-}
 
 std::shared_ptr<LoadedModel> read_and_fit(const QString& path)
 {
@@ -35,7 +21,7 @@ std::shared_ptr<LoadedModel> read_and_fit(const QString& path)
         loaded->error = read.error() + QStringLiteral("（%1）").arg(QDir::toNativeSeparators(path));
         return loaded;
     }
-    loaded->model = fit_model(to_facts(read.draws));
+    loaded->model = fit_model(facts_of(read.draws));
     if (!loaded->model.ok()) {
         loaded->error = QString::fromStdString(loaded->model.error);
         return loaded;
@@ -59,14 +45,7 @@ QString file_stamp(const QString& path)
 
 QString player_facts_path(const QString& data_path)
 {
-    const QString program = QCoreApplication::applicationDirPath();
-    for (const QString& dir :
-         {QFileInfo(data_path).absolutePath(), program + QStringLiteral("/../share/nemuralto"), program}) {
-        const QString path = QDir::cleanPath(dir + QStringLiteral("/loto6-prizes.csv"));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QFileInfo(data_path).absolutePath() + QStringLiteral("/loto6-prizes.csv");
+    return published_facts_path(data_path, QCoreApplication::applicationDirPath());
 }
 
 namespace {

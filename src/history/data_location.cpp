@@ -83,6 +83,15 @@ QString shipped_prizes_path(const QString& program_dir)
     return {};
 }
 
+QString published_facts_path(const QString& data_path, const QString& program_dir)
+{
+    const QString beside = QDir(QFileInfo(data_path).absolutePath()).filePath(QStringLiteral("loto6-prizes.csv"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString shipped = shipped_prizes_path(program_dir);
+    return shipped.isEmpty() ? beside : shipped;
+}
+
 QString user_data_folder()
 {
     // AppDataLocation is GenericDataLocation/<organisation>/<application>; the program sets no

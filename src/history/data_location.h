@@ -38,6 +38,10 @@ DataLocation locate_draw_data(const QString& program_dir, const QString& user_fo
 // The shipped winners and prizes of past draws (loto6-prizes.csv) for the program in
 // `program_dir`: beside it, otherwise in the shared folder; empty when neither holds it.
 QString shipped_prizes_path(const QString& program_dir);
+// The published facts that belong to the draw data file `data_path`: loto6-prizes.csv beside it,
+// otherwise the shipped one (shipped_prizes_path); beside the data file when neither exists, so
+// that a message can name where it was looked for.
+QString published_facts_path(const QString& data_path, const QString& program_dir);
 
 // The user's data folder: what QStandardPaths::AppDataLocation gives for the application name
 // "nemuralto" (~/.local/share/nemuralto), whichever executable asks.

@@ -26,6 +26,25 @@ struct DrawFacts {
     std::optional<int64_t> sales_yen;
 };
 
+// The facts of draws of any type that names them as the results files do (draw, main, bonus,
+// winners, prize_yen, carryover_yen, sales_yen): the history's RealDraw, for the program and the
+// command-line tool alike.
+template <typename Draw>
+std::vector<DrawFacts> facts_of(const std::vector<Draw>& draws)
+{
+    std::vector<DrawFacts> out;
+    out.reserve(draws.size());
+    for (const Draw& r : draws) {
+        DrawFacts d{r.draw, r.main, r.bonus, {}, {}, r.carryover_yen, r.sales_yen};
+        for (int t = 1; t <= kTiers; ++t) {
+            d.units[size_t(t)] = r.winners[size_t(t)];
+            d.prize_yen[size_t(t)] = r.prize_yen[size_t(t)];
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
 // n choose k as a double (0 outside 0 <= k <= n).
 double choose(int n, int k);
 

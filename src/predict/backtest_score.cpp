@@ -25,6 +25,23 @@ uint64_t number_bit(int n)
     return (n >= 1 && n <= kNumbers) ? uint64_t{1} << n : 0;
 }
 
+// The tier of a ticket holding `main_hits` of the six main numbers, and the bonus or not.
+PrizeTier tier_of(int main_hits, bool bonus_hit)
+{
+    switch (main_hits) {
+    case 6:
+        return PrizeTier::First;
+    case 5:
+        return bonus_hit ? PrizeTier::Second : PrizeTier::Third;
+    case 4:
+        return PrizeTier::Fourth;
+    case 3:
+        return PrizeTier::Fifth;
+    default:
+        return PrizeTier::None;
+    }
+}
+
 constexpr int kDrawnMain = 6;
 constexpr int kOthers = kNumbers - kDrawnMain - 1; // neither main number nor bonus: 36
 
@@ -52,20 +69,7 @@ std::optional<DrawOutcome> draw_outcome(const DrawHistory& h, int d)
 PrizeTier prize_tier(const std::array<int, 6>& combination, const DrawOutcome& draw)
 {
     const uint64_t ticket = number_mask(combination);
-    const int main_hits = std::popcount(ticket & number_mask(draw.main));
-    const bool bonus_hit = (ticket & number_bit(draw.bonus)) != 0;
-    switch (main_hits) {
-    case 6:
-        return PrizeTier::First;
-    case 5:
-        return bonus_hit ? PrizeTier::Second : PrizeTier::Third;
-    case 4:
-        return PrizeTier::Fourth;
-    case 3:
-        return PrizeTier::Fifth;
-    default:
-        return PrizeTier::None;
-    }
+    return tier_of(std::popcount(ticket & number_mask(draw.main)), (ticket & number_bit(draw.bonus)) != 0);
 }
 
 ComboScore score_combinations(const ComboTable& table, const DrawOutcome& draw)
@@ -381,22 +385,6 @@ double hit_sum_upper_tail(int targets, int k, int64_t total)
 // ---- The exact variance of a target's figures ----
 
 namespace {
-
-PrizeTier tier_of(int main_hits, bool bonus_hit)
-{
-    switch (main_hits) {
-    case 6:
-        return PrizeTier::First;
-    case 5:
-        return bonus_hit ? PrizeTier::Second : PrizeTier::Third;
-    case 4:
-        return PrizeTier::Fourth;
-    case 3:
-        return PrizeTier::Fifth;
-    default:
-        return PrizeTier::None;
-    }
-}
 
 bool counts_towards(int figure, PrizeTier tier)
 {
