@@ -1031,11 +1031,42 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
     out.set_ok();
     for (const Row& r : rows.value) {
         if (out.value.empty() || out.value.back().draw != r.draw)
-            out.value.push_back(DrawPrizes{r.draw, {}, {}});
+            out.value.push_back(DrawPrizes{r.draw, {}, {}, {}});
         out.value.back().yen[size_t(r.tier)] = r.yen;
         out.value.back().source[size_t(r.tier)] = PrizeSource(std::clamp(r.source, 0, 2));
     }
+    mark_nobody_won(out);
     return out;
+}
+
+void RecordDb::mark_nobody_won(RecordResult<std::vector<DrawPrizes>>& prizes)
+{
+    struct Row {
+        int draw;
+        std::array<bool, 6> none;
+    };
+    const RecordResult<std::vector<Row>> rows = read_rows<Row>(
+        QStringLiteral("SELECT draw, winners1 = 0, winners2 = 0, winners3 = 0, winners4 = 0 FROM facts"
+                       " WHERE winners1 = 0 OR winners2 = 0 OR winners3 = 0 OR winners4 = 0 ORDER BY draw"),
+        {}, [](const QSqlQuery& q) {
+            Row r{q.value(0).toInt(), {}};
+            for (int tier = 1; tier <= 4; ++tier)
+                r.none[size_t(tier)] = q.value(tier).toBool();
+            return r;
+        });
+    if (!rows.ok()) {
+        prizes.set_error(rows.error());
+        return;
+    }
+    auto at = prizes.value.begin();
+    for (const Row& r : rows.value) {
+        at = std::lower_bound(at, prizes.value.end(), r.draw,
+                              [](const DrawPrizes& p, int draw) { return p.draw < draw; });
+        if (at == prizes.value.end() || at->draw != r.draw)
+            at = prizes.value.insert(at, DrawPrizes{r.draw, {}, {}, {}});
+        for (int tier = 1; tier <= 4; ++tier)
+            at->nobody_won[size_t(tier)] = r.none[size_t(tier)] && !at->yen[size_t(tier)];
+    }
 }
 
 RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<PublishedFacts>& facts, TypedPrizes typed)

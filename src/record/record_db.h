@@ -138,6 +138,8 @@ struct DrawPrizes {
     int draw = 0;
     std::array<std::optional<qint64>, 6> yen{};
     std::array<PrizeSource, 6> source{}; // where each known amount came from
+    // Tiers without an amount that the published facts say nobody won (該当なし).
+    std::array<bool, 6> nobody_won{};
 };
 
 // The prize of one unit of `tier` (1..5) in a draw; nothing when the amount is not known.
@@ -268,6 +270,8 @@ public:
     };
 
 private:
+    // Marks the tiers of `prizes` that the published facts say nobody won (adding their draws).
+    void mark_nobody_won(RecordResult<std::vector<DrawPrizes>>& prizes);
     class Transaction;
     // Makes the connection (a use count: nested uses share it) and lets it go.
     RecordDone connect();

@@ -421,6 +421,8 @@ private Q_SLOTS:
         // Draw 2: nobody won 1等, so no amount is paid for it.
         QCOMPARE(facts[1].winners[1], std::optional<qint64>(0));
         QVERIFY(!db.prizes().value.at(1).yen[1]);
+        QVERIFY(db.prizes().value.at(1).nobody_won[1]); // shown as 該当なし, not as an amount to type
+        QVERIFY(!db.prizes().value.at(1).nobody_won[2]);
         QCOMPARE(db.prizes().value.at(1).yen[2], std::optional<qint64>(13'188'800));
     }
 

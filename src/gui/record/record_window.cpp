@@ -815,7 +815,7 @@ void RecordWindow::fill_prizes()
         prizes_->setItem(i, 0, cell(draw_caption(p.draw)));
         for (int tier = 1; tier <= 4; ++tier) {
             const std::optional<qint64> yen = p.yen[size_t(tier)];
-            QString text = yen_text(yen);
+            QString text = p.nobody_won[size_t(tier)] ? QStringLiteral("該当なし") : yen_text(yen);
             if (yen && p.source[size_t(tier)] != PrizeSource::Unknown)
                 text += p.source[size_t(tier)] == PrizeSource::Typed ? QStringLiteral("（入力）")
                                                                      : QStringLiteral("（取込）");
