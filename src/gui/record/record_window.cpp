@@ -871,8 +871,15 @@ void RecordWindow::fill_chart()
         s->attachAxis(ax);
         s->attachAxis(ay);
     }
+    // The page leaves the chart little height: small fonts and margins keep the draw numbers on
+    // the axis readable instead of elided.
+    for (QValueAxis* axis : {ax, ay}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
+    chart->setMargins(QMargins(4, 2, 4, 2));
     chart->legend()->setFont(font);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
     QChart* old = chart_->chart();
     chart_->setChart(chart);
     delete old;
