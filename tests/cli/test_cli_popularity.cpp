@@ -26,14 +26,6 @@ QByteArray first_rows(int rows)
     return out;
 }
 
-QList<int> ints(const QJsonValue& v)
-{
-    QList<int> out;
-    for (const QJsonValue& x : v.toArray())
-        out << x.toInt();
-    return out;
-}
-
 } // namespace
 
 class CliPopularityTest : public QObject {

@@ -19,6 +19,7 @@
 #include "support/later_history.h"
 
 using namespace nemu;
+using nemu::testing::ints;
 
 namespace {
 
@@ -29,14 +30,6 @@ using Run = nemu::testing::CliRun;
 Run run_cli(const QStringList& args, const QString& program = QStringLiteral(NEMU_CLI_PATH))
 {
     return nemu::testing::run_cli_command(QStringLiteral("predict"), args, program);
-}
-
-QList<int> ints(const QJsonValue& v)
-{
-    QList<int> out;
-    for (const QJsonValue x : v.toArray())
-        out << x.toInt();
-    return out;
 }
 
 DrawHistory shipped_history()

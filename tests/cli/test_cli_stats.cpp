@@ -37,14 +37,6 @@ QJsonArray stats_of(const QString& data_file)
     return QJsonDocument::fromJson(r.out).array();
 }
 
-QList<int> ints(const QJsonValue& v)
-{
-    QList<int> out;
-    for (const QJsonValue& x : v.toArray())
-        out << x.toInt();
-    return out;
-}
-
 } // namespace
 
 class CliStatsTest : public QObject {

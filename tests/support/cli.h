@@ -2,6 +2,7 @@
 // Runs nemuralto-cli as a process and keeps what it printed.
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -29,6 +30,15 @@ inline CliRun run_cli_command(const QString& command, const QStringList& args,
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// The whole numbers of a JSON list.
+inline QList<int> ints(const QJsonValue& v)
+{
+    QList<int> out;
+    for (const QJsonValue& x : v.toArray())
+        out << x.toInt();
+    return out;
 }
 
 } // namespace nemu::testing
