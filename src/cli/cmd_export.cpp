@@ -54,12 +54,10 @@ ExitStatus run_export(const QStringList& args)
     DrawHistory history;
     if (!load_history(history, data_path))
         return ExitStatus::DamagedData;
-    std::vector<RealDraw> draws = draws_from_history(history, history.first_draw);
-    const RecordResult<std::vector<PublishedFacts>> facts = stored_facts(record_file_path(data_path));
-    if (!facts.ok())
-        write_line(stderr, QStringLiteral("nemuralto-cli export: %1").arg(facts.error()));
-    add_facts(draws, facts.value);
-    if (!save_draw_csv(draws, csv_path)) {
+    const RecordResult<std::vector<RealDraw>> draws = draws_to_export(history, data_path);
+    if (!draws.ok())
+        write_line(stderr, QStringLiteral("nemuralto-cli export: %1").arg(draws.error()));
+    if (!save_draw_csv(draws.value, csv_path)) {
         write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
         return ExitStatus::NotWritten;
     }

@@ -161,11 +161,6 @@ QString import_from_data_file_error()
     return QStringLiteral("抽選データのファイルはCSVファイルとして読み込めません。");
 }
 
-bool export_history_csv(const DrawHistory& history, const QString& csv_path)
-{
-    return save_draw_csv(draws_from_history(history, history.first_draw), csv_path);
-}
-
 QString drop_refusal(const DrawHistory& history, int k)
 {
     if (history.draw_count == 0)

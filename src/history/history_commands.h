@@ -86,11 +86,6 @@ QString import_from_data_file_error();
 
 // ---- CSV export ----
 
-// The entered draws (records 1..draw_count) under their real numbers, without dates, written to
-// `csv_path` as save_draw_csv does. False when the file could not be written (an old file at
-// `csv_path` then stays as it was).
-bool export_history_csv(const DrawHistory& history, const QString& csv_path);
-
 // ---- Making room ----
 
 constexpr int kDefaultDropDraws = 100;

@@ -1122,15 +1122,20 @@ RecordResult<std::vector<PublishedFacts>> RecordDb::facts()
         QStringLiteral("SELECT %1 FROM facts ORDER BY draw").arg(QLatin1String(kFactsColumns)), {}, facts_of);
 }
 
-RecordResult<std::vector<PublishedFacts>> stored_facts(const QString& record_path)
+RecordResult<std::vector<RealDraw>> draws_to_export(const DrawHistory& history, const QString& data_path)
 {
-    if (record_path.isEmpty() || !QFileInfo::exists(record_path)) {
-        RecordResult<std::vector<PublishedFacts>> none;
-        none.set_ok();
-        return none;
-    }
+    RecordResult<std::vector<RealDraw>> out;
+    out.value = draws_from_history(history, history.first_draw);
+    out.set_ok();
+    const QString record_path = record_file_path(data_path);
+    if (record_path.isEmpty() || !QFileInfo::exists(record_path))
+        return out;
     RecordDb record(record_path);
-    return record.facts();
+    const RecordResult<std::vector<PublishedFacts>> facts = record.facts();
+    if (!facts.ok())
+        out.set_error(facts.error());
+    add_facts(out.value, facts.value);
+    return out;
 }
 
 void RecordDb::set_shipped_facts(const QString& csv_path)

@@ -304,8 +304,9 @@ private:
     bool damaged_ = false; // seen damaged: nothing more is written
 };
 
-// The facts stored in the record at `record_path`, to go with an export; none (and ok) when there
-// is no record file.
-RecordResult<std::vector<PublishedFacts>> stored_facts(const QString& record_path);
+// What an export writes: the entered draws of `history` under their real numbers, with the
+// winners and prizes that the record beside `data_path` knows. The draws are given also when the
+// record cannot be read (error() says why); no record file is made.
+RecordResult<std::vector<RealDraw>> draws_to_export(const DrawHistory& history, const QString& data_path);
 
 } // namespace nemu

@@ -155,17 +155,14 @@ void export_csv_file(Session& session, QWidget* parent)
     if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
         return;
     // The winners and prizes that the record knows go with the numbers.
-    const DrawHistory& h = session.history();
-    std::vector<RealDraw> draws = draws_from_history(h, h.first_draw);
-    const RecordResult<std::vector<PublishedFacts>> facts = stored_facts(record_file_path(session.data_path()));
-    add_facts(draws, facts.value);
-    if (!save_draw_csv(draws, path)) {
+    const RecordResult<std::vector<RealDraw>> draws = draws_to_export(session.history(), session.data_path());
+    if (!save_draw_csv(draws.value, path)) {
         show_warning(parent, message::write_error());
         return;
     }
-    if (!facts.ok()) {
+    if (!draws.ok()) {
         show_warning(parent, QStringLiteral("当せん口数・賞金は記録から読めなかったため、書き出していません。"),
-                     facts.error());
+                     draws.error());
         return;
     }
     show_info(parent, QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));
