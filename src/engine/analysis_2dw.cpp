@@ -121,9 +121,46 @@ void fill_pair_follow_tables(EngineTables& t, const PairDraws& pairs, std::span<
     }
 }
 
+// The rows that the scores read, lags 1..levels: per lag, the pairs of different numbers among
+// the seven of that recent draw. Each pair's draws are found from the draws of its lower number.
+void fill_scored_pair_rows(EngineTables& t, std::span<const detail::DrawNumbers> draws, int levels,
+                           std::span<const detail::PackedLanes> follow_on)
+{
+    const auto valid = [](int n) { return n >= 1 && n <= kNumbers; };
+    uint64_t numbers = 0;
+    for (int j = 0; j < levels; ++j)
+        for (const int n : t.recent_draws[j])
+            if (valid(n))
+                numbers |= uint64_t{1} << n;
+    std::array<std::vector<int16_t>, kNumbers + 1> appearances;
+    for (size_t d = 0; d < draws.size(); ++d)
+        for (const int n : detail::bits_of(draws[d].drawn & numbers))
+            appearances[n].push_back(static_cast<int16_t>(d));
+
+    detail::PerMilleTables per_mille_tables;
+    std::vector<int16_t> pair_draws;
+    for (int j = 0; j < levels; ++j) {
+        const auto& row = t.recent_draws[j];
+        for (int s = 0; s < 6; ++s) {
+            for (int u = s + 1; u < 7; ++u) {
+                if (row[s] == row[u] || !valid(row[s]) || !valid(row[u]))
+                    continue;
+                const int x = std::min(row[s], row[u]);
+                const int y = std::max(row[s], row[u]);
+                pair_draws.clear();
+                for (const int16_t d : appearances[x])
+                    if (draws[static_cast<size_t>(d)].holds(y))
+                        pair_draws.push_back(d);
+                write_pair_row(pair_draws, j + 1, follow_on, per_mille_tables, t.pair_follow_counts[j][x][y],
+                               t.pair_follow_permille[j][x][y]);
+            }
+        }
+    }
+}
+
 } // namespace
 
-void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress)
+void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress, TableScope scope)
 {
     progress.set_status("二次元Ｗ解析を実行中...");
     progress.set_bar(0);
@@ -132,6 +169,11 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     for (int n = 1; n <= kNumbers; ++n)
         t.score_2dw[n] = 0;
 
+    // Callers pass 1..5 (the prediction run 3..5) and numbers 0..43 in recent_draws. A pair of
+    // equal numbers or one holding 0 adds nothing.
+    assert(level >= 1 && level <= 5);
+    const int levels = std::clamp<int>(level, 1, 5);
+
     const auto draws = detail::kept_draw_numbers(t.kept_draws, h);
 
     // What each draw adds to the counts of a pair it follows: how often each to-number is among
@@ -139,12 +181,11 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
     // to-number 0, which nothing reads, so it is not counted at all; draws past draw_count (or
     // past 999) add nothing.
     const auto follow_on = detail::kept_follow_on_lanes(t.kept_draws, h);
-    fill_pair_follow_tables(t, find_pair_draws(draws), follow_on, progress);
+    if (scope == TableScope::All)
+        fill_pair_follow_tables(t, find_pair_draws(draws), follow_on, progress);
+    else
+        fill_scored_pair_rows(t, draws, levels, follow_on);
 
-    // Callers pass 1..5 (the prediction run 3..5) and numbers 0..43 in recent_draws. A pair of
-    // equal numbers or one holding 0 adds nothing.
-    assert(level >= 1 && level <= 5);
-    const int levels = std::clamp<int>(level, 1, 5);
     for (int lag = 1; lag <= levels; ++lag) {
         const auto& row = t.recent_draws[lag - 1];
         for (int s = 0; s < 6; ++s) {

@@ -91,12 +91,15 @@ struct CentreCounts {
 };
 
 // Step 2 for every number, the progress bar showing the number.
+// With TableScope::Scores the slots after each number's stored centres are not cleared: nothing
+// of that pass reads them.
 CentreCounts find_all_cluster_centres(EngineTables& t, const Appearances& appearances, int last_draw,
-                                      Progress& progress)
+                                      Progress& progress, TableScope scope)
 {
     CentreCounts counts;
-    for (int n = 0; n <= kNumbers; ++n)
-        t.cluster_centres[n].fill(Fixed{});
+    if (scope == TableScope::All)
+        for (int n = 0; n <= kNumbers; ++n)
+            t.cluster_centres[n].fill(Fixed{});
     for (int n = 1; n <= kNumbers; ++n) {
         progress.set_bar(n);
         counts.found[n] = find_cluster_centres(appearances[n], last_draw, t.cluster_centres[n]);
@@ -214,6 +217,14 @@ void find_window(EngineTables& t, const Appearances& appearances, int last_draw)
     t.earliest_last_draw = static_cast<int16_t>(earliest_last);
 }
 
+// One row of mean_phase from the sums of the phases at a number's centres inside the window; no
+// centre inside the window leaves the row 0.
+void write_mean_phases(std::array<Fixed, kNumbers + 1>& row, const std::array<int32_t, kNumbers + 1>& sums, int inside)
+{
+    for (int k = 0; k <= kNumbers; ++k)
+        row[k] = inside == 0 ? Fixed{} : detail::fixed_from_double(Fixed::from_raw(sums[k]).to_double() / inside);
+}
+
 // Step 5: mean phases at the centres inside the window, over draws 1..last_draw. Consecutive
 // centres of a number lie at least three draws apart, so no two share a whole part: collect per
 // draw which numbers have a centre there inside the window, then add that draw's fixed-point
@@ -250,14 +261,8 @@ void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_d
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums;
     static_assert(sizeof sums == sizeof pair_sums);
     std::memcpy(sums.data(), pair_sums.data(), sizeof sums);
-    for (int n = 0; n <= kNumbers; ++n) {
-        // No centre inside the window: the row stays 0.
-        for (int k = 0; k <= kNumbers; ++k)
-            t.mean_phase[n][k] =
-                inside_count[n] == 0
-                    ? Fixed{}
-                    : detail::fixed_from_double(Fixed::from_raw(sums[n][k]).to_double() / inside_count[n]);
-    }
+    for (int n = 0; n <= kNumbers; ++n)
+        write_mean_phases(t.mean_phase[n], sums[n], inside_count[n]);
 }
 
 // Steps 6 and 7: mean interval and angular step.
@@ -397,9 +402,98 @@ void set_scores(EngineTables& t, int16_t wave_kind, int16_t target)
             static_cast<int32_t>(round_half_even(static_cast<double>(t.cycle_wave[wave_kind][n][target])));
 }
 
+// ---- The scores alone (TableScope::Scores) ----
+
+// The mean phases of number n alone, as average_phases gives them: the phase of every number at
+// each of n's centres inside the window, worked out as fill_phase_angles works it out (0 outside
+// the segments between that number's stored centres).
+void average_phases_of(EngineTables& t, const CentreCounts& counts, int n)
+{
+    const Fixed window_low = Fixed::from_int(t.latest_first_draw);
+    const Fixed window_high = Fixed::from_int(t.earliest_last_draw);
+    std::vector<int> at; // the draws of n's centres inside the window, ascending
+    for (int s = 1; s <= counts.stored(n); ++s) {
+        const Fixed c = t.cluster_centres[n][s];
+        if (c > window_low && c < window_high)
+            at.push_back(static_cast<int>(c.whole_part()));
+    }
+    std::array<int32_t, kNumbers + 1> sums{};
+    for (int k = 1; k <= kNumbers; ++k) {
+        const auto& c = t.cluster_centres[k];
+        const int stored = counts.stored(k);
+        int i = 1; // segment i holds the draws after centre i up to centre i + 1
+        for (const int w : at) {
+            while (i < stored && c[i + 1].whole_part() < w)
+                ++i;
+            if (i >= stored || w <= c[i].whole_part())
+                continue; // before the first centre or after the last
+            sums[k] += Phase::of(phase_angle_at(c[i + 1] - Fixed::from_int(w), c[i + 1] - c[i])).fixed;
+        }
+    }
+    write_mean_phases(t.mean_phase[n], sums, static_cast<int>(at.size()));
+}
+
+// The score of number n at the target from its wave of `wave_kind` (1..3), as steps 8 to 12 give
+// it: the wave is worked out at the draws from the first wave draw to 999, where the scaling looks
+// for its peak, and written nowhere. The target lies in that range.
+int32_t wave_score(const EngineTables& t, const CentreCounts& counts, int n, int wave_kind, int highest, int last_draw,
+                   int target)
+{
+    if (!counts.usable(n))
+        return 0; // flat waves
+    const int start = basic_wave_start(t, counts, n);
+    const Fixed anchor = t.cluster_centres[n][counts.found[n] - 1];
+    const Fixed step = t.number_cycle[n].angular_step;
+    const Fixed mean = highest != 0 ? t.mean_phase[highest][n] : Fixed{};
+    const Fixed offset = Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
+    float peak = 0.0f;
+    float value = 0.0f;
+    for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d) {
+        float basic = 0.0f;
+        float corrected = 0.0f;
+        if (wave_kind != 2 && d >= start)
+            basic = static_cast<float>(std::cos(fixed_product(step, Fixed::from_int(d) - anchor).to_double()));
+        if (wave_kind != 1)
+            corrected =
+                static_cast<float>(std::cos((Fixed::from_raw(step.raw * (d - last_draw)) + offset).to_double()));
+        const float v = wave_kind == 1 ? basic
+                        : wave_kind == 2
+                            ? corrected
+                            : static_cast<float>(static_cast<long double>(corrected) + static_cast<long double>(basic));
+        if (v > peak)
+            peak = v;
+        if (d == target)
+            value = v;
+    }
+    if (peak > 0.0f) { // scaled as scale_waves scales it
+        const float factor = 2.0f / peak;
+        if (factor < 1.0e12f)
+            value = static_cast<float>(Fixed::from_double(static_cast<double>(factor)).to_double() *
+                                       static_cast<double>(value));
+    }
+    return static_cast<int32_t>(round_half_even(static_cast<double>(value)));
+}
+
+// Steps 5 to 12 for the scores alone: the mean phases of the number that the corrected wave reads,
+// the intervals, and each number's score from its wave.
+void score_waves(EngineTables& t, Draws draws, const CentreCounts& counts, int wave_kind, int last_draw, int target)
+{
+    measure_intervals(t, counts);
+    t.score_cycle.fill(0);
+    if (wave_kind < 1 || wave_kind > 3)
+        return;
+    const uint64_t last = draws[last_draw].drawn;
+    const int highest = last != 0 ? 63 - std::countl_zero(last) : 0;
+    if (wave_kind != 1 && highest != 0)
+        average_phases_of(t, counts, highest);
+    for (int n = 1; n <= kNumbers; ++n)
+        t.score_cycle[n] = wave_score(t, counts, n, wave_kind, highest, last_draw, target);
+}
+
 } // namespace
 
-void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress)
+void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress,
+                        TableScope scope)
 {
     assert(target >= 1 && target <= kMaxDraws);
 
@@ -410,9 +504,15 @@ void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind
     const int last_draw = std::clamp<int>(h.draw_count, 0, kMaxDraws);
     const Draws draws = detail::kept_draw_numbers(t.kept_draws, h);
     const Appearances appearances = detail::make_appearances(draws);
-    const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress);
-    const FixedPhases fixed_phases = fill_phase_angles(t, counts);
+    // A target before the first wave draw reads a part of a wave that the scores alone leave out.
+    const TableScope written = target >= first_wave_draw(last_draw) ? scope : TableScope::All;
+    const CentreCounts counts = find_all_cluster_centres(t, appearances, last_draw, progress, written);
     find_window(t, appearances, last_draw);
+    if (written == TableScope::Scores) {
+        score_waves(t, draws, counts, wave_kind, last_draw, target);
+        return;
+    }
+    const FixedPhases fixed_phases = fill_phase_angles(t, counts);
     average_phases(t, fixed_phases, last_draw);
     measure_intervals(t, counts);
     draw_basic_wave(t, counts);

@@ -116,14 +116,24 @@ inline std::unique_ptr<EngineTables> make_engine_tables()
     return std::make_unique<EngineTables>();
 }
 
+// How much of its tables a pass writes: every table, as the windows show them, or only what the
+// scores, the ranking and the combinations read, for a pass whose tables nobody looks at (one
+// target of a backtest). With Scores, the rows of the follow-on tables that no score reads, the
+// phase angles, the mean phases, the waves and, for the normal combination mode, the affinity
+// matrix keep what an earlier pass left in them.
+enum class TableScope { All, Scores };
+
 // Ranking and synthesis.
 void rank_scores(EngineTables& t, int16_t k);
 void synthesize_ranking(EngineTables& t);
 
 // The four analyses. Each reports its text, bar values and 50 ms wait through `progress`.
-void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress);
-void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress);
-void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress);
+void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress,
+                     TableScope scope = TableScope::All);
+void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progress& progress,
+                      TableScope scope = TableScope::All);
+void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress,
+                        TableScope scope = TableScope::All);
 void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress);
 
 // Affinity matrix; no progress, no wait.

@@ -138,7 +138,8 @@ BacktestTarget run_backtest_target(EngineTables& t, DrawHistory& h, std::span<co
 
     t.random = RandomSource{}; // the first generation after a start
     SilentProgress progress;
-    run_prediction(t, h, s, progress); // cannot be refused: the input was checked
+    // Cannot be refused: the input was checked. Nobody sees the tables, only the scores count.
+    run_prediction(t, h, s, progress, {}, TableScope::Scores);
 
     const RealDraw& drawn = draws[index_of(draws, target)];
     BacktestTarget result;

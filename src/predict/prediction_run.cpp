@@ -133,19 +133,20 @@ void prepare_tables(EngineTables& t, const PredictionSettings& s)
 }
 
 // The analyses switched on, in the order of the panels, each ranked into its row.
-void run_analyses(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, int target, Progress& progress)
+void run_analyses(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, int target, Progress& progress,
+                  TableScope scope)
 {
     if (s.chk_sw[0]) {
-        run_2d_analysis(t, h, static_cast<int16_t>(s.com_ken1 + 1), progress);
+        run_2d_analysis(t, h, static_cast<int16_t>(s.com_ken1 + 1), progress, scope);
         rank_into(t, t.score_2d, 0, 1);
     }
     if (s.chk_sw[1]) {
         // The target checked above: a draw saved during the waits must not move it past draw 999.
-        run_cycle_analysis(t, h, static_cast<int16_t>(s.com_nami + 1), static_cast<int16_t>(target), progress);
+        run_cycle_analysis(t, h, static_cast<int16_t>(s.com_nami + 1), static_cast<int16_t>(target), progress, scope);
         rank_into(t, t.score_cycle, 500, 3);
     }
     if (s.chk_sw[2]) {
-        run_2dw_analysis(t, h, static_cast<int16_t>(s.com_ken2 + 3), progress);
+        run_2dw_analysis(t, h, static_cast<int16_t>(s.com_ken2 + 3), progress, scope);
         rank_into(t, t.score_2dw, 0, 2);
     }
     if (s.chk_sw[3]) {
@@ -157,7 +158,7 @@ void run_analyses(EngineTables& t, const DrawHistory& h, const PredictionSetting
 } // namespace
 
 PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
-                                const PredictionHooks& hooks)
+                                const PredictionHooks& hooks, TableScope scope)
 {
     PredictionResult result;
     result.switches = s.chk_sw;
@@ -173,10 +174,11 @@ PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const Pre
     progress.wait(50); // lets the progress window be painted
 
     prepare_tables(t, s);
-    run_analyses(t, h, s, target, progress);
+    run_analyses(t, h, s, target, progress, scope);
 
     t.target_draw = static_cast<int16_t>(target);
-    build_affinity(t, h);
+    if (scope == TableScope::All || result.mode != 0) // the normal mode reads no affinity
+        build_affinity(t, h);
     synthesize_ranking(t);
     t.combo_bounds[0] = static_cast<int16_t>(7 + 2 * s.com_up);
     t.combo_bounds[1] = static_cast<int16_t>(37 - 2 * s.com_down);

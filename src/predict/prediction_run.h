@@ -95,7 +95,8 @@ constexpr std::array<int, 4> kPanelRankRow{1, 3, 2, 4};
 // combo_bounds and the combinations. A refused run changes nothing and calls no hook: boxes
 // that are no number from 1 to 43, and a target outside draws 1..999, are invalid data.
 // Settings indexes must lie in their lists' ranges (the window cannot hold anything else).
+// With TableScope::Scores the analyses write only what the ranking and the combinations read.
 PredictionResult run_prediction(EngineTables& t, const DrawHistory& h, const PredictionSettings& s, Progress& progress,
-                                const PredictionHooks& hooks = {});
+                                const PredictionHooks& hooks = {}, TableScope scope = TableScope::All);
 
 } // namespace nemu

@@ -356,6 +356,59 @@ private Q_SLOTS:
         QVERIFY(run_prediction(*t, h, s, silent).run_error == RunError::None);
         QCOMPARE(ranked_numbers(*t, 5), ranked_numbers(*t, 1));
     }
+
+    // A pass that writes only what the ranking and the combinations read gives the scores, the
+    // rankings and the combinations of a full pass, on tables that a pass over another history
+    // left behind.
+    void scores_alone_give_the_same_prediction_data()
+    {
+        QTest::addColumn<int>("draws");
+        QTest::addColumn<int>("target_index");
+        QTest::addColumn<int>("level_2d"); // com_ken1
+        QTest::addColumn<int>("level_2dw"); // com_ken2
+        QTest::addColumn<int>("wave"); // com_nami
+        QTest::addColumn<int>("mode"); // com_kumi
+        QTest::newRow("450 draws, defaults") << 450 << 0 << 2 << 1 << 2 << 0;
+        QTest::newRow("999 draws, basic wave, affinity") << 999 << 0 << 4 << 2 << 0 << 1;
+        QTest::newRow("900 draws, corrected wave, a later target") << 900 << 7 << 0 << 0 << 1 << 0;
+        QTest::newRow("30 draws, deepest levels") << 30 << 0 << 4 << 2 << 2 << 0;
+        QTest::newRow("6 draws, affinity") << 6 << 0 << 1 << 2 << 2 << 1;
+        QTest::newRow("1 draw, a later target") << 1 << 3 << 2 << 1 << 0 << 0;
+    }
+    void scores_alone_give_the_same_prediction()
+    {
+        QFETCH(int, draws);
+        QFETCH(int, target_index);
+        const DrawHistory h = history_of_length(draws);
+        PredictionSettings s = settings_for(h, target_index);
+        // Rows for draws not entered yet are typed in.
+        const std::array<QString, 7> typed{"03", "11", "19", "27", "35", "42", "07"};
+        for (auto& row : s.rows)
+            for (int box = 0; box < 7; ++box)
+                if (row[box].isEmpty())
+                    row[box] = typed[box];
+        QFETCH(int, level_2d);
+        QFETCH(int, level_2dw);
+        QFETCH(int, wave);
+        QFETCH(int, mode);
+        s.com_ken1 = level_2d;
+        s.com_ken2 = level_2dw;
+        s.com_nami = wave;
+        s.com_kumi = mode;
+        SilentProgress silent;
+        auto full = make_engine_tables();
+        QVERIFY(run_prediction(*full, h, s, silent).ok());
+
+        auto scores = make_engine_tables();
+        const DrawHistory other = history_of_length(700);
+        QVERIFY(run_prediction(*scores, other, settings_for(other), silent, {}, TableScope::Scores).ok());
+        scores->random = RandomSource{};
+        QVERIFY(run_prediction(*scores, h, s, silent, {}, TableScope::Scores).ok());
+        QVERIFY(scores->score_2d == full->score_2d && scores->score_2dw == full->score_2dw);
+        QVERIFY(scores->score_cycle == full->score_cycle && scores->score_branch == full->score_branch);
+        QVERIFY(scores->rank_table == full->rank_table && scores->total_points == full->total_points);
+        QVERIFY(scores->generated_combos == full->generated_combos && scores->combo_table == full->combo_table);
+    }
 };
 
 QTEST_GUILESS_MAIN(PredictionRunTest)
