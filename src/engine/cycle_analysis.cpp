@@ -296,6 +296,50 @@ int basic_wave_start(const EngineTables& t, const CentreCounts& counts, int n)
     return std::max(1, static_cast<int>((last + Fixed::from_raw(Fixed::kScale / 2)).whole_part()));
 }
 
+// The highest number of draw `last_draw`, whose mean phases phase the corrected waves; 0 when
+// the draw holds none.
+int highest_number(Draws draws, int last_draw)
+{
+    const uint64_t last = draws[last_draw].drawn;
+    return last != 0 ? 63 - std::countl_zero(last) : 0;
+}
+
+// Number n's waves at one draw, unscaled, as steps 8 to 10 work them out (a usable cycle).
+struct WaveShape {
+    Fixed anchor; // the centre before the last
+    Fixed step; // the angular step
+    Fixed offset; // the corrected wave's phase
+    int start = 0; // the basic wave's first draw
+    int last_draw = 0;
+
+    WaveShape(const EngineTables& t, const CentreCounts& counts, int n, int highest, int last)
+        : anchor(t.cluster_centres[n][counts.found[n] - 1]),
+          step(t.number_cycle[n].angular_step),
+          offset(Fixed::from_double(static_cast<double>(
+              static_cast<float>((highest != 0 ? t.mean_phase[highest][n] : Fixed{}).to_double())))),
+          start(basic_wave_start(t, counts, n)),
+          last_draw(last)
+    {}
+
+    float basic(int d) const
+    {
+        return d < start ? 0.0f
+                         : static_cast<float>(std::cos(fixed_product(step, Fixed::from_int(d) - anchor).to_double()));
+    }
+    float corrected(int d) const
+    {
+        return static_cast<float>(std::cos((Fixed::from_raw(step.raw * (d - last_draw)) + offset).to_double()));
+    }
+    float value(int kind, int d) const
+    {
+        if (kind == 1)
+            return basic(d);
+        if (kind == 2)
+            return corrected(d);
+        return static_cast<float>(static_cast<long double>(corrected(d)) + static_cast<long double>(basic(d)));
+    }
+};
+
 // Step 8: basic wave, from the last centre on, anchored at the centre before it. Draws before
 // the start, and every draw of a number without a usable cycle, hold 0.
 void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
@@ -307,13 +351,9 @@ void draw_basic_wave(EngineTables& t, const CentreCounts& counts)
         std::fill(basic[n].begin(), basic[n].begin() + start, 0.0f);
         if (!counts.usable(n))
             continue;
-        const int m = counts.found[n];
-        const Fixed anchor = t.cluster_centres[n][m - 1];
-        const Fixed step = t.number_cycle[n].angular_step;
-        for (int d = start; d <= kMaxDraws; ++d) {
-            const Fixed angle = fixed_product(step, Fixed::from_int(d) - anchor);
-            basic[n][d] = static_cast<float>(std::cos(angle.to_double()));
-        }
+        const WaveShape w(t, counts, n, 0, 0);
+        for (int d = start; d <= kMaxDraws; ++d)
+            basic[n][d] = w.basic(d);
     }
 }
 
@@ -324,21 +364,16 @@ void draw_corrected_wave(EngineTables& t, Draws draws, const CentreCounts& count
 {
     auto& corrected = t.cycle_wave[2];
     corrected[0].fill(0.0f);
-    const uint64_t last = draws[last_draw].drawn;
-    const int highest = last != 0 ? 63 - std::countl_zero(last) : 0;
+    const int highest = highest_number(draws, last_draw);
     for (int j = 1; j <= kNumbers; ++j) {
         if (!counts.usable(j)) {
             corrected[j].fill(0.0f);
             continue;
         }
         std::fill(corrected[j].begin(), corrected[j].begin() + first_wave_draw(last_draw), 0.0f);
-        const Fixed step = t.number_cycle[j].angular_step;
-        const Fixed mean = highest != 0 ? t.mean_phase[highest][j] : Fixed{};
-        const Fixed offset = Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
-        for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d) {
-            const Fixed angle = Fixed::from_raw(step.raw * (d - last_draw)) + offset;
-            corrected[j][d] = static_cast<float>(std::cos(angle.to_double()));
-        }
+        const WaveShape w(t, counts, j, highest, last_draw);
+        for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d)
+            corrected[j][d] = w.corrected(d);
     }
 }
 
@@ -433,38 +468,74 @@ void average_phases_of(EngineTables& t, const CentreCounts& counts, int n)
     write_mean_phases(t.mean_phase[n], sums, static_cast<int>(at.size()));
 }
 
+// cos(x0), cos(x0 + step), cos(x0 + 2 step), ... by turning a unit vector: within 1e-12 of the
+// true values over a thousand steps.
+class Rotation {
+public:
+    Rotation(double x0, double step)
+        : c_(std::cos(x0)),
+          s_(std::sin(x0)),
+          turn_c_(std::cos(step)),
+          turn_s_(std::sin(step))
+    {}
+    double cos() const { return c_; }
+    void advance()
+    {
+        const double c = c_ * turn_c_ - s_ * turn_s_;
+        s_ = s_ * turn_c_ + c_ * turn_s_;
+        c_ = c;
+    }
+
+private:
+    double c_, s_, turn_c_, turn_s_;
+};
+
+// The largest value of a wave of `kind` (1..3) over the draws from `from` to 999, exactly as the
+// values are worked out, while working out only the few values that can be the largest.
+//
+// Between draws, both waves' angles grow by the angular step: the corrected wave's exactly, and
+// the basic wave's up to its rounding to four places (half of 0.0001 either way). So each
+// value is known to within a margin from a rotation: the cosines of those ideal angles within
+// 1e-12, each rounding to single precision within 3e-8 and the composite's sum within 6e-8;
+// the basic wave adds its 0.00005. A draw whose estimate lies more than two margins below the
+// best estimate is below the largest value and need not be worked out.
+float wave_peak(const WaveShape& w, int kind, int from)
+{
+    float peak = -2.0f;
+    if (w.start > from) { // not the case for a usable cycle; worked out draw by draw
+        for (int d = from; d <= kMaxDraws; ++d)
+            peak = std::max(peak, w.value(kind, d));
+        return peak;
+    }
+    const double step = static_cast<double>(w.step.raw) / 10000.0;
+    // S (d - anchor) and S (d - last) + offset at draw `from`, in radians, S the step's raw value.
+    Rotation basic(static_cast<double>(w.step.raw * (Fixed::from_int(from) - w.anchor).raw) / 1.0e8, step);
+    Rotation corrected(static_cast<double>(w.step.raw * (from - w.last_draw) + w.offset.raw) / 10000.0, step);
+    std::array<double, kMaxDraws + 1> estimate;
+    double best = -3.0;
+    for (int d = from; d <= kMaxDraws; ++d) {
+        estimate[d] = (kind != 2 ? basic.cos() : 0.0) + (kind != 1 ? corrected.cos() : 0.0);
+        best = std::max(best, estimate[d]);
+        basic.advance();
+        corrected.advance();
+    }
+    const double margin = kind == 2 ? 1.0e-6 : 1.0e-4;
+    for (int d = from; d <= kMaxDraws; ++d)
+        if (estimate[d] >= best - 2 * margin)
+            peak = std::max(peak, w.value(kind, d));
+    return peak;
+}
+
 // The score of number n at the target from its wave of `wave_kind` (1..3), as steps 8 to 12 give
-// it: the wave is worked out at the draws from the first wave draw to 999, where the scaling looks
-// for its peak, and written nowhere. The target lies in that range.
+// it, without writing the waves. The target lies from the first wave draw to 999.
 int32_t wave_score(const EngineTables& t, const CentreCounts& counts, int n, int wave_kind, int highest, int last_draw,
                    int target)
 {
     if (!counts.usable(n))
         return 0; // flat waves
-    const int start = basic_wave_start(t, counts, n);
-    const Fixed anchor = t.cluster_centres[n][counts.found[n] - 1];
-    const Fixed step = t.number_cycle[n].angular_step;
-    const Fixed mean = highest != 0 ? t.mean_phase[highest][n] : Fixed{};
-    const Fixed offset = Fixed::from_double(static_cast<double>(static_cast<float>(mean.to_double())));
-    float peak = 0.0f;
-    float value = 0.0f;
-    for (int d = first_wave_draw(last_draw); d <= kMaxDraws; ++d) {
-        float basic = 0.0f;
-        float corrected = 0.0f;
-        if (wave_kind != 2 && d >= start)
-            basic = static_cast<float>(std::cos(fixed_product(step, Fixed::from_int(d) - anchor).to_double()));
-        if (wave_kind != 1)
-            corrected =
-                static_cast<float>(std::cos((Fixed::from_raw(step.raw * (d - last_draw)) + offset).to_double()));
-        const float v = wave_kind == 1 ? basic
-                        : wave_kind == 2
-                            ? corrected
-                            : static_cast<float>(static_cast<long double>(corrected) + static_cast<long double>(basic));
-        if (v > peak)
-            peak = v;
-        if (d == target)
-            value = v;
-    }
+    const WaveShape w(t, counts, n, highest, last_draw);
+    float value = w.value(wave_kind, target);
+    const float peak = wave_peak(w, wave_kind, first_wave_draw(last_draw));
     if (peak > 0.0f) { // scaled as scale_waves scales it
         const float factor = 2.0f / peak;
         if (factor < 1.0e12f)
@@ -482,8 +553,7 @@ void score_waves(EngineTables& t, Draws draws, const CentreCounts& counts, int w
     t.score_cycle.fill(0);
     if (wave_kind < 1 || wave_kind > 3)
         return;
-    const uint64_t last = draws[last_draw].drawn;
-    const int highest = last != 0 ? 63 - std::countl_zero(last) : 0;
+    const int highest = highest_number(draws, last_draw);
     if (wave_kind != 1 && highest != 0)
         average_phases_of(t, counts, highest);
     for (int n = 1; n <= kNumbers; ++n)

@@ -396,12 +396,21 @@ bool counts_towards(int figure, PrizeTier tier)
     return t == figure;
 }
 
+// Set bits of a word, without branches (the build targets processors without a popcount
+// instruction).
+int bit_count(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 constexpr int kMaxSet = 6; // numbers in a ticket
 constexpr int64_t kAllDraws = kAllTickets * (kNumbers - kDrawnMain); // with the bonus: 37 each
 
-// [figure][shared][only_a][only_b]: the covariance of the counts of two tickets of that shape.
-using CovarianceTable =
-    std::array<std::array<std::array<std::array<double, kMaxSet + 1>, kMaxSet + 1>, kMaxSet + 1>, kTicketFigures>;
+// [shared][only_a][only_b][figure]: the covariance of the counts of two tickets of that shape.
+using CovarianceTable = std::array<std::array<std::array<TicketFigures, kMaxSet + 1>, kMaxSet + 1>, kMaxSet + 1>;
 
 CovarianceTable make_covariance_table()
 {
@@ -411,7 +420,7 @@ CovarianceTable make_covariance_table()
         for (int s = 0; s <= kMaxSet; ++s)
             for (int a = 0; s + a <= kMaxSet; ++a)
                 for (int b = 0; s + b <= kMaxSet; ++b)
-                    table[f][s][a][b] =
+                    table[s][a][b][f] =
                         share(both_counting_draws(f, s, a, b)) -
                         share(both_counting_draws(f, s + a, 0, 0)) * share(both_counting_draws(f, s + b, 0, 0));
     return table;
@@ -448,19 +457,24 @@ int64_t both_counting_draws(int figure, int shared, int only_a, int only_b)
 TicketFigures figure_variance(std::span<const uint64_t> tickets)
 {
     static const CovarianceTable table = make_covariance_table();
+    std::vector<int> size(tickets.size());
+    for (size_t i = 0; i < tickets.size(); ++i)
+        size[i] = bit_count(tickets[i]);
     TicketFigures variance{};
     for (size_t i = 0; i < tickets.size(); ++i) {
-        const int size_i = std::popcount(tickets[i]);
+        const int size_i = size[i];
         if (size_i > kMaxSet)
             continue;
         for (size_t j = i; j < tickets.size(); ++j) {
-            const int size_j = std::popcount(tickets[j]);
+            const int size_j = size[j];
             if (size_j > kMaxSet)
                 continue;
-            const int s = std::popcount(tickets[i] & tickets[j]);
+            const int s = bit_count(tickets[i] & tickets[j]);
             const double pairs = i == j ? 1 : 2; // (i, j) and (j, i)
+            const TicketFigures& covariance =
+                table[static_cast<size_t>(s)][static_cast<size_t>(size_i - s)][static_cast<size_t>(size_j - s)];
             for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f)
-                variance[f] += pairs * table[f][s][size_i - s][size_j - s];
+                variance[f] += pairs * covariance[f];
         }
     }
     for (double& v : variance)
@@ -564,16 +578,6 @@ uint64_t mix(uint64_t a, uint64_t b)
 {
     SplitMix g{a * 0x9E3779B97F4A7C15ULL ^ b};
     return g.next();
-}
-
-// Set bits of a word, without branches (the build targets processors without a popcount
-// instruction).
-int bit_count(uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555ULL;
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
 // 128 tickets as two words: bit i of the pair is ticket i.

@@ -463,6 +463,30 @@ private Q_SLOTS:
                     t->number_cycle[n].angular_step == fresh->number_cycle[n].angular_step);
     }
 
+    // The scores alone, which work out only the few wave values that can be a peak, against the
+    // waves in full: every wave kind, short to full histories, the target just after the history
+    // and later ones, on tables that a pass over another history left behind.
+    void scores_alone_match_the_waves()
+    {
+        auto scores = analyse(real_history(700), 3, 701);
+        nemu::SilentProgress quiet;
+        for (int draws = 40; draws <= 999; draws += 41) {
+            const DrawHistory h = real_history(draws);
+            for (int kind = 1; kind <= 3; ++kind) {
+                for (const int target : {draws + 1, std::min(draws + 9, 999)}) {
+                    if (target > 999)
+                        continue;
+                    const auto full = analyse(h, static_cast<int16_t>(kind), static_cast<int16_t>(target));
+                    nemu::run_cycle_analysis(*scores, h, static_cast<int16_t>(kind), static_cast<int16_t>(target),
+                                             quiet, nemu::TableScope::Scores);
+                    QVERIFY2(
+                        scores->score_cycle == full->score_cycle,
+                        qPrintable(QStringLiteral("%1 draws, kind %2, target %3").arg(draws).arg(kind).arg(target)));
+                }
+            }
+        }
+    }
+
     // The analysis's numbers pinned bit for bit: single-precision pi, the fixed-point roundings
     // and the float/double steps all leave their mark on the waves and phases, which the
     // comparisons above only check to a tolerance. The sums hold for this platform's cos; a
