@@ -456,25 +456,39 @@ int64_t both_counting_draws(int figure, int shared, int only_a, int only_b)
 
 TicketFigures figure_variance(std::span<const uint64_t> tickets)
 {
-    static const CovarianceTable table = make_covariance_table();
-    std::vector<int> size(tickets.size());
-    for (size_t i = 0; i < tickets.size(); ++i)
-        size[i] = bit_count(tickets[i]);
+    static const CovarianceTable once = make_covariance_table();
+    // Each pair of different tickets stands for (i, j) and (j, i): twice its covariance, exactly.
+    static const CovarianceTable twice = [] {
+        CovarianceTable t = once;
+        for (auto& by_a : t)
+            for (auto& by_b : by_a)
+                for (TicketFigures& c : by_b)
+                    for (double& v : c)
+                        v *= 2;
+        return t;
+    }();
+    struct Set {
+        uint64_t numbers;
+        int size;
+    };
+    std::vector<Set> sets; // the tickets of at most kMaxSet numbers
+    sets.reserve(tickets.size());
+    for (const uint64_t t : tickets)
+        if (const int size = bit_count(t); size <= kMaxSet)
+            sets.push_back({t, size});
     TicketFigures variance{};
-    for (size_t i = 0; i < tickets.size(); ++i) {
-        const int size_i = size[i];
-        if (size_i > kMaxSet)
-            continue;
-        for (size_t j = i; j < tickets.size(); ++j) {
-            const int size_j = size[j];
-            if (size_j > kMaxSet)
-                continue;
-            const int s = bit_count(tickets[i] & tickets[j]);
-            const double pairs = i == j ? 1 : 2; // (i, j) and (j, i)
-            const TicketFigures& covariance =
-                table[static_cast<size_t>(s)][static_cast<size_t>(size_i - s)][static_cast<size_t>(size_j - s)];
-            for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f)
-                variance[f] += pairs * covariance[f];
+    const auto add = [&variance](const TicketFigures& c) {
+        for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f)
+            variance[f] += c[f];
+    };
+    // Pair by pair in a fixed order, i <= j, so that the sums come out the same every time.
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const auto [a, size_a] = sets[i];
+        add(once[static_cast<size_t>(size_a)][0][0]);
+        for (size_t j = i + 1; j < sets.size(); ++j) {
+            const auto [b, size_b] = sets[j];
+            const int s = bit_count(a & b);
+            add(twice[static_cast<size_t>(s)][static_cast<size_t>(size_a - s)][static_cast<size_t>(size_b - s)]);
         }
     }
     for (double& v : variance)
@@ -652,32 +666,54 @@ namespace {
 
 // TicketCounter::count, inlined into the simulation's loop.
 using Holding = std::array<std::array<uint64_t, 2>, kNumbers + 1>;
-[[gnu::always_inline]] inline std::array<int, kTicketFigures> count_figures(const Holding& holding,
-                                                                            const std::array<int, 6>& main, int bonus)
-{
-    const auto bits = [&holding](int number) {
-        const auto& h = holding[static_cast<size_t>(number)];
-        return Bits{h[0], h[1]};
-    };
-    // The main numbers each ticket holds, counted in three bit planes (at most 6).
+
+// How many of a draw's main numbers each ticket holds (at most 6), in three bit planes.
+struct Planes {
     Bits b0, b1, b2;
+};
+
+[[gnu::always_inline]] inline Bits holding_bits(const Holding& holding, int number)
+{
+    const auto& h = holding[static_cast<size_t>(number)];
+    return Bits{h[0], h[1]};
+}
+
+[[gnu::always_inline]] inline Planes count_planes(const Holding& holding, const std::array<int, 6>& main)
+{
+    Planes p;
     for (const int number : main) {
-        const Bits x = bits(number);
-        const Bits c0 = b0 & x;
-        b0 = b0 ^ x;
-        const Bits c1 = b1 & c0;
-        b1 = b1 ^ c0;
-        b2 = b2 | c1;
+        const Bits x = holding_bits(holding, number);
+        const Bits c0 = p.b0 & x;
+        p.b0 = p.b0 ^ x;
+        const Bits c1 = p.b1 & c0;
+        p.b1 = p.b1 ^ c0;
+        p.b2 = p.b2 | c1;
     }
+    return p;
+}
+
+// Tickets holding exactly three; whether any holds four or more (rare).
+[[gnu::always_inline]] inline int fifth_tier(const Planes& p)
+{
+    return (~p.b2 & p.b1 & p.b0).count();
+}
+[[gnu::always_inline]] inline bool four_or_more(const Planes& p)
+{
+    return (p.b2.lo | p.b2.hi) != 0;
+}
+
+// Every figure from the planes and the bonus.
+inline std::array<int, kTicketFigures> figures_of(const Holding& holding, const Planes& p, int bonus)
+{
     std::array<int, kTicketFigures> c{};
-    c[5] = (~b2 & b1 & b0).count(); // three
-    if (b2.lo | b2.hi) { // four or more: rare
-        const Bits five = b2 & ~b1 & b0;
-        const Bits in_bonus = bits(bonus);
-        c[4] = (b2 & ~b1 & ~b0).count();
+    c[5] = fifth_tier(p);
+    if (four_or_more(p)) {
+        const Bits five = p.b2 & ~p.b1 & p.b0;
+        const Bits in_bonus = holding_bits(holding, bonus);
+        c[4] = (p.b2 & ~p.b1 & ~p.b0).count();
         c[3] = (five & ~in_bonus).count();
         c[2] = (five & in_bonus).count();
-        c[1] = (b2 & b1 & ~b0).count();
+        c[1] = (p.b2 & p.b1 & ~p.b0).count();
     }
     c[kThirdOrBetter] = c[1] + c[2] + c[3];
     c[kAnyPrize] = c[kThirdOrBetter] + c[4] + c[5];
@@ -688,7 +724,7 @@ using Holding = std::array<std::array<uint64_t, 2>, kNumbers + 1>;
 
 std::array<int, kTicketFigures> TicketCounter::count(const std::array<int, 6>& main, int bonus) const
 {
-    return count_figures(holding_, main, bonus);
+    return figures_of(holding_, count_planes(holding_, main), bonus);
 }
 
 TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint64_t seed)
@@ -701,24 +737,34 @@ TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint
     std::array<int, 6> main{};
     int bonus = 0;
     int32_t* total = totals_.data();
+    // The 5th tier alone in the common case, a draw in which no ticket holds four numbers.
+    int64_t sum_fifth = 0, square_fifth = 0;
     for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
         sampler.next(main, bonus);
-        const std::array<int, kTicketFigures> c = count_figures(holding, main, bonus);
-        total[5] += c[5];
-        sum[5] += c[5];
-        square[5] += c[5] * c[5];
-        if (c[kAnyPrize] != c[5]) {
-            for (int f = 1; f < kTicketFigures; ++f) {
-                if (f == 5)
-                    continue;
-                total[f] += c[static_cast<size_t>(f)];
-                sum[static_cast<size_t>(f)] += c[static_cast<size_t>(f)];
-                square[static_cast<size_t>(f)] += c[static_cast<size_t>(f)] * c[static_cast<size_t>(f)];
+        const Planes p = count_planes(holding, main);
+        const int fifth = fifth_tier(p);
+        total[5] += fifth;
+        sum_fifth += fifth;
+        square_fifth += fifth * fifth;
+        if (!four_or_more(p))
+            continue;
+        const std::array<int, kTicketFigures> c = figures_of(holding, p, bonus);
+        for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f) {
+            if (f != kAnyPrize && f != 5)
+                total[f] += c[f];
+            if (f != 5) {
+                sum[f] += c[f];
+                square[f] += c[f] * c[f];
             }
         }
-        sum[kAnyPrize] += c[kAnyPrize];
-        square[kAnyPrize] += c[kAnyPrize] * c[kAnyPrize];
+        // The fifth tier's share of the any-prize count is added below, with every draw's.
+        sum[kAnyPrize] -= fifth;
+        square[kAnyPrize] -= fifth * fifth;
     }
+    sum[5] = sum_fifth;
+    square[5] = square_fifth;
+    sum[kAnyPrize] += sum_fifth;
+    square[kAnyPrize] += square_fifth;
     // The variance about the exact mean m: (sum of squares - 2 m sum) / N + m^2.
     const double n = static_cast<double>(std::min(tickets.size(), TicketCounter::kMaxTickets));
     TicketFigures variance{};
