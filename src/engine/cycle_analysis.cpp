@@ -468,26 +468,26 @@ void average_phases_of(EngineTables& t, const CentreCounts& counts, int n)
     write_mean_phases(t.mean_phase[n], sums, static_cast<int>(at.size()));
 }
 
-// cos(x0), cos(x0 + step), cos(x0 + 2 step), ... by turning a unit vector: within 1e-12 of the
-// true values over a thousand steps.
+// Re(z e^(i k step)) for k = 0, 1, 2, ... by turning the vector z step by step: within 1e-12 of
+// the true values over a thousand steps, for |z| up to 2.
 class Rotation {
 public:
-    Rotation(double x0, double step)
-        : c_(std::cos(x0)),
-          s_(std::sin(x0)),
-          turn_c_(std::cos(step)),
-          turn_s_(std::sin(step))
+    Rotation(double re, double im, double step)
+        : re_(re),
+          im_(im),
+          turn_re_(std::cos(step)),
+          turn_im_(std::sin(step))
     {}
-    double cos() const { return c_; }
+    double real() const { return re_; }
     void advance()
     {
-        const double c = c_ * turn_c_ - s_ * turn_s_;
-        s_ = s_ * turn_c_ + c_ * turn_s_;
-        c_ = c;
+        const double re = re_ * turn_re_ - im_ * turn_im_;
+        im_ = im_ * turn_re_ + re_ * turn_im_;
+        re_ = re;
     }
 
 private:
-    double c_, s_, turn_c_, turn_s_;
+    double re_, im_, turn_re_, turn_im_;
 };
 
 // The largest value of a wave of `kind` (1..3) over the draws from `from` to 999, exactly as the
@@ -495,10 +495,11 @@ private:
 //
 // Between draws, both waves' angles grow by the angular step: the corrected wave's exactly, and
 // the basic wave's up to its rounding to four places (half of 0.0001 either way). So each
-// value is known to within a margin from a rotation: the cosines of those ideal angles within
-// 1e-12, each rounding to single precision within 3e-8 and the composite's sum within 6e-8;
-// the basic wave adds its 0.00005. A draw whose estimate lies more than two margins below the
-// best estimate is below the largest value and need not be worked out.
+// value is known to within a margin from one rotation (the composite's two cosines turn
+// together): the cosines of those ideal angles within 1e-12, each rounding to single precision
+// within 3e-8 and the composite's sum within 6e-8; the basic wave adds its 0.00005. A draw
+// whose estimate lies more than two margins below the best estimate is below the largest value
+// and need not be worked out.
 float wave_peak(const WaveShape& w, int kind, int from)
 {
     float peak = -2.0f;
@@ -507,17 +508,26 @@ float wave_peak(const WaveShape& w, int kind, int from)
             peak = std::max(peak, w.value(kind, d));
         return peak;
     }
-    const double step = static_cast<double>(w.step.raw) / 10000.0;
     // S (d - anchor) and S (d - last) + offset at draw `from`, in radians, S the step's raw value.
-    Rotation basic(static_cast<double>(w.step.raw * (Fixed::from_int(from) - w.anchor).raw) / 1.0e8, step);
-    Rotation corrected(static_cast<double>(w.step.raw * (from - w.last_draw) + w.offset.raw) / 10000.0, step);
+    const double basic = static_cast<double>(w.step.raw * (Fixed::from_int(from) - w.anchor).raw) / 1.0e8;
+    const double corrected = static_cast<double>(w.step.raw * (from - w.last_draw) + w.offset.raw) / 10000.0;
+    double re = 0.0;
+    double im = 0.0;
+    if (kind != 2) {
+        re += std::cos(basic);
+        im += std::sin(basic);
+    }
+    if (kind != 1) {
+        re += std::cos(corrected);
+        im += std::sin(corrected);
+    }
+    Rotation wave(re, im, static_cast<double>(w.step.raw) / 10000.0);
     std::array<double, kMaxDraws + 1> estimate;
     double best = -3.0;
     for (int d = from; d <= kMaxDraws; ++d) {
-        estimate[d] = (kind != 2 ? basic.cos() : 0.0) + (kind != 1 ? corrected.cos() : 0.0);
+        estimate[d] = wave.real();
         best = std::max(best, estimate[d]);
-        basic.advance();
-        corrected.advance();
+        wave.advance();
     }
     const double margin = kind == 2 ? 1.0e-6 : 1.0e-4;
     for (int d = from; d <= kMaxDraws; ++d)

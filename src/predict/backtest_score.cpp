@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace nemu {
 
@@ -477,9 +478,13 @@ TicketFigures figure_variance(std::span<const uint64_t> tickets)
         if (const int size = bit_count(t); size <= kMaxSet)
             sets.push_back({t, size});
     TicketFigures variance{};
+    // Written out figure by figure, so that the sums stay in registers.
     const auto add = [&variance](const TicketFigures& c) {
-        for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f)
-            variance[f] += c[f];
+        [&]<size_t... F>(std::index_sequence<F...>)
+        {
+            ((variance[F] += c[F]), ...);
+        }
+        (std::make_index_sequence<kTicketFigures>());
     };
     // Pair by pair in a fixed order, i <= j, so that the sums come out the same every time.
     for (size_t i = 0; i < sets.size(); ++i) {

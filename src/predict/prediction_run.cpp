@@ -62,8 +62,18 @@ RecentRows recent_rows(const DrawHistory& h, int target_index)
 
 bool box_value(const QString& text, double* value)
 {
+    // A box nearly always holds one or two ASCII digits: read here as toDouble reads them, which
+    // is many times slower (a backtest reads 35 boxes twice for every target).
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     bool ok = false;
-    const double v = text.toDouble(&ok);
+    double v = 0;
+    if (!text.isEmpty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), digit)) {
+        for (const QChar c : text)
+            v = v * 10 + (c.unicode() - u'0');
+        ok = true;
+    } else {
+        v = text.toDouble(&ok);
+    }
     if (!ok || !(v >= 1.0 && v <= 43.0))
         return false;
     if (value)

@@ -127,6 +127,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("value"); // 0: refused
         QTest::newRow("empty") << "" << 0;
         QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("two zeros") << "00" << 0;
+        QTest::newRow("leading zero") << "07" << 7;
         QTest::newRow("44") << "44" << 0;
         QTest::newRow("letter") << "a" << 0;
         QTest::newRow("minus") << "-1" << 0;
