@@ -36,18 +36,50 @@ int16_t average(int16_t sum, int16_t count)
     return static_cast<int16_t>(round_half_even(static_cast<double>(sum) / count));
 }
 
+// The average change of value v in one column of sorted_draws over `lag` draws (draws 1..dc),
+// as the learning and the normalising below work it out: the sum kept in 16 bits as the tables
+// keep it, 0 for a value never followed.
+int16_t average_change(const std::array<int16_t, kMaxDraws + 1>& column, int v, int lag, int dc)
+{
+    int16_t sum = 0;
+    int16_t count = 0;
+    for (int d = 1; d <= dc - lag; ++d) {
+        if (column[d] != v || !is_number(column[d + lag]))
+            continue;
+        sum = static_cast<int16_t>(sum + (column[d + lag] - v));
+        count = static_cast<int16_t>(count + 1);
+    }
+    return count != 0 ? average(sum, count) : int16_t{0};
+}
+
+// The score from the changes of the recent rows' values alone (TableScope::Scores), without
+// filling the step tables.
+void score_from_recent_slots(EngineTables& t, int dc)
+{
+    for (int s = 1; s <= kSlots; ++s) {
+        const int r1 = t.recent_draws[0][s - 1];
+        const int r2 = t.recent_draws[1][s - 1];
+        if (is_number(r1))
+            award(t.score_branch, r1 + average_change(t.sorted_draws[s], r1, 1, dc));
+        if (is_number(r2))
+            award(t.score_branch, r2 + average_change(t.sorted_draws[s], r2, 2, dc));
+    }
+}
+
 } // namespace
 
-void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress)
+void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress, TableScope scope)
 {
     progress.set_status("分岐予測解析を実行中...");
     progress.wait(50);
 
-    for (int s = 1; s <= kSlots; ++s) {
-        t.step_change_1[s].fill(0);
-        t.step_count_1[s].fill(0);
-        t.step_change_2[s].fill(0);
-        t.step_count_2[s].fill(0);
+    if (scope == TableScope::All) {
+        for (int s = 1; s <= kSlots; ++s) {
+            t.step_change_1[s].fill(0);
+            t.step_count_1[s].fill(0);
+            t.step_change_2[s].fill(0);
+            t.step_count_2[s].fill(0);
+        }
     }
     t.score_branch.fill(0);
 
@@ -66,6 +98,11 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
         }
         for (; slot <= kSlots; ++slot)
             t.sorted_draws[slot][d] = 0;
+    }
+
+    if (scope == TableScope::Scores) {
+        score_from_recent_slots(t, dc);
+        return;
     }
 
     // Learn: sums and counts of the changes over one and over two draws.

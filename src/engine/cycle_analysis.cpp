@@ -73,7 +73,9 @@ int find_cluster_centres(const std::vector<int16_t>& appearances, int last_draw,
             break; // not closed yet
         ++found;
         if (found <= kSlots)
-            centres[found] = detail::fixed_from_double(static_cast<double>(last) - (last - first) / 2.0);
+            // last - (last - first) / 2 lies on a whole or a half draw: exact in fixed point.
+            centres[found] =
+                Fixed::from_raw(int64_t{last} * Fixed::kScale - int64_t{last - first} * (Fixed::kScale / 2));
     }
     return found;
 }

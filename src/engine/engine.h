@@ -119,8 +119,8 @@ inline std::unique_ptr<EngineTables> make_engine_tables()
 // How much of its tables a pass writes: every table, as the windows show them, or only what the
 // scores, the ranking and the combinations read, for a pass whose tables nobody looks at (one
 // target of a backtest). With Scores, the rows of the follow-on tables that no score reads, the
-// phase angles, the mean phases, the waves and, for the normal combination mode, the affinity
-// matrix keep what an earlier pass left in them.
+// phase angles, the mean phases, the waves, the branch analysis's step tables and, for the normal
+// combination mode, the affinity matrix keep what an earlier pass left in them.
 enum class TableScope { All, Scores };
 
 // Ranking and synthesis.
@@ -134,7 +134,7 @@ void run_2dw_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Prog
                       TableScope scope = TableScope::All);
 void run_cycle_analysis(EngineTables& t, const DrawHistory& h, int16_t wave_kind, int16_t target, Progress& progress,
                         TableScope scope = TableScope::All);
-void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress);
+void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progress, TableScope scope = TableScope::All);
 
 // Affinity matrix; no progress, no wait.
 void build_affinity(EngineTables& t, const DrawHistory& h);

@@ -92,6 +92,25 @@ inline uint64_t load_bytes(const uint8_t* bytes, int count)
     return word;
 }
 
+// The numbers of record d (1..draw_count) of a history.
+inline DrawNumbers record_numbers(const DrawHistory& h, int d)
+{
+    DrawNumbers draw;
+    const auto& flags = h.draw_flags[static_cast<size_t>(d)];
+    // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
+    // no flag and column 44 is the bonus.
+    static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
+    uint64_t ones = 0;
+    for (int i = 0; i < 5; ++i)
+        ones |= flags_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
+    ones |= flags_equal_to_one(load_bytes(&flags[40], 5)) << 40;
+    draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
+    const int b = flags[kBonusColumn];
+    draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
+    draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
+    return draw;
+}
+
 // The numbers of draws 0..count + 5 into draws[0..count + 5], count = draw_count within 0..999,
 // so that every follow-on draw d + lag (lag 1..5) of an entered draw d has an entry; draws
 // outside 1..count, including any past 999, are empty.
@@ -99,21 +118,8 @@ inline void fill_draw_numbers(const DrawHistory& h, int count, DrawNumbers* draw
 {
     for (int d = 0; d <= count + 5; ++d)
         draws[d] = DrawNumbers{};
-    for (int d = 1; d <= count; ++d) {
-        DrawNumbers& draw = draws[d];
-        const auto& flags = h.draw_flags[static_cast<size_t>(d)];
-        // The flags equal to 1, eight columns at a time: columns 0..39, then 40..44. Column 0 is
-        // no flag and column 44 is the bonus.
-        static_assert(kBonusColumn == 44 && std::tuple_size_v<std::decay_t<decltype(flags)>> == 45);
-        uint64_t ones = 0;
-        for (int i = 0; i < 5; ++i)
-            ones |= flags_equal_to_one(load_bytes(&flags[static_cast<size_t>(8 * i)], 8)) << (8 * i);
-        ones |= flags_equal_to_one(load_bytes(&flags[40], 5)) << 40;
-        draw.main = ones & ((uint64_t{1} << (kNumbers + 1)) - 2);
-        const int b = flags[kBonusColumn];
-        draw.bonus = (b >= 1 && b <= kNumbers) ? b : 0;
-        draw.drawn = draw.main | (draw.bonus != 0 ? uint64_t{1} << draw.bonus : 0);
-    }
+    for (int d = 1; d <= count; ++d)
+        draws[d] = record_numbers(h, d);
 }
 
 // The numbers of draws 0..draw_count + 5 (fill_draw_numbers) in a list of their own.
@@ -125,19 +131,56 @@ inline std::vector<DrawNumbers> make_draw_numbers(const DrawHistory& h)
     return draws;
 }
 
+inline void fill_follow_on_lanes(std::span<const DrawNumbers> draws, PackedLanes* lanes);
+
+// `kept` for the history of a backtest's next target, `count` records: one record more at the
+// end (grows) or the same records moved one place towards the front (slides), the new last
+// record taken from h. The lanes follow when they are made.
+inline void keep_next_record(KeptDraws& kept, const DrawHistory& h, int count, bool slides)
+{
+    const size_t record = sizeof kept.flags[0];
+    const auto n = static_cast<size_t>(count);
+    if (slides) {
+        std::memmove(&kept.flags[1], &kept.flags[2], record * (n - 1));
+        std::memmove(&kept.draws[1], &kept.draws[2], sizeof kept.draws[0] * (n - 1));
+        if (kept.lanes_made)
+            std::memmove(&kept.follow_on[1], &kept.follow_on[2], sizeof kept.follow_on[0] * (n - 1));
+    }
+    std::memcpy(&kept.flags[n], &h.draw_flags[n], record);
+    kept.draws[n] = record_numbers(h, count);
+    kept.draws[n + 5] = DrawNumbers{}; // past the records: empty
+    if (kept.lanes_made) {
+        fill_follow_on_lanes({&kept.draws[n], 1}, &kept.follow_on[n]);
+        fill_follow_on_lanes({&kept.draws[n + 5], 1}, &kept.follow_on[n + 5]);
+    }
+    kept.count = count;
+}
+
 // The numbers of draws 0..draw_count + 5, from `kept` when they were made from the same flags
-// (records 1..draw_count compared byte for byte), otherwise made again and kept there.
+// (records 1..draw_count compared byte for byte), otherwise made again and kept there. The
+// history of a backtest's next target changes only at its ends, and only those are made again.
 inline std::span<const DrawNumbers> kept_draw_numbers(KeptDraws& kept, const DrawHistory& h)
 {
     const int count = std::clamp<int>(h.draw_count, 0, kMaxDraws);
-    const size_t bytes = sizeof h.draw_flags[0] * static_cast<size_t>(count);
-    if (kept.count != count || std::memcmp(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes) != 0) {
+    const auto same = [&kept, &h](int kept_from, int from, int records) {
+        return std::memcmp(kept.flags.data() + kept_from, h.draw_flags.data() + from,
+                           sizeof h.draw_flags[0] * static_cast<size_t>(records)) == 0;
+    };
+    const std::span<const DrawNumbers> draws{kept.draws.data(), static_cast<size_t>(count) + 6};
+    if (kept.count == count && same(1, 1, count))
+        return draws;
+    if (kept.count >= 0 && count == kept.count + 1 && same(1, 1, kept.count)) {
+        keep_next_record(kept, h, count, false);
+    } else if (kept.count == count && count >= 2 && same(2, 1, count - 1)) {
+        keep_next_record(kept, h, count, true);
+    } else {
         fill_draw_numbers(h, count, kept.draws.data());
-        std::memcpy(kept.flags.data() + 1, h.draw_flags.data() + 1, bytes);
+        std::memcpy(kept.flags.data() + 1, h.draw_flags.data() + 1,
+                    sizeof h.draw_flags[0] * static_cast<size_t>(count));
         kept.count = count;
         kept.lanes_made = false;
     }
-    return {kept.draws.data(), static_cast<size_t>(count) + 6};
+    return draws;
 }
 
 // Per number, the draws in which it was drawn as a main number or as the bonus, ascending.

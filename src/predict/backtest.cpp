@@ -3,6 +3,7 @@
 #include "predict/backtest.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,37 +87,63 @@ BacktestInputCheck check_backtest_input(std::span<const RealDraw> draws, const B
     return check;
 }
 
-void fill_backtest_history(DrawHistory& h, std::span<const RealDraw> draws, int target, int window)
+namespace {
+
+// Record r of the history from draw d.
+void write_record(DrawHistory& h, int r, const RealDraw& d)
+{
+    auto& flags = h.draw_flags[static_cast<size_t>(r)];
+    auto& numbers = h.draw_numbers[static_cast<size_t>(r)];
+    flags.fill(0);
+    std::array<int, 6> main = d.main;
+    std::sort(main.begin(), main.end());
+    for (int slot = 0; slot < 6; ++slot) {
+        flags[static_cast<size_t>(main[static_cast<size_t>(slot)])] = 1;
+        numbers[static_cast<size_t>(slot + 1)] = static_cast<int16_t>(main[static_cast<size_t>(slot)]);
+    }
+    flags[kBonusColumn] = static_cast<uint8_t>(d.bonus);
+    numbers[7] = static_cast<int16_t>(d.bonus);
+}
+
+} // namespace
+
+void fill_backtest_history(DrawHistory& h, std::span<const RealDraw> draws, int target, int window, int previous_target)
 {
     const std::size_t end = index_of(draws, target);
     const std::size_t n = std::min(static_cast<std::size_t>(window), end);
+    const int first = target - static_cast<int>(n);
+    const int count = h.draw_count;
     // What set_draw and rebuild_draw_numbers leave, written directly: this runs once per target.
-    for (auto& record : h.draw_flags)
-        record.fill(0);
-    for (std::size_t r = 1; r <= static_cast<std::size_t>(kMaxDraws); ++r) {
-        auto& numbers = h.draw_numbers[r];
-        if (r > n) {
-            numbers.fill(-1);
-            continue;
+    // The history of the target before gains one draw at its end, dropping its first when the
+    // window is full.
+    const bool next = previous_target == target - 1 && count >= 1;
+    const bool follows = next && h.first_draw == first && static_cast<std::size_t>(count) + 1 == n;
+    const bool slides = next && h.first_draw + 1 == first && static_cast<std::size_t>(count) == n;
+    if (slides) {
+        std::memmove(&h.draw_flags[1], &h.draw_flags[2], sizeof h.draw_flags[0] * static_cast<std::size_t>(count - 1));
+        std::memmove(&h.draw_numbers[1], &h.draw_numbers[2],
+                     sizeof h.draw_numbers[0] * static_cast<std::size_t>(count - 1));
+    }
+    if (follows || slides) {
+        write_record(h, static_cast<int>(n), draws[end - 1]);
+    } else {
+        for (auto& record : h.draw_flags)
+            record.fill(0);
+        for (std::size_t r = 1; r <= static_cast<std::size_t>(kMaxDraws); ++r) {
+            if (r > n)
+                h.draw_numbers[r].fill(-1);
+            else
+                write_record(h, static_cast<int>(r), draws[end - n + r - 1]);
         }
-        const RealDraw& d = draws[end - n + r - 1];
-        std::array<int, 6> main = d.main;
-        std::sort(main.begin(), main.end());
-        for (int slot = 0; slot < 6; ++slot) {
-            h.draw_flags[r][main[slot]] = 1;
-            numbers[slot + 1] = static_cast<int16_t>(main[slot]);
-        }
-        h.draw_flags[r][kBonusColumn] = static_cast<uint8_t>(d.bonus);
-        numbers[7] = static_cast<int16_t>(d.bonus);
     }
     h.draw_count = static_cast<int16_t>(n);
-    h.first_draw = target - static_cast<int>(n);
+    h.first_draw = first;
 }
 
 BacktestTarget run_backtest_target(EngineTables& t, DrawHistory& h, std::span<const RealDraw> draws, int target,
-                                   int window, const PredictionSettings& settings)
+                                   int window, const PredictionSettings& settings, int previous_target)
 {
-    fill_backtest_history(h, draws, target, window);
+    fill_backtest_history(h, draws, target, window, previous_target);
 
     // The settings window with its second target item, the draw after the last entered one: its
     // rows hold the five draws before the target.
@@ -160,6 +187,7 @@ struct Worker {
     std::unique_ptr<DrawHistory> history = std::make_unique<DrawHistory>();
     NullSimulation simulation;
     std::optional<NullSimulation> baseline;
+    int last_target = 0; // whose history `history` holds
 };
 
 // Every worker's tables are made here, before any thread starts.
@@ -168,8 +196,8 @@ std::vector<Worker> make_workers(int jobs, const BacktestRequest& request)
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
     for (int w = 0; w < jobs; ++w) {
-        workers.push_back(
-            {make_engine_tables(), std::make_unique<DrawHistory>(), NullSimulation(request.simulations), std::nullopt});
+        workers.push_back({make_engine_tables(), std::make_unique<DrawHistory>(), NullSimulation(request.simulations),
+                           std::nullopt, 0});
         if (request.baseline)
             workers.back().baseline.emplace(request.simulations);
     }
@@ -180,7 +208,9 @@ std::vector<Worker> make_workers(int jobs, const BacktestRequest& request)
 BacktestTarget run_target_on(Worker& w, std::span<const RealDraw> draws, int target, const BacktestRequest& request,
                              const PredictionSettings& settings)
 {
-    BacktestTarget slot = run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings);
+    BacktestTarget slot =
+        run_backtest_target(*w.tables, *w.history, draws, target, request.window, settings, w.last_target);
+    w.last_target = target;
     // The target's draws under chance, shared by the prediction's and the random tickets.
     const uint64_t seed = target_seed(target);
     w.simulation.add_target(slot.score.combos.masks, seed);
@@ -252,19 +282,24 @@ BacktestResult run_backtest(std::span<const RealDraw> draws, const BacktestReque
     std::mutex progress_mutex;
     int reported = 0; // guarded by progress_mutex
 
+    // Workers take runs of consecutive targets, so that each history grows from the one before.
+    constexpr int kRun = 16;
     run_workers(workers, [&](Worker& w) {
         for (;;) {
-            if (control.cancel && control.cancel->load(std::memory_order_relaxed))
-                return;
-            const int i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= total)
-                return;
-            slots[static_cast<std::size_t>(i)] = run_target_on(w, draws, request.targets.first + i, request, settings);
-            finished.fetch_add(1, std::memory_order_relaxed);
-            if (control.progress) {
-                const std::lock_guard lock(progress_mutex);
-                control.progress(++reported, total);
+            const int from = next.fetch_add(kRun, std::memory_order_relaxed);
+            for (int i = from; i < std::min(from + kRun, total); ++i) {
+                if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+                    return;
+                slots[static_cast<std::size_t>(i)] =
+                    run_target_on(w, draws, request.targets.first + i, request, settings);
+                finished.fetch_add(1, std::memory_order_relaxed);
+                if (control.progress) {
+                    const std::lock_guard lock(progress_mutex);
+                    control.progress(++reported, total);
+                }
             }
+            if (from + kRun >= total)
+                return;
         }
     });
 

@@ -86,16 +86,20 @@ struct BacktestTarget {
 
 // The history that the prediction for `target` sees: the min(window, draws before it) draws
 // immediately before it, as records 1..n, first_draw = target - n, draw_numbers rebuilt. Every
-// record after n is empty. The input must have passed check_backtest_input.
-void fill_backtest_history(DrawHistory& history, std::span<const RealDraw> draws, int target, int window);
+// record after n is empty. The input must have passed check_backtest_input. When `history` holds
+// the history of previous_target = target - 1 from the same draws and window, only what changes
+// is written.
+void fill_backtest_history(DrawHistory& history, std::span<const RealDraw> draws, int target, int window,
+                           int previous_target = 0);
 
 // The prediction for one target on `tables`, scored against the target. The tables are left
 // holding the prediction (rank_table, combo_table, ...). The generator starts afresh
 // (the first generation after a start), so the result depends only on the draws before the
 // target, the window and the settings: reused tables give what fresh ones give. `history` is
-// scratch space, overwritten. The input must have passed check_backtest_input.
+// scratch space, overwritten (previous_target as for fill_backtest_history). The input must
+// have passed check_backtest_input.
 BacktestTarget run_backtest_target(EngineTables& tables, DrawHistory& history, std::span<const RealDraw> draws,
-                                   int target, int window, const PredictionSettings& settings);
+                                   int target, int window, const PredictionSettings& settings, int previous_target = 0);
 
 struct BacktestControl {
     // Worker threads: 0 for the number of processors. Never more than there are targets.

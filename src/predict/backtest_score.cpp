@@ -741,14 +741,15 @@ TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint
     DrawSampler sampler(seed);
     std::array<int, 6> main{};
     int bonus = 0;
-    int32_t* total = totals_.data();
+    const auto replicates = static_cast<size_t>(draws_);
+    int32_t* fifth_totals = totals_.data() + 5 * replicates;
     // The 5th tier alone in the common case, a draw in which no ticket holds four numbers.
     int64_t sum_fifth = 0, square_fifth = 0;
-    for (int r = 0; r < draws_; ++r, total += kTicketFigures) {
+    for (size_t r = 0; r < replicates; ++r) {
         sampler.next(main, bonus);
         const Planes p = count_planes(holding, main);
         const int fifth = fifth_tier(p);
-        total[5] += fifth;
+        fifth_totals[r] += fifth;
         sum_fifth += fifth;
         square_fifth += fifth * fifth;
         if (!four_or_more(p))
@@ -756,7 +757,7 @@ TicketFigures NullSimulation::add_target(std::span<const uint64_t> tickets, uint
         const std::array<int, kTicketFigures> c = figures_of(holding, p, bonus);
         for (size_t f = 0; f < static_cast<size_t>(kTicketFigures); ++f) {
             if (f != kAnyPrize && f != 5)
-                total[f] += c[f];
+                totals_[f * replicates + r] += c[f];
             if (f != 5) {
                 sum[f] += c[f];
                 square[f] += c[f] * c[f];
@@ -791,7 +792,9 @@ void NullSimulation::merge(const NullSimulation& other)
 int64_t NullSimulation::at_least(int figure, int64_t observed) const
 {
     int64_t count = 0;
-    for (size_t i = static_cast<size_t>(figure); i < totals_.size(); i += kTicketFigures)
+    const auto replicates = static_cast<size_t>(draws_);
+    const size_t from = static_cast<size_t>(figure) * replicates;
+    for (size_t i = from; i < from + replicates && i < totals_.size(); ++i)
         count += totals_[i] >= observed;
     return count;
 }

@@ -219,7 +219,9 @@ public:
 
 private:
     int draws_;
-    std::vector<int32_t> totals_; // [replicate * kTicketFigures + figure]
+    // [figure * draws() + replicate]: each figure's totals side by side, so that the 5th tier,
+    // added to for every simulated draw, is one short run of memory.
+    std::vector<int32_t> totals_;
 };
 
 // The seed of a target's simulated draws, and of its random baseline tickets.

@@ -160,7 +160,7 @@ void run_analyses(EngineTables& t, const DrawHistory& h, const PredictionSetting
         rank_into(t, t.score_2dw, 0, 2);
     }
     if (s.chk_sw[3]) {
-        run_branch_analysis(t, h, progress);
+        run_branch_analysis(t, h, progress, scope);
         rank_into(t, t.score_branch, 0, 4);
     }
 }

@@ -165,6 +165,13 @@ private Q_SLOTS:
         QCOMPARE(int(t->step_change_1[1][value]), average);
         // The prediction of row 0, slot 0 is the value moved by its average.
         QVERIFY(t->score_branch[value + average] >= 5);
+
+        // The scores alone, without the step tables, come out the same.
+        auto scores = nemu::make_engine_tables();
+        scores->recent_draws = t->recent_draws;
+        nemu::SilentProgress quiet;
+        nemu::run_branch_analysis(*scores, lowest_numbers(lowest), quiet, nemu::TableScope::Scores);
+        QVERIFY(scores->score_branch == t->score_branch);
     }
 
     void single_draw_predicts_each_number_itself()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -115,6 +116,53 @@ private Q_SLOTS:
             listed.push_back(n);
         QVERIFY(std::is_sorted(listed.begin(), listed.end()));
         QCOMPARE(int(listed.size()), std::popcount(draws[1].drawn));
+    }
+
+    // What is kept for a history that grows by a draw, or slides by one (a backtest's next
+    // target), or changes otherwise, equals what a fresh start makes of it: masks and lanes.
+    void kept_draws_follow_a_growing_and_sliding_history()
+    {
+        std::mt19937 random(5);
+        std::vector<std::array<uint8_t, kBonusColumn + 1>> records(700);
+        for (auto& r : records) {
+            r.fill(0);
+            for (int k = 0; k < 6; ++k)
+                r[1 + random() % kNumbers] = 1;
+            r[kBonusColumn] = static_cast<uint8_t>(1 + random() % kNumbers);
+        }
+        // Records first .. first + count - 1 as history records 1..count.
+        const auto history = [&records](int first, int count) {
+            auto h = std::make_unique<DrawHistory>();
+            for (int r = 1; r <= count; ++r)
+                h->draw_flags[r] = records[static_cast<size_t>(first + r - 1)];
+            h->draw_count = static_cast<int16_t>(count);
+            return h;
+        };
+        auto kept = std::make_unique<detail::KeptDraws>();
+        struct Step {
+            int first, count;
+        };
+        // Grows from 0 to 3, slides, changes, grows to 998, slides, shrinks, grows over what a longer
+        // history left.
+        const std::vector<Step> steps{{0, 0},   {0, 1},   {0, 2},   {0, 3},   {1, 3},    {2, 3},
+                                      {50, 3},  {50, 4},  {5, 200}, {5, 201}, {6, 201},  {7, 201},
+                                      {0, 998}, {1, 998}, {1, 997}, {2, 997}, {10, 100}, {10, 101}};
+        for (const Step& step : steps) {
+            const auto h = history(step.first, step.count);
+            if (step.count % 2 == 0) // the lanes made before the step, or only after it
+                detail::kept_follow_on_lanes(*kept, *h);
+            const auto draws = detail::kept_draw_numbers(*kept, *h);
+            const auto lanes = detail::kept_follow_on_lanes(*kept, *h);
+            const auto fresh = detail::make_draw_numbers(*h);
+            std::vector<detail::PackedLanes> fresh_lanes(fresh.size());
+            detail::fill_follow_on_lanes(fresh, fresh_lanes.data());
+            const QByteArray where = QByteArray::number(step.first) + "+" + QByteArray::number(step.count);
+            QVERIFY2(draws.size() == fresh.size() && lanes.size() == fresh.size(), where);
+            for (size_t d = 0; d < fresh.size(); ++d)
+                QVERIFY2(draws[d].main == fresh[d].main && draws[d].bonus == fresh[d].bonus &&
+                             draws[d].drawn == fresh[d].drawn && lanes[d] == fresh_lanes[d],
+                         where + " draw " + QByteArray::number(static_cast<int>(d)));
+        }
     }
 };
 
