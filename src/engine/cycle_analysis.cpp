@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -165,9 +166,12 @@ private:
 
 FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
 {
-    auto fixed_phases = std::make_unique<std::array<int32_t, kNumbers + 1>[]>(kMaxDraws + 1);
+    // Every entry is written below, once: no clearing first.
+    auto fixed_phases = std::make_unique_for_overwrite<std::array<int32_t, kNumbers + 1>[]>(kMaxDraws + 1);
     PhaseCache cache;
     t.phase_angle[0].fill(0.0f);
+    for (int w = 0; w <= kMaxDraws; ++w)
+        fixed_phases[w][0] = 0;
     for (int n = 1; n <= kNumbers; ++n) {
         const auto& c = t.cluster_centres[n];
         auto& phase = t.phase_angle[n];
@@ -178,6 +182,10 @@ FixedPhases fill_phase_angles(EngineTables& t, const CentreCounts& counts)
         const int covered_to = stored >= 2 ? static_cast<int>(c[stored].whole_part()) : kMaxDraws;
         std::fill(phase.begin(), phase.begin() + covered_from, 0.0f);
         std::fill(phase.begin() + covered_to + 1, phase.end(), 0.0f);
+        for (int w = 0; w < covered_from; ++w)
+            fixed_phases[w][n] = 0;
+        for (int w = covered_to + 1; w <= kMaxDraws; ++w)
+            fixed_phases[w][n] = 0;
 
         for (int i = 1; i < stored; ++i) {
             const Fixed period = c[i + 1] - c[i];
@@ -256,8 +264,11 @@ void average_phases(EngineTables& t, const FixedPhases& fixed_phases, int last_d
         std::memcpy(phase.data(), fixed_phases[w].data(), sizeof phase);
         for (uint64_t m = centre_mask[w]; m != 0; m &= m - 1) {
             auto& sum = pair_sums[std::countr_zero(m)];
-            for (int i = 0; i < kPairs; ++i)
-                sum[i] += phase[i];
+            [&]<size_t... I>(std::index_sequence<I...>)
+            {
+                ((sum[I] += phase[I]), ...);
+            }
+            (std::make_index_sequence<kPairs>());
         }
     }
     std::array<std::array<int32_t, kNumbers + 1>, kNumbers + 1> sums;

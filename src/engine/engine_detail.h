@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/draw_history.h"
 #include "engine/fixed_point.h"
 #include "engine/kept_draws.h"
@@ -310,6 +314,30 @@ inline void write_lanes(uint64_t word, const int32_t* table, int32_t* counts, in
 inline void write_counted_lanes(const PackedLanes& sum, const int32_t* table, int32_t* counts, int32_t* shares)
 {
     static_assert(kCountedLanes == 44 && kPackedWords == 6);
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // The counts widened from bytes sixteen lanes at a time, then each share looked up.
+        const __m128i zero = _mm_setzero_si128();
+        const auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+        for (int w = 0; w < 3; ++w) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum.data() + 2 * w));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+            int32_t* to = counts + 16 * w;
+            store(to, _mm_unpacklo_epi16(low, zero));
+            store(to + 4, _mm_unpackhi_epi16(low, zero));
+            store(to + 8, _mm_unpacklo_epi16(high, zero));
+            if (w < 2) // lanes 44..47 are not counted
+                store(to + 12, _mm_unpackhi_epi16(high, zero));
+        }
+        [&]<size_t... Z>(std::index_sequence<Z...>)
+        {
+            ((shares[Z] = table[counts[Z]]), ...);
+        }
+        (std::make_index_sequence<kCountedLanes>());
+        return;
+    }
+#endif
     for (int w = 0; w < 5; ++w)
         write_lanes(sum[w], table, counts + 8 * w, shares + 8 * w, std::make_index_sequence<8>());
     write_lanes(sum[5], table, counts + 40, shares + 40, std::make_index_sequence<4>());

@@ -599,14 +599,29 @@ uint64_t mix(uint64_t a, uint64_t b)
     return g.next();
 }
 
-// 128 tickets as two words: bit i of the pair is ticket i.
+// 128 tickets as two words: bit i of the pair is ticket i. The two words are one vector, so
+// that a processor with 128-bit registers works on both at once.
 struct Bits {
-    uint64_t lo = 0, hi = 0;
-    Bits operator&(Bits o) const { return {lo & o.lo, hi & o.hi}; }
-    Bits operator|(Bits o) const { return {lo | o.lo, hi | o.hi}; }
-    Bits operator^(Bits o) const { return {lo ^ o.lo, hi ^ o.hi}; }
-    Bits operator~() const { return {~lo, ~hi}; }
-    int count() const { return bit_count(lo) + bit_count(hi); }
+    using Words = uint64_t __attribute__((vector_size(16)));
+    Words words{0, 0};
+
+    Bits() = default;
+    Bits(uint64_t lo, uint64_t hi)
+        : words{lo, hi}
+    {}
+    uint64_t lo() const { return words[0]; }
+    uint64_t hi() const { return words[1]; }
+    Bits operator&(Bits o) const { return Bits(words & o.words); }
+    Bits operator|(Bits o) const { return Bits(words | o.words); }
+    Bits operator^(Bits o) const { return Bits(words ^ o.words); }
+    Bits operator~() const { return Bits(~words); }
+    int count() const { return bit_count(lo()) + bit_count(hi()); }
+    bool any() const { return (lo() | hi()) != 0; }
+
+private:
+    explicit Bits(Words w)
+        : words(w)
+    {}
 };
 
 } // namespace
@@ -704,7 +719,7 @@ struct Planes {
 }
 [[gnu::always_inline]] inline bool four_or_more(const Planes& p)
 {
-    return (p.b2.lo | p.b2.hi) != 0;
+    return p.b2.any();
 }
 
 // Every figure from the planes and the bonus.
