@@ -64,7 +64,9 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
     }
 
     // Each row of a from-number is counted and normalised in one go and written in full (to-numbers
-    // 1..43; to-number 0 is never written), which clears what the previous call left.
+    // 1..43; to-number 0 is never written), which clears what the previous call left. Rows with
+    // the same total share their per-mille table.
+    detail::PerMilleTables per_mille_tables;
     for (int x = 1; x <= kNumbers; ++x) {
         progress.set_bar(x);
         for (int j = 0; j < 5; ++j) {
@@ -78,7 +80,7 @@ void run_2d_analysis(EngineTables& t, const DrawHistory& h, int16_t level, Progr
                 std::fill(shares.begin() + 1, shares.end(), 0);
             } else {
                 const int32_t largest = *std::max_element(counts.begin() + 1, counts.end());
-                detail::per_mille_row(counts, total, largest, nullptr, shares);
+                detail::per_mille_row(counts, total, largest, &per_mille_tables, shares);
             }
         }
     }

@@ -252,27 +252,62 @@ inline std::span<const PackedLanes> kept_follow_on_lanes(KeptDraws& kept, const 
     return {kept.follow_on.data(), draws.size()};
 }
 
-// Written out word by word so that the compiler keeps a running sum in registers.
-inline void add_lanes(PackedLanes& sum, const PackedLanes& lanes)
-{
-    static_assert(kPackedWords == 6);
-    sum[0] += lanes[0];
-    sum[1] += lanes[1];
-    sum[2] += lanes[2];
-    sum[3] += lanes[3];
-    sum[4] += lanes[4];
-    sum[5] += lanes[5];
-}
+// A running sum of lanes, kept in registers: three 128-bit words where the processor has them
+// (one addition adds sixteen lanes), else six 64-bit words. Either way each 64-bit word of the
+// sum is the plain sum of the same words of the lanes added.
+class LaneSum {
+public:
+#if defined(__SSE2__)
+    void add(const PackedLanes& lanes)
+    {
+        const auto* l = reinterpret_cast<const __m128i*>(lanes.data());
+        a_ = _mm_add_epi64(a_, _mm_loadu_si128(l));
+        b_ = _mm_add_epi64(b_, _mm_loadu_si128(l + 1));
+        c_ = _mm_add_epi64(c_, _mm_loadu_si128(l + 2));
+    }
+    PackedLanes value() const
+    {
+        PackedLanes out;
+        auto* o = reinterpret_cast<__m128i*>(out.data());
+        _mm_storeu_si128(o, a_);
+        _mm_storeu_si128(o + 1, b_);
+        _mm_storeu_si128(o + 2, c_);
+        return out;
+    }
+
+private:
+    __m128i a_ = _mm_setzero_si128(), b_ = _mm_setzero_si128(), c_ = _mm_setzero_si128();
+#else
+    // Written out word by word so that the compiler keeps the sum in registers.
+    void add(const PackedLanes& lanes)
+    {
+        static_assert(kPackedWords == 6);
+        sum_[0] += lanes[0];
+        sum_[1] += lanes[1];
+        sum_[2] += lanes[2];
+        sum_[3] += lanes[3];
+        sum_[4] += lanes[4];
+        sum_[5] += lanes[5];
+    }
+    PackedLanes value() const
+    {
+        return sum_;
+    }
+
+private:
+    PackedLanes sum_{};
+#endif
+};
 
 // The sum of the lanes of draws d + lag over the draws d in `draws` (at most kDrawsPerBatch).
 inline PackedLanes sum_follow_ons(std::span<const int16_t> draws, int lag, std::span<const PackedLanes> follow_on)
 {
     assert(draws.size() <= kDrawsPerBatch);
-    PackedLanes sum{};
+    LaneSum sum;
     const PackedLanes* shifted = follow_on.data() + lag;
     for (const int16_t d : draws)
-        add_lanes(sum, shifted[d]);
-    return sum;
+        sum.add(shifted[d]);
+    return sum.value();
 }
 
 // sum_follow_ons at lags `lag` and lag + 1 in one walk over the draws.
@@ -280,13 +315,13 @@ inline std::array<PackedLanes, 2> sum_follow_ons_twice(std::span<const int16_t> 
                                                        std::span<const PackedLanes> follow_on)
 {
     assert(draws.size() <= kDrawsPerBatch);
-    std::array<PackedLanes, 2> sums{};
+    LaneSum first, second;
     const PackedLanes* shifted = follow_on.data() + lag;
     for (const int16_t d : draws) {
-        add_lanes(sums[0], shifted[d]);
-        add_lanes(sums[1], shifted[d + 1]);
+        first.add(shifted[d]);
+        second.add(shifted[d + 1]);
     }
-    return sums;
+    return {first.value(), second.value()};
 }
 
 // The counting lanes 0..43 of a sum, as bytes.
