@@ -1,16 +1,22 @@
 #!/bin/sh
 # Compares the whole prediction pass of two builds of nemu_bench side by side: the two run in
 # turn five times and the median of the five ratios new / old is printed, for the wall time and
-# for the CPU time. Other work on the machine slows both alike while they take turns.
-#   bench/compare_pass.sh OLD_NEMU_BENCH NEW_NEMU_BENCH
+# for the CPU time. Other work on the machine slows both alike while they take turns. Both run on
+# the same processor (CPU, 0 unless set), as a virtual machine's processors may differ in speed.
+#   [CPU=n] bench/compare_pass.sh OLD_NEMU_BENCH NEW_NEMU_BENCH
 set -eu
 old=$1
 new=$2
+pin=
+if command -v taskset >/dev/null 2>&1; then
+    pin="taskset -c ${CPU:-0}"
+fi
 pass() {
-    "$1" --benchmark_filter='^BM_WholePass$' --benchmark_format=csv --benchmark_min_time=1 2>/dev/null |
+    $pin "$1" --benchmark_filter='^BM_WholePass$' --benchmark_format=csv --benchmark_min_time=1 2>/dev/null |
         awk -F, '/^"BM_WholePass"/ { print $3, $4, $5 }'
 }
-ratios=$(for i in 1 2 3 4 5; do
+ratios=$(for _ in 1 2 3 4 5; do
+    # shellcheck disable=SC2046 # the six fields are meant to split
     set -- $(pass "$old") $(pass "$new")
     # wall time, CPU time and their unit (ms or us) of each; scaled to microseconds
     echo "$1 $2 $3 $4 $5 $6" | awk '{
