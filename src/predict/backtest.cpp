@@ -103,6 +103,7 @@ void write_record(DrawHistory& h, int r, const RealDraw& d)
     }
     flags[kBonusColumn] = static_cast<uint8_t>(d.bonus);
     numbers[7] = static_cast<int16_t>(d.bonus);
+    numbers[0] = 0; // no slot: as a fresh history holds it, whatever the record held before
 }
 
 } // namespace

@@ -140,6 +140,25 @@ private Q_SLOTS:
         QCOMPARE(r.score.combos.tickets, 120);
     }
 
+    // The history of each next target, made from the one before by a draw at the end (and one
+    // fewer at the start once the window is full), equals the one made afresh.
+    void next_target_history_equals_a_fresh_one()
+    {
+        const std::vector<RealDraw> draws = real_draws();
+        for (const int window : {1, 5, 120}) {
+            DrawHistory next;
+            fill_backtest_history(next, draws, 101, window);
+            for (int target = 102; target <= 130; ++target) {
+                fill_backtest_history(next, draws, target, window, target - 1);
+                DrawHistory fresh;
+                fill_backtest_history(fresh, draws, target, window);
+                QVERIFY2(next.draw_flags == fresh.draw_flags && next.draw_numbers == fresh.draw_numbers &&
+                             next.draw_count == fresh.draw_count && next.first_draw == fresh.first_draw,
+                         qPrintable(QStringLiteral("window %1, target %2").arg(window).arg(target)));
+            }
+        }
+    }
+
     // T's numbers made from the prediction's own first combination: that combination reaches the
     // tier the numbers are made for (the bonus only counts for the 2nd), and T itself is never
     // seen: the prediction is the same whatever T and the later draws hold.
