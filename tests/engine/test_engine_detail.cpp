@@ -123,7 +123,7 @@ private Q_SLOTS:
     void kept_draws_follow_a_growing_and_sliding_history()
     {
         std::mt19937 random(5);
-        std::vector<std::array<uint8_t, kBonusColumn + 1>> records(700);
+        std::vector<std::array<uint8_t, kBonusColumn + 1>> records(1000);
         for (auto& r : records) {
             r.fill(0);
             for (int k = 0; k < 6; ++k)
