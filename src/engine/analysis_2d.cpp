@@ -8,24 +8,16 @@ namespace nemu {
 
 namespace {
 
-// The numbers 1..43 as bits.
-constexpr uint64_t kAllNumbers = ((uint64_t{1} << (kNumbers + 1)) - 1) & ~uint64_t{1};
-
 // [lag index 0..4]: the from-numbers whose rows a pass writes. Every row for the windows; for
 // the scores alone, the rows of the recent draws' numbers at the lags that the level adds up.
 std::array<uint64_t, 5> rows_to_write(const EngineTables& t, int levels, TableScope scope)
 {
     std::array<uint64_t, 5> rows{};
     for (int j = 0; j < 5; ++j) {
-        if (scope == TableScope::All) {
-            rows[j] = kAllNumbers;
-            continue;
-        }
-        if (j >= levels)
-            continue;
-        for (const int r : t.recent_draws[j])
-            if (r >= 1 && r <= kNumbers)
-                rows[j] |= uint64_t{1} << r;
+        if (scope == TableScope::All)
+            rows[j] = detail::kAllNumbers;
+        else if (j < levels)
+            rows[j] = detail::numbers_in(t.recent_draws[j]);
     }
     return rows;
 }

@@ -129,13 +129,8 @@ void fill_scored_pair_rows(EngineTables& t, std::span<const detail::DrawNumbers>
     const auto valid = [](int n) { return n >= 1 && n <= kNumbers; };
     uint64_t numbers = 0;
     for (int j = 0; j < levels; ++j)
-        for (const int n : t.recent_draws[j])
-            if (valid(n))
-                numbers |= uint64_t{1} << n;
-    std::array<std::vector<int16_t>, kNumbers + 1> appearances;
-    for (size_t d = 0; d < draws.size(); ++d)
-        for (const int n : detail::bits_of(draws[d].drawn & numbers))
-            appearances[n].push_back(static_cast<int16_t>(d));
+        numbers |= detail::numbers_in(t.recent_draws[j]);
+    const auto appearances = detail::make_appearances(draws, numbers);
 
     detail::PerMilleTables per_mille_tables;
     std::vector<int16_t> pair_draws;

@@ -52,17 +52,20 @@ int16_t average_change(const std::array<int16_t, kMaxDraws + 1>& column, int v, 
     return count != 0 ? average(sum, count) : int16_t{0};
 }
 
-// The score from the changes of the recent rows' values alone (TableScope::Scores), without
-// filling the step tables.
-void score_from_recent_slots(EngineTables& t, int dc)
+// Score: the recent rows are used slot by slot as stored (main numbers, then the bonus), not
+// sorted again, each value moved by its average change change(slot, value, lag) over one draw
+// (row 0) or two (row 1). The caller admits only numbers 1..43; anything else predicts nothing.
+template <class Change>
+void score_recent_slots(EngineTables& t, const Change& change)
 {
     for (int s = 1; s <= kSlots; ++s) {
         const int r1 = t.recent_draws[0][s - 1];
         const int r2 = t.recent_draws[1][s - 1];
+        assert(is_number(r1) && is_number(r2));
         if (is_number(r1))
-            award(t.score_branch, r1 + average_change(t.sorted_draws[s], r1, 1, dc));
+            award(t.score_branch, r1 + change(s, r1, 1));
         if (is_number(r2))
-            award(t.score_branch, r2 + average_change(t.sorted_draws[s], r2, 2, dc));
+            award(t.score_branch, r2 + change(s, r2, 2));
     }
 }
 
@@ -100,8 +103,9 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
             t.sorted_draws[slot][d] = 0;
     }
 
-    if (scope == TableScope::Scores) {
-        score_from_recent_slots(t, dc);
+    if (scope == TableScope::Scores) { // the changes of the recent rows' values alone, no step tables
+        score_recent_slots(t,
+                           [&t, dc](int s, int v, int lag) { return average_change(t.sorted_draws[s], v, lag, dc); });
         return;
     }
 
@@ -135,17 +139,8 @@ void run_branch_analysis(EngineTables& t, const DrawHistory& h, Progress& progre
         }
     }
 
-    // Score: the recent rows are used slot by slot as stored (main numbers, then the bonus),
-    // not sorted again. The caller admits only numbers 1..43; anything else predicts nothing.
-    for (int s = 1; s <= kSlots; ++s) {
-        const int r1 = t.recent_draws[0][s - 1];
-        const int r2 = t.recent_draws[1][s - 1];
-        assert(is_number(r1) && is_number(r2));
-        if (is_number(r1))
-            award(t.score_branch, r1 + t.step_change_1[s][r1]);
-        if (is_number(r2))
-            award(t.score_branch, r2 + t.step_change_2[s][r2]);
-    }
+    score_recent_slots(
+        t, [&t](int s, int v, int lag) { return lag == 1 ? t.step_change_1[s][v] : t.step_change_2[s][v]; });
 }
 
 } // namespace nemu

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -411,6 +412,26 @@ void add_composite_wave(EngineTables& t, const CentreCounts& counts, int last_dr
     }
 }
 
+// The factor that takes a wave's peak to 2, in fixed point. A wave with no positive value in the
+// range (a window of a single draw can give one) is left unscaled rather than divided by a zero
+// or negative peak; a peak so small that the factor would leave the fixed-point range is treated
+// alike.
+std::optional<double> wave_scale(float peak)
+{
+    if (!(peak > 0.0f))
+        return std::nullopt;
+    const float factor = 2.0f / peak;
+    if (!(factor < 1.0e12f))
+        return std::nullopt;
+    return Fixed::from_double(static_cast<double>(factor)).to_double();
+}
+
+// A score from a wave's (scaled) value at the target.
+int32_t wave_point(float value)
+{
+    return static_cast<int32_t>(round_half_even(static_cast<double>(value)));
+}
+
 // Step 11: scale every wave so that its largest value from draw `last_draw` on is 2.
 void scale_waves(EngineTables& t, const CentreCounts& counts, int last_draw)
 {
@@ -424,17 +445,9 @@ void scale_waves(EngineTables& t, const CentreCounts& counts, int last_draw)
             for (int d = from; d <= kMaxDraws; ++d)
                 if (wave[d] > peak)
                     peak = wave[d];
-            // A wave with no positive value in the range (a window of a single draw can give
-            // one) is left unscaled rather than divided by a zero or negative peak. A peak so
-            // small that the factor would leave the fixed-point range is treated alike.
-            if (!(peak > 0.0f))
-                continue;
-            const float factor = 2.0f / peak;
-            if (!(factor < 1.0e12f))
-                continue;
-            const double scale = Fixed::from_double(static_cast<double>(factor)).to_double();
-            for (int d = from; d <= kMaxDraws; ++d)
-                wave[d] = static_cast<float>(scale * static_cast<double>(wave[d]));
+            if (const std::optional<double> scale = wave_scale(peak))
+                for (int d = from; d <= kMaxDraws; ++d)
+                    wave[d] = static_cast<float>(*scale * static_cast<double>(wave[d]));
         }
     }
 }
@@ -446,8 +459,7 @@ void set_scores(EngineTables& t, int16_t wave_kind, int16_t target)
     if (wave_kind < 1 || wave_kind > 3 || target < 1 || target > kMaxDraws)
         return;
     for (int n = 1; n <= kNumbers; ++n)
-        t.score_cycle[n] =
-            static_cast<int32_t>(round_half_even(static_cast<double>(t.cycle_wave[wave_kind][n][target])));
+        t.score_cycle[n] = wave_point(t.cycle_wave[wave_kind][n][target]);
 }
 
 // ---- The scores alone (TableScope::Scores) ----
@@ -558,14 +570,10 @@ int32_t wave_score(const EngineTables& t, const CentreCounts& counts, int n, int
         return 0; // flat waves
     const WaveShape w(t, counts, n, highest, last_draw);
     float value = w.value(wave_kind, target);
-    const float peak = wave_peak(w, wave_kind, first_wave_draw(last_draw));
-    if (peak > 0.0f) { // scaled as scale_waves scales it
-        const float factor = 2.0f / peak;
-        if (factor < 1.0e12f)
-            value = static_cast<float>(Fixed::from_double(static_cast<double>(factor)).to_double() *
-                                       static_cast<double>(value));
-    }
-    return static_cast<int32_t>(round_half_even(static_cast<double>(value)));
+    // Scaled as scale_waves scales the wave.
+    if (const std::optional<double> scale = wave_scale(wave_peak(w, wave_kind, first_wave_draw(last_draw))))
+        value = static_cast<float>(*scale * static_cast<double>(value));
+    return wave_point(value);
 }
 
 // Steps 5 to 12 for the scores alone: the mean phases of the number that the corrected wave reads,

@@ -187,18 +187,34 @@ inline std::span<const DrawNumbers> kept_draw_numbers(KeptDraws& kept, const Dra
     return draws;
 }
 
-// Per number, the draws in which it was drawn as a main number or as the bonus, ascending.
-inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(std::span<const DrawNumbers> draws)
+// The numbers 1..43 as bits.
+constexpr uint64_t kAllNumbers = ((uint64_t{1} << (kNumbers + 1)) - 1) & ~uint64_t{1};
+
+// The numbers 1..43 among the seven of a recent-draw row, as bits; 0 and anything outside 1..43
+// stand for no number.
+inline uint64_t numbers_in(const std::array<int16_t, 7>& row)
+{
+    uint64_t numbers = 0;
+    for (const int n : row)
+        if (n >= 1 && n <= kNumbers)
+            numbers |= uint64_t{1} << n;
+    return numbers;
+}
+
+// Per number of `numbers` (all by default), the draws in which it was drawn as a main number or
+// as the bonus, ascending; the other numbers' lists stay empty.
+inline std::array<std::vector<int16_t>, kNumbers + 1> make_appearances(std::span<const DrawNumbers> draws,
+                                                                       uint64_t numbers = kAllNumbers)
 {
     std::array<int, kNumbers + 1> count{};
     for (size_t d = 1; d < draws.size(); ++d)
-        for (const int n : bits_of(draws[d].drawn))
+        for (const int n : bits_of(draws[d].drawn & numbers))
             ++count[static_cast<size_t>(n)];
     std::array<std::vector<int16_t>, kNumbers + 1> appearances;
-    for (int n = 1; n <= kNumbers; ++n)
+    for (const int n : bits_of(numbers))
         appearances[static_cast<size_t>(n)].reserve(static_cast<size_t>(count[static_cast<size_t>(n)]));
     for (size_t d = 1; d < draws.size(); ++d)
-        for (const int n : bits_of(draws[d].drawn))
+        for (const int n : bits_of(draws[d].drawn & numbers))
             appearances[static_cast<size_t>(n)].push_back(static_cast<int16_t>(d));
     return appearances;
 }
