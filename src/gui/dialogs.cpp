@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -13,6 +14,21 @@ namespace nemu {
 namespace {
 DialogService real_service;
 DialogService* current = &real_service;
+
+QString run_file_dialog(QWidget* parent, const QString& title, const QString& name, const QString& filter,
+                        QFileDialog::AcceptMode mode)
+{
+    // The dialog's model uses the icons until the dialog has gone.
+    NameOnlyIconProvider icons;
+    QFileDialog dialog(parent, title, name, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setIconProvider(&icons);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
 } // namespace
 
 void DialogService::message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
@@ -32,17 +48,29 @@ bool DialogService::question(QWidget* parent, const QString& title, const QStrin
     return box.exec() == QMessageBox::Yes;
 }
 
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+{
+    return QFileIconProvider::icon(info.isDir() ? Folder : File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const
+{
+    if (info.isDir())
+        return QStringLiteral("フォルダー");
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return mime.isDefault() ? QStringLiteral("ファイル") : mime.comment();
+}
+
 QString DialogService::save_file_name(QWidget* parent, const QString& title, const QString& default_name,
                                       const QString& filter)
 {
     // The overwrite question is the program's own, so the dialog does not ask.
-    return QFileDialog::getSaveFileName(parent, title, default_name, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return run_file_dialog(parent, title, default_name, filter, QFileDialog::AcceptSave);
 }
 
 QString DialogService::open_file_name(QWidget* parent, const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return run_file_dialog(parent, title, QString(), filter, QFileDialog::AcceptOpen);
 }
 
 bool DialogService::open_url(const QUrl& url)

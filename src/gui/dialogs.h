@@ -2,6 +2,7 @@
 // Message boxes, the open and save dialogs and opening documents go through one replaceable service,
 // so that tests can answer them without blocking.
 
+#include <QFileIconProvider>
 #include <QString>
 #include <QUrl>
 
@@ -27,6 +28,16 @@ public:
     // Hands a document or web address to the desktop's default handler; false when nothing
     // could take it (no browser or viewer).
     virtual bool open_url(const QUrl& url);
+};
+
+// The file dialogs' icons and file types, told by a file's name alone: a file's contents are
+// never read to guess its type, so that a folder such as /proc, whose files may never end when
+// read, does not block the dialog.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+    using QFileIconProvider::icon;
 };
 
 DialogService& dialogs();
