@@ -77,7 +77,13 @@ bool apply_settings(const QString& command, const QJsonObject& o, int target_ite
                 continue;
             known = true;
             const double d = v.toDouble(-1);
-            if (!v.isDouble() || d != std::floor(d) || d < 0 || d >= l.items)
+            const bool whole = v.isDouble() && d == std::floor(d) && d >= 0;
+            if (whole && d >= l.items && l.field == &s.com_yosou && l.items == 1)
+                return bad(
+                    key, QStringLiteral("に1以上は指定できません。抽選データが999レコードまで埋まっているため、次の回は"
+                                        "予想できません。nemuralto-cli shift（古い抽選データの削除）で空きを作って"
+                                        "ください。"));
+            if (!whole || d >= l.items)
                 return bad(key, QStringLiteral("は0から%1までの整数で指定してください。").arg(l.items - 1));
             *l.field = static_cast<int>(d);
         }

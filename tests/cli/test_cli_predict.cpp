@@ -16,6 +16,7 @@
 #include "predict/report.h"
 #include "support/cli.h"
 #include "support/files.h"
+#include "support/fixtures.h"
 #include "support/later_history.h"
 
 using namespace nemu;
@@ -192,6 +193,9 @@ private Q_SLOTS:
         QTest::newRow("fraction") << QByteArray("{\"com_nami\": 1.5}") << none << 2 << "\"com_nami\"";
         QTest::newRow("string index") << QByteArray("{\"com_kumi\": \"1\"}") << none << 2 << "\"com_kumi\"";
         QTest::newRow("target past 999") << QByteArray("{\"com_yosou\": 100}") << none << 2 << "\"com_yosou\"";
+        QTest::newRow("next draw of a full history")
+            << QByteArray("{\"com_yosou\": 1}") << QStringList{"--data", "FULL"} << 2
+            << "999レコードまで埋まっているため、次の回は予想できません。nemuralto-cli shift";
         QTest::newRow("three switches") << QByteArray("{\"chk_sw\": [true, true, true]}") << none << 2 << "\"chk_sw\"";
         QTest::newRow("numbers as switches") << QByteArray("{\"chk_sw\": [1, 1, 1, 1]}") << none << 2 << "\"chk_sw\"";
         QTest::newRow("numbers as boxes") << QByteArray("{\"rows\": [[1,2,3,4,5,6,7],[1,2,3,4,5,6,7],[1,2,3,4,5,6,7],"
@@ -222,6 +226,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         if (!args.contains(QStringLiteral("--data")))
             args << QStringLiteral("--data") << kShippedData;
+        if (const qsizetype full = args.indexOf(QStringLiteral("FULL")); full >= 0) {
+            args[full] = dir_.filePath(QStringLiteral("full.dat"));
+            QVERIFY(save_draw_file(testing::real_history(kMaxDraws), args[full]));
+        }
         if (!settings.isEmpty())
             args << QStringLiteral("--settings") << write(QStringLiteral("bad.json"), settings);
         const Run r = run_cli(args);
