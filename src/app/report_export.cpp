@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "gui/record/record_window.h"
 #include "gui/dialogs.h"
+#include "gui/save_file.h"
 #include "gui/session.h"
 #include "predict/report.h"
 
@@ -22,17 +23,11 @@ void save_prediction_report(Session& session, QWidget* parent)
     }
     // The engine's combinations are those of its target draw, named as the main window names it.
     const int draw = session.prediction().real_draw(session.engine().target_draw);
-    const QString path = dialogs().save_file_name(parent, QStringLiteral("予想結果を保存"), report_default_name(draw),
-                                                  QStringLiteral("テキストファイル (*.txt)"));
-    if (path.isEmpty())
+    const QString path = choose_save_path(parent, session.data_path(), QStringLiteral("予想結果を保存"),
+                                          report_default_name(draw), QStringLiteral("テキストファイル (*.txt)"));
+    if (path.isEmpty() ||
+        !save_chosen_file(parent, session.data_path(), path, prediction_report(session.engine().combo_table)))
         return;
-    const QFileInfo info(path);
-    if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
-        return;
-    if (!write_report_file(path, prediction_report(session.engine().combo_table))) {
-        show_warning(parent, message::write_error());
-        return;
-    }
     show_info(parent, QStringLiteral("ﾌｧｲﾙへの書き出しが終了しました。"));
 }
 

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/history_commands.h"
+#include "history/own_files.h"
 #include "record/record_db.h"
 
 namespace nemu::cli {
@@ -29,8 +30,9 @@ const char* const kAbout =
 
 const char* const kDetails =
     "exit status: 0 written; 1 damaged or missing data file, or the CSV file could not be\n"
-    "             written (a file already there is kept); 2 wrong usage, or the CSV file is the\n"
-    "             draw data file (nothing is written)\n";
+    "             written (a file already there is kept); 2 wrong usage, or the CSV file is one of\n"
+    "             the program's own files (the data file, the record, the published facts, a lock\n"
+    "             file, the program; by any name or link): nothing is written\n";
 
 } // namespace
 
@@ -46,19 +48,17 @@ ExitStatus run_export(const QStringList& args)
         return cl.usage_error(QStringLiteral("--csv を指定してください。"));
 
     const QString data_path = cl.data_path();
-    const QString csv_path = cl.value(csv_option);
-    if (is_data_file(csv_path, data_path)) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(export_onto_data_file_error(), csv_path));
-        return ExitStatus::Usage;
-    }
+    const std::optional<QString> csv_path = cl.file_to_write(csv_option, data_path);
+    if (!csv_path)
+        return ExitStatus::Refused;
     DrawHistory history;
     if (!load_history(history, data_path))
         return ExitStatus::DamagedData;
     const RecordResult<std::vector<RealDraw>> draws = draws_to_export(history, data_path);
     if (!draws.ok())
         write_line(stderr, QStringLiteral("nemuralto-cli export: %1").arg(draws.error()));
-    if (!save_draw_csv(draws.value, csv_path)) {
-        write_line(stderr, QStringLiteral("%1 (%2)").arg(message::write_error(), csv_path));
+    if (const Refusal written = write_chosen_file(*csv_path, encode_draw_csv(draws.value), data_path); !written.ok()) {
+        write_line(stderr, QStringLiteral("%1 (%2)").arg(written.error(), *csv_path));
         return ExitStatus::NotWritten;
     }
     write_line(stdout, QStringLiteral("exported draws: %1").arg(history.draw_count));

@@ -18,6 +18,7 @@
 #include "cli/settings_file.h"
 #include "engine/engine.h"
 #include "history/draw_file.h"
+#include "history/own_files.h"
 #include "predict/prediction_run.h"
 #include "predict/report.h"
 #include "record/account.h"
@@ -72,8 +73,12 @@ const char* const kDetails =
     "return), from the published facts that value reads without --csv. Without --value the output\n"
     "has no such key.\n"
     "\n"
-    "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings, or a\n"
-    "refused run (invalid number boxes, no analysis switched on, or with --value facts that cannot be\n"
+    "The report is never written over one of the program's own files (the data file, the record,\n"
+    "the published facts, a lock file, the program; by any name or link): the command then writes\n"
+    "nothing and ends with status 2. Any other file is replaced.\n"
+    "\n"
+    "exit status: 0 done; 1 damaged data file or report not written; 2 bad option or settings, a\n"
+    "report file that is one of the program's own files, or a refused run (invalid number boxes, no analysis switched on, or with --value facts that cannot be\n"
     "read or fitted); 3 printed, but the record could not keep the prediction.\n";
 
 void print_error(const QString& text)
@@ -237,7 +242,9 @@ ExitStatus run_predict(const QStringList& args)
         return *done;
     const QString data_path = cl.data_path();
     const QString settings_path = cl.value(options.settings);
-    const QString report_path = cl.value(options.report);
+    const std::optional<QString> report_path = cl.file_to_write(options.report, data_path);
+    if (!report_path)
+        return ExitStatus::Refused;
     const bool tables = cl.is_set(options.tables);
 
     std::optional<QJsonObject> settings_json;
@@ -270,9 +277,12 @@ ExitStatus run_predict(const QStringList& args)
         return ExitStatus::Refused;
     }
 
-    if (!report_path.isEmpty() && !write_report_file(report_path, prediction_report(engine->combo_table))) {
-        print_error(QStringLiteral("nemuralto-cli predict: cannot write the report %1").arg(report_path));
-        return ExitStatus::NotWritten;
+    if (!report_path->isEmpty()) {
+        if (const Refusal written = write_chosen_file(*report_path, prediction_report(engine->combo_table), data_path);
+            !written.ok()) {
+            print_error(QStringLiteral("nemuralto-cli predict: %1 (%2)").arg(written.error(), *report_path));
+            return ExitStatus::NotWritten;
+        }
     }
 
     // The prediction is printed whether or not the record keeps it; a record that cannot be

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "history/data_location.h"
 #include "history/draw_file.h"
+#include "history/own_files.h"
 
 namespace nemu::cli {
 
@@ -205,6 +206,18 @@ ExitStatus CommandLine::bad_value(const QCommandLineOption& option, const QStrin
 {
     return usage_error(
         QStringLiteral("%1 の値が正しくありません（%2）。").arg(long_name(option), parser_.value(option)) + hint);
+}
+
+std::optional<QString> CommandLine::file_to_write(const QCommandLineOption& option, const QString& data_path) const
+{
+    const QString path = parser_.value(option);
+    if (path.isEmpty())
+        return path;
+    if (const std::optional<OwnFile> own = own_file_at(path, data_path)) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command_, own_file_refusal(*own), path));
+        return std::nullopt;
+    }
+    return path;
 }
 
 QString CommandLine::help() const

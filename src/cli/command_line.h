@@ -70,6 +70,11 @@ public:
     ExitStatus usage_error(const QString& what) const;
     ExitStatus bad_value(const QCommandLineOption& option, const QString& hint = {}) const;
 
+    // The value of an option that names a file to write ("" when not given). Nothing, after saying
+    // so on standard error, when it leads to one of the program's own files (history/own_files.h)
+    // beside the data file `data_path`: the command then writes nothing and ends with Refused.
+    std::optional<QString> file_to_write(const QCommandLineOption& option, const QString& data_path) const;
+
     QString help() const;
 
 private:

@@ -73,6 +73,13 @@ DataLocation locate_draw_data(const QString& program_dir, const QString& user_fo
     return where;
 }
 
+QString record_file_path(const QString& data_path)
+{
+    if (data_path.isEmpty())
+        return {};
+    return QFileInfo(data_path).absoluteDir().filePath(QLatin1String(kRecordFileName));
+}
+
 QString shipped_prizes_path(const QString& program_dir)
 {
     const QDir program(program_dir);

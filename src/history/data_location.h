@@ -16,6 +16,8 @@ namespace nemu {
 
 // The application name the user's data folder is named after.
 inline constexpr char kApplicationName[] = "nemuralto";
+// The record of predictions, tickets and published facts, beside the draw data file.
+inline constexpr char kRecordFileName[] = "nemuralto.db";
 
 struct DataLocation {
     QString data_path; // the draw data file to load and to save
@@ -34,6 +36,9 @@ enum class MakeUserFile { No, Yes };
 // With MakeUserFile::No nothing is created (to say where the history is looked for).
 DataLocation locate_draw_data(const QString& program_dir, const QString& user_folder,
                               MakeUserFile make = MakeUserFile::Yes);
+
+// The record file that belongs to the draw data file `data_path`: beside it. Empty for an empty path.
+QString record_file_path(const QString& data_path);
 
 // The shipped winners and prizes of past draws (loto6-prizes.csv) for the program in
 // `program_dir`: beside it, otherwise in the shared folder; empty when neither holds it.

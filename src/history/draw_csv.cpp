@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace nemu {
@@ -714,19 +713,6 @@ QByteArray encode_draw_csv(const std::vector<RealDraw>& draws)
         out += "\r\n";
     }
     return out;
-}
-
-bool save_draw_csv(const std::vector<RealDraw>& draws, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = encode_draw_csv(draws);
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 namespace {

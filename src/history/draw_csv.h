@@ -106,10 +106,6 @@ CsvReadResult read_draw_csv_file(const QString& path);
 // and every row with the facts it knows, an empty cell for each unknown one.
 QByteArray encode_draw_csv(const std::vector<RealDraw>& draws);
 
-// Writes encode_draw_csv(draws) to `path` through a new file that replaces the old one only when
-// complete. Returns false when anything failed; the previous file then stays as it was.
-bool save_draw_csv(const std::vector<RealDraw>& draws, const QString& path);
-
 // A draw that the history and the file both hold with different numbers.
 struct DrawConflict {
     int draw = 0;

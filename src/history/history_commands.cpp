@@ -5,12 +5,9 @@
 
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 #include "base/format.h"
 #include "base/messages.h"
+#include "history/own_files.h"
 
 namespace nemu {
 
@@ -135,25 +132,7 @@ QString facts_count_line(const CsvReadResult& csv)
 
 bool is_data_file(const QString& path, const QString& data_path)
 {
-    const QFileInfo file(path);
-    const QFileInfo data(data_path);
-    if (!file.exists() || !data.exists())
-        return false;
-    if (file.canonicalFilePath() == data.canonicalFilePath())
-        return true;
-#ifdef Q_OS_UNIX
-    struct stat a {};
-    struct stat b {};
-    if (::stat(QFile::encodeName(path).constData(), &a) == 0 &&
-        ::stat(QFile::encodeName(data_path).constData(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-#endif
-    return false;
-}
-
-QString export_onto_data_file_error()
-{
-    return QStringLiteral("抽選データのファイルには書き出せません。別のファイル名を指定してください。");
+    return QFileInfo::exists(path) && QFileInfo::exists(data_path) && same_file(path, data_path);
 }
 
 QString import_from_data_file_error()

@@ -81,7 +81,6 @@ QString facts_count_line(const CsvReadResult& csv);
 // or the same device and inode (a hard link).
 bool is_data_file(const QString& path, const QString& data_path);
 // Why a CSV file is refused when it is the data file (Japanese, ready to show).
-QString export_onto_data_file_error();
 QString import_from_data_file_error();
 
 // ---- CSV export ----

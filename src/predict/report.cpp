@@ -1,7 +1,7 @@
 #include "predict/report.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include "base/format.h"
 
@@ -76,20 +76,6 @@ QByteArray prediction_report(const ComboTable& combo_table)
     if (!encoder.isValid() || encoder.hasError())
         return {};
     return bytes;
-}
-
-bool write_report_file(const QString& path, const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 QString report_default_name(int draw)

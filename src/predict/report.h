@@ -12,10 +12,6 @@ namespace nemu {
 // The report's bytes: 64 lines in CP932 with CR LF line ends.
 QByteArray prediction_report(const ComboTable& combo_table);
 
-// Writes bytes to path through a new file that then replaces the old one, so a failed write
-// leaves a file that was there untouched. False on any failure.
-bool write_report_file(const QString& path, const QByteArray& bytes);
-
 // The file name proposed for a report of the real draw `draw`: "LOTO6第250回予想結果.txt",
 // "LOTO6第2100回予想結果.txt".
 QString report_default_name(int draw);

@@ -374,13 +374,6 @@ QJsonObject settings_json(const PredictionSettings& s)
     return o;
 }
 
-QString record_file_path(const QString& data_path)
-{
-    if (data_path.isEmpty())
-        return {};
-    return QFileInfo(data_path).absoluteDir().filePath(QLatin1String(kRecordFileName));
-}
-
 std::optional<qint64> prize_of(const DrawPrizes& p, int tier)
 {
     if (tier == 5)

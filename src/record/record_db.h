@@ -32,13 +32,13 @@
 
 #include "base/refusal.h"
 #include "engine/engine.h"
+#include "history/data_location.h"
 #include "history/draw_csv.h"
 #include "predict/backtest_score.h"
 #include "predict/prediction_run.h"
 
 namespace nemu {
 
-inline constexpr char kRecordFileName[] = "nemuralto.db";
 // The schema this build writes; older databases are upgraded when opened.
 inline constexpr int kRecordSchemaVersion = 4;
 inline constexpr int kUnitPriceYen = 200;
@@ -49,9 +49,6 @@ inline constexpr int kMaxTicketUnits = 1000;
 inline constexpr qint64 kMaxPrizeYen = 100'000'000'000LL; // 1000億円
 // How long a write waits for another program's write before it reports the database busy.
 inline constexpr int kRecordBusyTimeoutMs = 5000;
-
-// The record file that belongs to the draw data file `data_path`: beside it. Empty for an empty path.
-QString record_file_path(const QString& data_path);
 
 using Numbers6 = std::array<int, 6>;
 

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/report_export.h"
 #include "gui/session.h"
+#include "history/own_files.h"
 #include "predict/report.h"
 #include "support/fake_dialogs.h"
 
@@ -272,7 +273,8 @@ void ReportTest::write_error_is_reported()
     QCOMPARE(fake_->messages[0].title, QStringLiteral("警告"));
     QCOMPARE(fake_->messages[0].text, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!write_report_file(dir_->path(), prediction_report(positional_table()))); // a folder cannot be replaced
+    // a folder cannot be replaced
+    QVERIFY(!write_chosen_file(dir_->path(), prediction_report(positional_table()), session_->data_path()).ok());
 }
 
 QTEST_MAIN(ReportTest)

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include "history/draw_file.h"
+#include "support/cli.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/program.h"
 
 using namespace nemu;
@@ -32,6 +34,8 @@ class CliReportTest : public QObject {
 private Q_SLOTS:
     void window_and_tool_write_the_same_report_data();
     void window_and_tool_write_the_same_report();
+    void tool_writes_over_none_of_the_programs_files_data();
+    void tool_writes_over_none_of_the_programs_files();
 };
 
 void CliReportTest::window_and_tool_write_the_same_report_data()
@@ -96,6 +100,51 @@ void CliReportTest::window_and_tool_write_the_same_report()
     const QByteArray bytes = read_file(window_report);
     QCOMPARE(bytes.count('\n'), 64);
     QCOMPARE(read_file(tool_report), bytes);
+}
+
+void CliReportTest::tool_writes_over_none_of_the_programs_files_data()
+{
+    QTest::addColumn<QStringList>("command"); // the file to write follows
+    QTest::newRow("predict --report") << QStringList{"predict", "--report"};
+    QTest::newRow("export --csv") << QStringList{"export", "--csv"};
+}
+
+void CliReportTest::tool_writes_over_none_of_the_programs_files()
+{
+    QFETCH(QStringList, command);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("loto6.dat"));
+    QVERIFY(QFile::copy(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6.dat"), data));
+    for (const char* name : {"nemuralto.db", "nemuralto.db-wal", "loto6-prizes.csv"})
+        QVERIFY(nemu::testing::write_bytes(dir.filePath(QLatin1String(name)), name));
+    QVERIFY(QFile::link(data, dir.filePath(QStringLiteral("link.txt"))));
+    const struct {
+        const char* name;
+        QString what;
+    } own[] = {{"loto6.dat", QStringLiteral("抽選データ")},
+               {"link.txt", QStringLiteral("抽選データ")},
+               {"nemuralto.db", QStringLiteral("予想と購入の記録")},
+               {"nemuralto.db-wal", QStringLiteral("予想と購入の記録")},
+               {"nemuralto.db-shm", QStringLiteral("予想と購入の記録")},
+               {"loto6.dat.lock", QStringLiteral("抽選データのロック")},
+               {"loto6-prizes.csv", QStringLiteral("当せん口数・賞金")}};
+    for (const auto& file : own) {
+        const QString path = dir.filePath(QLatin1String(file.name));
+        const bool existed = QFile::exists(path);
+        const QByteArray before = read_file(path);
+        const QStringList args = QStringList{command[1], path, "--data", data};
+        const nemu::testing::CliRun r = nemu::testing::run_cli_command(command[0], args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(file.what + QStringLiteral("のファイルには書き出せません。")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(QFile::exists(path), existed);
+        QCOMPARE(read_file(path), before);
+    }
+    // Any other file is written, an existing one replaced, as on any command line.
+    const QString mine = dir.filePath(QStringLiteral("mine.txt"));
+    QVERIFY(nemu::testing::write_bytes(mine, "mine"));
+    QCOMPARE(nemu::testing::run_cli_command(command[0], {command[1], mine, "--data", data}).code, 0);
+    QVERIFY(read_file(mine).size() > 100);
 }
 
 QTEST_MAIN(CliReportTest)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "history/draw_csv.h"
+#include "history/own_files.h"
 #include "support/fixtures.h"
 
 using namespace nemu;
@@ -482,7 +483,8 @@ void DrawCsvTest::export_bytes_and_round_trip()
     QTemporaryDir dir;
     const std::vector<RealDraw> history = draws_from_history(real_history(900), 1200);
     const QString path = dir.filePath(QStringLiteral("export.csv"));
-    QVERIFY(save_draw_csv(history, path));
+    const QString data_path = dir.filePath(QStringLiteral("loto6.dat"));
+    QVERIFY(write_chosen_file(path, encode_draw_csv(history), data_path).ok());
     const CsvReadResult back = read_draw_csv_file(path);
     QVERIFY(back.ok());
     QCOMPARE(back.draws, history);
@@ -495,7 +497,7 @@ void DrawCsvTest::export_bytes_and_round_trip()
 
     // A file that cannot be written leaves nothing behind.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dir.csv")));
-    QVERIFY(!save_draw_csv(history, dir.filePath(QStringLiteral("dir.csv"))));
+    QVERIFY(!write_chosen_file(dir.filePath(QStringLiteral("dir.csv")), encode_draw_csv(history), data_path).ok());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "gui/dialogs.h"
+#include "gui/save_file.h"
 #include "gui/session.h"
 #include "history/history_commands.h"
 #include "record/record_db.h"
@@ -143,23 +144,14 @@ void import_csv_file(Session& session, QWidget* parent)
 
 void export_csv_file(Session& session, QWidget* parent)
 {
-    const QString path = dialogs().save_file_name(parent, QStringLiteral("CSVファイルへの書き出し"),
-                                                  QStringLiteral("loto6.csv"), QStringLiteral("CSVファイル (*.csv)"));
+    const QString path = choose_save_path(parent, session.data_path(), QStringLiteral("CSVファイルへの書き出し"),
+                                          QStringLiteral("loto6.csv"), QStringLiteral("CSVファイル (*.csv)"));
     if (path.isEmpty())
-        return;
-    if (is_data_file(path, session.data_path())) {
-        show_warning(parent, export_onto_data_file_error(), QFileInfo(path).fileName());
-        return;
-    }
-    const QFileInfo info(path);
-    if (info.exists() && !ask_confirm(parent, info.fileName() + QStringLiteral("に上書きしてもよろしいですか？")))
         return;
     // The winners and prizes that the record knows go with the numbers.
     const RecordResult<std::vector<RealDraw>> draws = draws_to_export(session.history(), session.data_path());
-    if (!save_draw_csv(draws.value, path)) {
-        show_warning(parent, message::write_error());
+    if (!save_chosen_file(parent, session.data_path(), path, encode_draw_csv(draws.value)))
         return;
-    }
     if (!draws.ok()) {
         show_warning(parent, QStringLiteral("当せん口数・賞金は記録から読めなかったため、書き出していません。"),
                      draws.error());

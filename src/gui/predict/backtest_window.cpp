@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -35,6 +34,7 @@
 #include "gui/open_window.h"
 #include "gui/painting.h"
 #include "gui/predict/predict_windows.h"
+#include "gui/save_file.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
 
@@ -780,14 +780,10 @@ void BacktestWindow::save_csv()
 {
     if (result_.targets.empty())
         return;
-    const QString name = dialogs().save_file_name(this, QStringLiteral("CSVで保存"), QStringLiteral("backtest.csv"),
-                                                  QStringLiteral("CSV (*.csv)"));
-    if (name.isEmpty())
-        return;
-    QSaveFile file(name);
-    const QByteArray bytes = encode_backtest_csv(result_.targets, result_.summary);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        show_warning(this, message::write_error());
+    const QString path = choose_save_path(this, session_.data_path(), QStringLiteral("CSVで保存"),
+                                          QStringLiteral("backtest.csv"), QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        save_chosen_file(this, session_.data_path(), path, encode_backtest_csv(result_.targets, result_.summary));
 }
 
 void open_backtest_window(Session& session, QWidget* parent)

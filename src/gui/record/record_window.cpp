@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +34,7 @@
 #include "gui/painting.h"
 #include "gui/player_model.h"
 #include "gui/record/record_store.h"
+#include "gui/save_file.h"
 #include "gui/session.h"
 #include "gui/window_setup.h"
 #include "record/typed_input.h"
@@ -690,14 +690,10 @@ bool RecordWindow::set_prize()
 void RecordWindow::export_account()
 {
     const QString path =
-        dialogs().save_file_name(this, QStringLiteral("収支のCSVファイルへの書き出し"), QStringLiteral("shushi.csv"),
-                                 QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
-    if (path.isEmpty())
-        return;
-    QSaveFile f(path);
-    const QByteArray bytes = account_csv(view_.account);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        show_warning(this, QStringLiteral("ﾌｧｲﾙへの書き出し中にエラーが発生しました。"), path);
+        choose_save_path(this, session_.data_path(), QStringLiteral("収支のCSVファイルへの書き出し"),
+                         QStringLiteral("shushi.csv"), QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
+    if (!path.isEmpty())
+        save_chosen_file(this, session_.data_path(), path, account_csv(view_.account));
 }
 
 bool RecordWindow::write_failed(const Refusal& done)
