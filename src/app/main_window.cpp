@@ -229,10 +229,10 @@ void MainWindow::build_menus()
     add(predict, QStringLiteral("yosou_start"), QStringLiteral("予想(&S)"),
         [this] { open_settings_window(session_, this); });
     add(predict, QStringLiteral("yosou_kumi"), QStringLiteral("再組み合せ(&K)"), [this] { recombine(); });
-    add(predict, QStringLiteral("yosou_kakunin"), QStringLiteral("当選確認"), [this] { check_prizes(); });
-    add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証"),
+    add(predict, QStringLiteral("yosou_kakunin"), QStringLiteral("当選確認(&T)"), [this] { check_prizes(); });
+    add(predict, QStringLiteral("yosou_kensho"), QStringLiteral("予想の検証(&V)"),
         [this] { open_backtest_window(session_, this); });
-    add(predict, QStringLiteral("yosou_kiroku"), QStringLiteral("予想と購入の記録"),
+    add(predict, QStringLiteral("yosou_kiroku"), QStringLiteral("予想と購入の記録(&R)"),
         [this] { open_record_window(session_, *record_, this); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("データ(&D)"));
@@ -246,7 +246,7 @@ void MainWindow::build_menus()
     add(
         data, QStringLiteral("data_old"), QStringLiteral("抽選ﾃﾞｰﾀ"), [this] { open_history_browser(session_, this); },
         QKeySequence(Qt::Key_F3));
-    add(data, QStringLiteral("data_ninki"), QStringLiteral("人気度と期待値"),
+    add(data, QStringLiteral("data_ninki"), QStringLiteral("人気度と期待値(&N)"),
         [this] { open_popularity_window(session_, this); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));

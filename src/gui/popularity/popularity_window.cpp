@@ -52,6 +52,9 @@ QString numbers_text(const Numbers& n)
     return parts.join(QLatin1Char(' '));
 }
 
+// The list of the prediction's combinations: 組み合せ (1–120), the six numbers, 人気度, 期待還元率.
+constexpr int kListColumns = 4;
+
 // A table item that sorts by the number it holds.
 class SortItem : public QTableWidgetItem {
 public:
@@ -157,13 +160,16 @@ QWidget* PopularityWindow::build_inputs()
     chk_least_ = new QCheckBox(QStringLiteral("人気の低い順に並べる"));
     chk_least_->setObjectName(QStringLiteral("chk_least"));
     grid->addWidget(chk_least_, 2, 0, 1, 3);
-    list_ = new QTableWidget(0, 3);
+    list_ = new QTableWidget(0, kListColumns);
     list_->setObjectName(QStringLiteral("list_combinations"));
-    list_->setHorizontalHeaderLabels(
-        {QStringLiteral("予想の組合せ"), QStringLiteral("人気度"), QStringLiteral("期待還元率")});
+    list_->setHorizontalHeaderLabels({QStringLiteral("組み合せ"), QStringLiteral("予想の組合せ"),
+                                      QStringLiteral("人気度"), QStringLiteral("期待還元率")});
     list_->horizontalHeader()->setStretchLastSection(true);
+    // The combination's own number is in its column; the rows' display positions would only
+    // mislead once the table is sorted.
+    list_->verticalHeader()->hide();
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setSortingEnabled(true);
+    sort_list(false);
     grid->addWidget(list_, 3, 0, 1, 3);
     auto* build = new QPushButton(QStringLiteral("上位%1個の数字から人気の低い組合せを作る").arg(kTopNumbers));
     build->setObjectName(QStringLiteral("bot_build"));
@@ -183,10 +189,7 @@ QWidget* PopularityWindow::build_inputs()
     connect(calc, &QPushButton::clicked, this, &PopularityWindow::show_typed);
     connect(t_numbers_, &QLineEdit::returnPressed, this, &PopularityWindow::show_typed);
     connect(bot_validate_, &QPushButton::clicked, this, &PopularityWindow::validate);
-    connect(chk_least_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            list_->sortItems(1, Qt::AscendingOrder);
-    });
+    connect(chk_least_, &QCheckBox::toggled, this, &PopularityWindow::sort_list);
     return box;
 }
 
@@ -250,7 +253,7 @@ void PopularityWindow::show_typed()
         text += QStringLiteral("%1等: 確率 1/%2　分け合う他の口数 %3　1口の賞金の見込み %4\n")
                     .arg(t)
                     .arg(QLocale(QLocale::Japanese).toString(qRound64(1 / v.chance[t])))
-                    .arg(QString::number(v.co_holders[t], 'f', t <= 2 ? 2 : 0), yen(v.prize[t]));
+                    .arg(QLocale(QLocale::Japanese).toString(v.co_holders[t], 'f', t <= 2 ? 2 : 0), yen(v.prize[t]));
     lab_value_->setText(text.trimmed());
 }
 
@@ -259,7 +262,7 @@ void PopularityWindow::fill_combinations()
     list_->setSortingEnabled(false);
     list_->setRowCount(0);
     if (!context_ || session_.prediction().target_draw == 0) {
-        list_->setSortingEnabled(true);
+        sort_list(chk_least_->isChecked());
         return;
     }
     const EngineTables& t = session_.engine();
@@ -269,13 +272,20 @@ void PopularityWindow::fill_combinations()
         for (int slot = 1; slot <= kPick; ++slot)
             n[static_cast<size_t>(slot - 1)] = t.generated_combos[c][slot];
         const CombinationValue v = combination_value(*context_, n);
-        list_->setItem(c - 1, 0, sorted_item(c, numbers_text(v.numbers)));
-        list_->setItem(c - 1, 1, sorted_item(v.popularity, QString::number(v.popularity, 'f', 2)));
-        list_->setItem(c - 1, 2, sorted_item(v.return_rate, percent(v.return_rate)));
+        list_->setItem(c - 1, 0, sorted_item(c, QString::number(c)));
+        list_->setItem(c - 1, 1, sorted_item(c, numbers_text(v.numbers)));
+        list_->setItem(c - 1, 2, sorted_item(v.popularity, QString::number(v.popularity, 'f', 2)));
+        list_->setItem(c - 1, 3, sorted_item(v.return_rate, percent(v.return_rate)));
     }
+    list_->resizeColumnsToContents();
+    sort_list(chk_least_->isChecked());
+}
+
+void PopularityWindow::sort_list(bool least_popular_first)
+{
+    // In the prediction's order (組み合せ 1 at the top) unless the least popular go first.
+    list_->horizontalHeader()->setSortIndicator(least_popular_first ? 2 : 0, Qt::AscendingOrder);
     list_->setSortingEnabled(true);
-    if (chk_least_->isChecked())
-        list_->sortItems(1, Qt::AscendingOrder);
 }
 
 void PopularityWindow::build_least_popular()

@@ -38,6 +38,8 @@ public:
     void fill_combinations();
     // Lists the least popular of the combinations of the prediction's top-ranked numbers.
     void build_least_popular();
+    // Orders the list: by 人気度, least popular first, or in the prediction's order.
+    void sort_list(bool least_popular_first);
 
     const std::optional<ValueContext>& context() const { return context_; }
 

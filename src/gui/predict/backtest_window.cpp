@@ -689,6 +689,9 @@ QChart* tickets_chart(const std::vector<BacktestTarget>& targets, bool baseline,
         top = std::max(top, mean + 2 * sd);
     }
     auto* band = new QAreaSeries(upper, lower);
+    // The area series does not own its edges: they go with it.
+    upper->setParent(band);
+    lower->setParent(band);
     band->setName(QStringLiteral("±2標準偏差 (回ごとの時点で)"));
     band->setColor(QColor(180, 200, 240, 140));
     band->setBorderColor(QColor(180, 200, 240));

@@ -86,10 +86,25 @@ void PopularityWindowTest::combinations_least_popular_first()
     QVERIFY(w);
     auto* list = child<QTableWidget>(w, "list_combinations");
     QCOMPARE(list->rowCount(), 120);
+    // In the prediction's order first, each with its number; the least popular first when asked,
+    // and back.
+    const auto in_order = [list] {
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (list->item(row, 0)->text() != QString::number(row + 1))
+                return false;
+        return true;
+    };
+    QVERIFY(in_order());
+    QStringList first;
+    for (int slot = 1; slot <= 6; ++slot)
+        first << QString::number(p.session.engine().generated_combos[1][slot]).rightJustified(2, u'0');
+    QCOMPARE(list->item(0, 1)->text(), first.join(u' '));
     child<QCheckBox>(w, "chk_least")->setChecked(true);
     for (int row = 1; row < list->rowCount(); ++row)
-        QVERIFY(list->item(row - 1, 1)->data(Qt::UserRole).toDouble() <=
-                list->item(row, 1)->data(Qt::UserRole).toDouble());
+        QVERIFY(list->item(row - 1, 2)->data(Qt::UserRole).toDouble() <=
+                list->item(row, 2)->data(Qt::UserRole).toDouble());
+    child<QCheckBox>(w, "chk_least")->setChecked(false);
+    QVERIFY(in_order());
 }
 
 void PopularityWindowTest::no_figures_without_facts()
