@@ -278,6 +278,9 @@ void PopularityWindow::fill_combinations()
         list_->setItem(c - 1, 3, sorted_item(v.return_rate, percent(v.return_rate)));
     }
     list_->resizeColumnsToContents();
+    for (int column = 0; column < kListColumns; ++column) // the headings, with room for the sort arrow
+        list_->setColumnWidth(column,
+                              std::max(list_->columnWidth(column), list_->horizontalHeader()->sectionSizeHint(column)));
     sort_list(chk_least_->isChecked());
 }
 
