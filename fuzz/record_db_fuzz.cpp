@@ -459,37 +459,39 @@ void check_prizes(nemu::RecordDb& db, const QString& path, const Rows* typed, co
         check(same(prizes.value[i], expected[i]));
 }
 
+// The scratch folder (removed when the run ends) and a new record's file.
 struct Scratch {
+    Scratch();
     QTemporaryDir dir;
     QString path; // the record
     QByteArray new_record; // the file of a record just made
 };
 
+Scratch::Scratch()
+    // In memory where the system has a folder for it.
+    : dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/nemu-fuzz-XXXXXX")
+                                                    : QDir::tempPath() + QStringLiteral("/nemu-fuzz-XXXXXX"))
+{
+    check(dir.isValid());
+    path = dir.filePath(QLatin1String(nemu::kRecordFileName));
+    {
+        nemu::RecordDb db(path);
+        check(db.open().ok());
+    }
+    QFile f(path);
+    check(f.open(QIODevice::ReadOnly));
+    new_record = f.readAll();
+}
+
 Scratch& scratch()
 {
-    static Scratch* s = [] {
-        static int argc = 1;
-        static char name[] = "nemu_fuzz_record_db";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-        // In memory where the system has a folder for it.
-        auto* made = new Scratch{QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists()
-                                                   ? QStringLiteral("/dev/shm/nemu-fuzz-XXXXXX")
-                                                   : QDir::tempPath() + QStringLiteral("/nemu-fuzz-XXXXXX")),
-                                 {},
-                                 {}};
-        check(made->dir.isValid());
-        made->path = made->dir.filePath(QLatin1String(nemu::kRecordFileName));
-        {
-            nemu::RecordDb db(made->path);
-            check(db.open().ok());
-        }
-        QFile f(made->path);
-        check(f.open(QIODevice::ReadOnly));
-        made->new_record = f.readAll();
-        return made;
-    }();
-    return *s;
+    static int argc = 1;
+    static char name[] = "nemu_fuzz_record_db";
+    static char* argv[] = {name, nullptr};
+    static const QCoreApplication* app = new QCoreApplication(argc, argv);
+    static Scratch s;
+    (void)app;
+    return s;
 }
 
 } // namespace
