@@ -17,7 +17,9 @@ namespace {
 
 void print_error(const QString& text)
 {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    // Whole, with what the file quoted: a key may hold a NUL.
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
 } // namespace
@@ -33,8 +35,7 @@ std::optional<QJsonObject> read_settings_file(const QString& command, const QStr
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
         print_error(QStringLiteral("nemuralto-cli %1: 設定ファイルがJSONとして正しくありません（%2、%3バイト目）。")
-                        .arg(command, path)
-                        .arg(err.offset));
+                        .arg(command, path, QString::number(err.offset)));
         return std::nullopt;
     }
     if (!doc.isObject()) {

@@ -238,6 +238,32 @@ private Q_SLOTS:
         QVERIFY(r.out.isEmpty());
     }
 
+    // A refusal quotes the file's name and the key as they are, whatever they hold, in one whole line.
+    void settings_refusal_quotes_as_written_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("message"); // %1: the file's path
+        QTest::newRow("percent signs in the name")
+            << "設定 %1 100%.json" << QByteArray("{\"com_ken1\": ")
+            << "nemuralto-cli predict: 設定ファイルがJSONとして正しくありません（%1、";
+        QTest::newRow("a NUL in a key") << "s.json" << QByteArray("{\"com\\u0000x\": 0}")
+                                        << QStringLiteral("nemuralto-cli predict: 設定ファイルの\"com") + QChar(0) +
+                                               QStringLiteral("x\"という設定はありません（--help を参照）。\n");
+    }
+    void settings_refusal_quotes_as_written()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, message);
+        const QString path = write(name, settings);
+        const Run r = run_cli({QStringLiteral("--data"), kShippedData, QStringLiteral("--settings"), path});
+        QCOMPARE(r.code, 2);
+        const QString expected = message.contains(QStringLiteral("%1")) ? message.arg(path) : message;
+        QVERIFY2(r.err.startsWith(expected), qPrintable(r.err));
+        QVERIFY(r.err.endsWith(QStringLiteral("。\n")) && r.err.count(QLatin1Char('\n')) == 1);
+    }
+
     void report_of_the_prediction()
     {
         const QString path = dir_.filePath(QStringLiteral("report.txt"));
