@@ -328,7 +328,14 @@ std::optional<DrawOutcome> MainWindow::predicted_draw() const
     if (session_.prediction_state() != Session::PredictionState::Made)
         return std::nullopt;
     const DrawHistory& h = session_.history();
-    return draw_outcome(h, h.record_of(session_.prediction().target_draw_number()));
+    const int draw = session_.prediction().target_draw_number();
+    if (std::optional<DrawOutcome> drawn = draw_outcome(h, h.record_of(draw)))
+        return drawn;
+    // A history that an import has moved past the draw no longer holds it; the record keeps its result.
+    const RecordResult<std::optional<DrawResult>> kept = record_->db().result(draw);
+    if (kept.ok() && kept.value)
+        return kept.value->outcome();
+    return std::nullopt;
 }
 
 std::optional<DrawOutcome> MainWindow::marked_draw() const

@@ -10,6 +10,9 @@
 #include "base/format.h"
 #include "engine/draw_history.h"
 #include "gui/object_names.h"
+#include "gui/record/record_store.h"
+#include "history/draw_csv.h"
+#include "record/record_db.h"
 #include "support/fake_dialogs.h"
 #include "support/fixtures.h"
 #include "support/program.h"
@@ -146,6 +149,27 @@ private Q_SLOTS:
 
         p.menu("yosou_kumi");
         QCOMPARE(p.main->selected_page(), 1);
+        p.verify_marks(drawn);
+    }
+
+    // An import that moves the history past the predicted draw leaves its result in the record:
+    // the check and the marks use it.
+    void draw_kept_only_by_the_record()
+    {
+        Program p;
+        p.predict(1);
+        QVERIFY(p.session.prediction_state() == Session::PredictionState::Made);
+        std::vector<RealDraw> later = draws_from_history(real_history(kLast + 60), 1);
+        later.erase(later.begin(), later.begin() + kLast + 1); // only draws from 202 on
+        fill_history(p.session.history(), later);
+        rebuild_draw_numbers(p.session.history());
+        const std::optional<DrawOutcome> drawn = draw_outcome(p.all, kLast + 1);
+        QVERIFY(drawn);
+        QVERIFY(p.main->record_store().db().keep_results({DrawResult{kLast + 1, drawn->main, drawn->bonus}}).ok());
+        p.session.announce_history_replaced();
+        QCOMPARE(p.session.history().first_draw, kLast + 2);
+        p.menu("yosou_kakunin");
+        QVERIFY2(p.last_message().startsWith(QStringLiteral("第201回の抽選結果: ")), qPrintable(p.last_message()));
         p.verify_marks(drawn);
     }
 
