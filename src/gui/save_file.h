@@ -10,6 +10,10 @@ class QWidget;
 
 namespace nemu {
 
+// Begins a CSV file with Japanese text that the windows save, so that spreadsheet programs read it
+// as UTF-8 (files meant to be imported again go without it).
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // Shows the save dialog and returns the path chosen. Empty when the user cancels, when the path
 // leads to one of the program's own files (a warning names it) and when the file exists and the
 // user does not want it replaced. `data_path` is the draw data file the windows work on.

@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "gui/object_names.h"
+#include "gui/painting.h"
 #include "gui/open_window.h"
 #include "gui/player_model.h"
 #include "gui/session.h"
@@ -120,7 +123,12 @@ PopularityWindow::PopularityWindow(Session& session, QWidget* parent)
     setObjectName(QString::fromLatin1(object_name::kPopularityWindow));
     setWindowTitle(QStringLiteral("人気度と期待値"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
+    // Everything scrolls together, so that the lists below the table never squeeze it.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     auto* note = new QLabel(QString::fromUtf8(kExplanation));
     note->setObjectName(QStringLiteral("lab_setsumei"));
     note->setWordWrap(true);
@@ -131,12 +139,22 @@ PopularityWindow::PopularityWindow(Session& session, QWidget* parent)
     layout->addWidget(lab_status_);
     chart_ = new WeightChart(this);
     layout->addWidget(chart_);
+    auto* legend =
+        new QLabel(QStringLiteral("棒: 買う人がその数字を選ぶ多さ（1が平均、線）。赤は平均より多く、青は平均より少なく"
+                                  "選ばれる数字です。抽選で出る多さではありません。"));
+    legend->setObjectName(QStringLiteral("lab_hanrei"));
+    legend->setWordWrap(true);
+    layout->addWidget(legend);
     lab_basis_ = new QLabel;
     lab_basis_->setObjectName(QStringLiteral("lab_basis"));
     lab_basis_->setWordWrap(true);
     layout->addWidget(lab_basis_);
-    layout->addWidget(build_inputs());
-    resize(640, 760);
+    layout->addWidget(build_inputs(), 1);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    resize(660, 760);
     center_on_screen(this);
     connect(&session_, &Session::predictionFinished, this, &PopularityWindow::fill_combinations);
 }
@@ -156,6 +174,8 @@ QWidget* PopularityWindow::build_inputs()
     lab_value_ = new QLabel;
     lab_value_->setObjectName(QStringLiteral("lab_value"));
     lab_value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One face for the digits and the Japanese around them, as in the other windows.
+    lab_value_->setFont(pgothic_font(lab_value_->font().pointSizeF()));
     grid->addWidget(lab_value_, 1, 0, 1, 3);
     chk_least_ = new QCheckBox(QStringLiteral("人気の低い順に並べる"));
     chk_least_->setObjectName(QStringLiteral("chk_least"));
@@ -171,6 +191,9 @@ QWidget* PopularityWindow::build_inputs()
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sort_list(false);
     grid->addWidget(list_, 3, 0, 1, 3);
+    // The list keeps its room when the texts below it grow.
+    list_->setMinimumHeight(220);
+    grid->setRowStretch(3, 1);
     auto* build = new QPushButton(QStringLiteral("上位%1個の数字から人気の低い組合せを作る").arg(kTopNumbers));
     build->setObjectName(QStringLiteral("bot_build"));
     lab_built_ = new QLabel;
@@ -278,9 +301,11 @@ void PopularityWindow::fill_combinations()
         list_->setItem(c - 1, 3, sorted_item(v.return_rate, percent(v.return_rate)));
     }
     list_->resizeColumnsToContents();
-    for (int column = 0; column < kListColumns; ++column) // the headings, with room for the sort arrow
-        list_->setColumnWidth(column,
-                              std::max(list_->columnWidth(column), list_->horizontalHeader()->sectionSizeHint(column)));
+    // Each heading whole, with room for the sort arrow.
+    const int arrow = list_->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + list_->fontMetrics().height();
+    for (int column = 0; column < kListColumns; ++column)
+        list_->setColumnWidth(
+            column, std::max(list_->columnWidth(column), list_->horizontalHeader()->sectionSizeHint(column) + arrow));
     sort_list(chk_least_->isChecked());
 }
 

@@ -786,7 +786,8 @@ void BacktestWindow::save_csv()
     const QString path = choose_save_path(this, session_.data_path(), QStringLiteral("CSVで保存"),
                                           QStringLiteral("backtest.csv"), QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
-        save_chosen_file(this, session_.data_path(), path, encode_backtest_csv(result_.targets, result_.summary));
+        save_chosen_file(this, session_.data_path(), path,
+                         kUtf8Bom + encode_backtest_csv(result_.targets, result_.summary));
 }
 
 void open_backtest_window(Session& session, QWidget* parent)

@@ -693,7 +693,7 @@ void RecordWindow::export_account()
         choose_save_path(this, session_.data_path(), QStringLiteral("収支のCSVファイルへの書き出し"),
                          QStringLiteral("shushi.csv"), QStringLiteral("CSVファイル (*.csv);;すべてのファイル (*)"));
     if (!path.isEmpty())
-        save_chosen_file(this, session_.data_path(), path, account_csv(view_.account));
+        save_chosen_file(this, session_.data_path(), path, kUtf8Bom + account_csv(view_.account));
 }
 
 bool RecordWindow::write_failed(const Refusal& done)

@@ -183,7 +183,7 @@ void TestBacktestWindow::run_matches_the_backtest_and_saves_its_table()
     click(w, "bot_csv");
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), csv);
+    QCOMPARE(f.readAll(), "\xEF\xBB\xBF" + csv); // UTF-8 for spreadsheet programs
     QVERIFY(p.dialogs.messages.empty());
 }
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app/prize_check.h"
+#include "gui/dialogs.h"
 #include "gui/object_names.h"
 #include "gui/record/record_store.h"
 #include "history/draw_csv.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
         w->export_account();
         QFile f(dir.filePath(QStringLiteral("shushi.csv")));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), account_csv(w->view().account));
+        QCOMPARE(f.readAll(), "\xEF\xBB\xBF" + account_csv(w->view().account)); // UTF-8 for spreadsheets
     }
 
     void the_csv_import_keeps_prize_amounts_and_checks_tickets()
@@ -346,8 +347,10 @@ private Q_SLOTS:
         };
         QVERIFY(in_window(100));
         {
+            NameOnlyIconProvider icons; // as the program's dialogs
             QFileDialog dialog(w, QString(), p.dir.path());
             dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setIconProvider(&icons);
             dialog.show();
             auto* model = dialog.findChild<QFileSystemModel*>();
             QVERIFY(model);
