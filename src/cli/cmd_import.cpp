@@ -186,13 +186,16 @@ ExitStatus run_import(const QStringList& args)
             .arg(kMaxDraws)
             .arg(kDefaultKeepDraws),
         QStringLiteral("N"));
-    const QCommandLineOption overwrite_option(QStringLiteral("overwrite"),
-                                              QStringLiteral("let the file's numbers replace stored ones that differ"));
+    const QCommandLineOption overwrite_option(
+        QStringLiteral("overwrite"), QStringLiteral("let the file's numbers replace stored ones that differ (also the\n"
+                                                    "record's results of draws the history does not hold)"));
     const QCommandLineOption skip_unread_option(
         QStringLiteral("skip-unread"),
         QStringLiteral("import even when cells of winners or prizes cannot be read; they stay unknown"));
     const QCommandLineOption replace_prizes_option(
-        QStringLiteral("replace-prizes"), QStringLiteral("let the file's prizes replace typed ones that differ"));
+        QStringLiteral("replace-prizes"),
+        QStringLiteral("let the file's prizes replace typed ones that differ, and remove typed ones\n"
+                       "of tiers that the file says nobody won"));
     for (const QCommandLineOption* o :
          {&csv_option, &keep_option, &overwrite_option, &skip_unread_option, &replace_prizes_option})
         cl.add(*o);
