@@ -205,6 +205,32 @@ private Q_SLOTS:
         QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
     }
 
+    // What the import does with a typed amount of a tier the file says nobody won, and a 5等
+    // amount that the account does not use, is said.
+    void import_names_typed_amounts_where_nobody_won_and_other_fifth_prizes()
+    {
+        Run r;
+        const QString record = record_file_path(r.session.data_path());
+        QVERIFY(RecordDb(record).set_prize(900, 1, 5));
+        std::vector<RealDraw> file = real_span(900, 901);
+        file[0].winners[1] = 0;
+        file[0].prize_yen[1] = 0;
+        file[1].winners[5] = 150'000;
+        file[1].prize_yen[5] = 1'200;
+        r.fake.answers = {true};
+        r.import(file);
+        QCOMPARE(r.fake.messages.size(), size_t(2));
+        QVERIFY2(r.fake.messages[0].text.contains(QStringLiteral("（CSVファイルでは当せんがない（該当なし）等級の、"
+                                                                 "入力した賞金は削除します（1回分）: 第900回）")),
+                 qPrintable(r.fake.messages[0].text));
+        QVERIFY2(r.fake.last_text().endsWith(QStringLiteral("\n5等の賞金が1,000円でない回があります（1回分。収支では"
+                                                            "5等を1口1,000円として数えます）: 第901回（1,200円）")),
+                 qPrintable(r.fake.last_text()));
+        const DrawPrizes p = RecordDb(record).prizes().value.at(0);
+        QCOMPARE(p.draw, 900);
+        QVERIFY(!p.yen[1] && p.nobody_won[1]);
+    }
+
     void import_summary_names_unread_cells()
     {
         // Draws 901 and 902 with winners and prizes, one cell contradicting its row: the draws are
