@@ -509,6 +509,15 @@ void use_facts(FactCells& cells, const CsvRow& row, const Columns& cols, RealDra
             reject(p, QStringLiteral("当せん口数が0なのに賞金があります（%1）。").arg(cell(p)));
             st[w] = FactState::kBad;
         }
+        // 1等..4等 pay 0 yen only when nobody won them; 5等 is checked by what it pays.
+        if (tier <= 4 && st[p] == FactState::kValue && v[p] == 0 && !(st[w] == FactState::kValue && v[w] == 0)) {
+            if (st[w] == FactState::kValue) {
+                reject(p, QStringLiteral("当せん口数があるのに賞金が0円です（%1口）。").arg(v[w]));
+                st[w] = FactState::kBad;
+            } else {
+                reject(p, QStringLiteral("当せん口数が不明なのに賞金が0円です（%1）。").arg(cell(p)));
+            }
+        }
     }
     const int w1 = kWinners1, w5 = kWinners1 + 4;
     if (st[w1] == FactState::kValue && st[w5] == FactState::kValue && v[w1] > v[w5]) {
@@ -549,6 +558,38 @@ void read_facts(const CsvRow& row, const Columns& cols, RealDraw& d, std::vector
 QString draw_label(int draw)
 {
     return QStringLiteral("第%1回").arg(draw);
+}
+
+// Fact `f` of a draw (see Fact).
+const std::optional<qint64>& fact_of(const RealDraw& d, int f)
+{
+    if (f < kPrize1)
+        return d.winners[size_t(f - kWinners1 + 1)];
+    if (f < kCarryover)
+        return d.prize_yen[size_t(f - kPrize1 + 1)];
+    return f == kCarryover ? d.carryover_yen : d.sales_yen;
+}
+
+QString fact_text(const std::optional<qint64>& v)
+{
+    return v ? QString::number(*v) : QStringLiteral("不明");
+}
+
+// Why a row that gives draw `d` again, as line `first_line` did with `first`, refuses the file:
+// other numbers, or a fact that the rows give differently (one of them not at all). Empty when
+// the rows agree.
+QString repeated_draw_error(const RealDraw& first, int first_line, const RealDraw& d, const Columns& cols)
+{
+    const QString again = QStringLiteral("%1が%2行目にもあり、").arg(draw_label(d.draw)).arg(first_line);
+    if (!first.same_numbers(d))
+        return again + QStringLiteral("数字が異なります。");
+    for (int f = 0; f < kFactCount; ++f)
+        if (fact_of(first, f) != fact_of(d, f))
+            return again + QStringLiteral("「%1」が異なります（%2行目は%3、この行は%4）。")
+                               .arg(cols.fact_name[size_t(f)])
+                               .arg(first_line)
+                               .arg(fact_text(fact_of(first, f)), fact_text(fact_of(d, f)));
+    return {};
 }
 
 // At most `shown` items joined by "、", then "ほか" when some were left out, then the count of draws
@@ -633,14 +674,15 @@ CsvReadResult read_draw_csv(const QByteArray& bytes)
         RealDraw d;
         if (!read_draw(row, cols, d, error))
             return refuse(row.line, error);
+        std::vector<UnreadCell> row_unread;
+        read_facts(row, cols, d, row_unread);
         if (const auto it = seen.constFind(d.draw); it != seen.cend()) {
-            if (!draws[it->first].same_numbers(d))
-                return refuse(
-                    row.line,
-                    QStringLiteral("%1が%2行目にもあり、数字が異なります。").arg(draw_label(d.draw)).arg(it->second));
+            // The same draw again: the first row stands only when this one says the same.
+            if (const QString why = repeated_draw_error(draws[it->first], it->second, d, cols); !why.isEmpty())
+                return refuse(row.line, why);
             continue;
         }
-        read_facts(row, cols, d, unread);
+        unread.insert(unread.end(), row_unread.begin(), row_unread.end());
         seen.insert(d.draw, {qsizetype(draws.size()), row.line});
         draws.push_back(std::move(d));
     }
@@ -726,17 +768,26 @@ struct JoinedDraw {
 using JoinedDraws = std::map<int, JoinedDraw>;
 
 // The stored draws together with the file's, by draw number. Every draw held by both with
-// different numbers goes to `conflicts` (ascending); with `overwrite` the file's numbers win.
+// different numbers goes to `conflicts` (ascending); with `overwrite` the file's numbers win. So
+// does every draw that only the file and `recorded` hold with different numbers (a conflict
+// marked recorded); the joined draws leave it as the file gives it.
 JoinedDraws join_draws(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, bool overwrite,
-                       std::vector<DrawConflict>& conflicts)
+                       const std::vector<RealDraw>& recorded, std::vector<DrawConflict>& conflicts)
 {
     JoinedDraws merged;
     for (const RealDraw& d : stored)
         merged.try_emplace(d.draw, JoinedDraw{d});
+    std::map<int, const RealDraw*> recorded_by_draw;
+    for (const RealDraw& r : recorded)
+        recorded_by_draw.try_emplace(r.draw, &r);
     for (const RealDraw& f : from_file) {
         const auto [it, inserted] = merged.try_emplace(f.draw, JoinedDraw{f, true});
-        if (inserted)
+        if (inserted) {
+            const auto kept = recorded_by_draw.find(f.draw);
+            if (kept != recorded_by_draw.end() && !kept->second->same_numbers(f))
+                conflicts.push_back({f.draw, *kept->second, f, true});
             continue;
+        }
         JoinedDraw& e = it->second;
         if (e.draw.same_numbers(f)) {
             if (e.draw.date.isEmpty())
@@ -761,10 +812,13 @@ JoinedDraws join_draws(const std::vector<RealDraw>& stored, const std::vector<Re
 QString conflicts_error(const std::vector<DrawConflict>& conflicts)
 {
     QStringList items;
-    for (const DrawConflict& c : conflicts)
+    bool recorded = false;
+    for (const DrawConflict& c : conflicts) {
         items << draw_label(c.draw);
-    return QStringLiteral("ファイルと履歴とで数字が異なる回があります（%1）。")
-        .arg(listing(items, int(items.size()), 5));
+        recorded = recorded || c.recorded;
+    }
+    return QStringLiteral("ファイルと%1とで数字が異なる回があります（%2）。")
+        .arg(recorded ? QStringLiteral("履歴・記録") : QStringLiteral("履歴"), listing(items, int(items.size()), 5));
 }
 
 // kKeepWhatFits made a number: all the joined draws when they are consecutive and fit in the
@@ -807,7 +861,7 @@ void keep_newest(const JoinedDraws& merged, int keep, ImportPlan& plan, QStringL
 } // namespace
 
 ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file, int keep,
-                       bool overwrite)
+                       bool overwrite, const std::vector<RealDraw>& recorded)
 {
     ImportPlan plan;
     if (keep != kKeepWhatFits && (keep < 1 || keep > kMaxDraws)) {
@@ -815,11 +869,13 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
         return plan;
     }
 
-    const JoinedDraws merged = join_draws(stored, from_file, overwrite, plan.conflicts);
+    const JoinedDraws merged = join_draws(stored, from_file, overwrite, recorded, plan.conflicts);
     if (!plan.conflicts.empty() && !overwrite) {
         plan.set_error(conflicts_error(plan.conflicts));
         return plan;
     }
+    plan.replaced_results = int(
+        std::count_if(plan.conflicts.begin(), plan.conflicts.end(), [](const DrawConflict& c) { return c.recorded; }));
 
     QStringList runs;
     keep_newest(merged, keep == kKeepWhatFits ? keep_what_fits(merged) : keep, plan, runs);
@@ -829,6 +885,7 @@ ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<Re
         plan.kept.clear();
         plan.added = 0;
         plan.replaced = 0;
+        plan.replaced_results = 0;
         plan.set_error(QStringLiteral("残す%1回の中に抜けている回があります（%2）。")
                            .arg(kept)
                            .arg(listing(runs, plan.missing_count, 3)));

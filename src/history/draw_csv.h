@@ -36,6 +36,9 @@ struct RealDraw {
     friend bool operator==(const RealDraw&, const RealDraw&) = default;
 };
 
+// What one unit of 5等 pays, always: the account counts it so whatever a results file says.
+inline constexpr qint64 kFifthPrizeYen = 1000;
+
 // Files above this size are refused before they are read.
 constexpr qsizetype kMaxCsvBytes = 16 * 1024 * 1024;
 
@@ -76,8 +79,9 @@ struct CsvReadResult : Refusal {
 // ("200,000,000円"). An empty cell is unknown. "該当なし" is no winner: 0 units, and in a prize
 // column no amount (the prize stays unknown, the units become 0 unless the row gives them); as
 // the carry-over it is 0. A cell that is no such number, or that contradicts the row (a prize
-// above 0 with 0 units, more 1等 units than 5等), is left unknown together with what it
-// contradicts, and is listed in `unread`; it never refuses the file.
+// above 0 with 0 units, a prize of 0 yen of 1等..4等 whose units are not known to be 0, more
+// 1等 units than 5等), is left unknown together with what it contradicts, and is listed in
+// `unread`; it never refuses the file.
 //
 // Encoding: UTF-8 with or without a byte-order mark when the bytes are valid UTF-8, otherwise
 // code page 932. NUL bytes, control characters or bytes that neither encoding accepts make the
@@ -92,8 +96,9 @@ struct CsvReadResult : Refusal {
 //
 // Every row must give a draw number of 1 or more ("2099" or "第2099回"), six different main
 // numbers 1..43 and a bonus 1..43 that is not among them. A draw given twice with the same
-// numbers is kept once (with the first date and facts); with different numbers the file is
-// refused. The first such fault refuses the whole file.
+// numbers and facts is kept once (with the first date); with different numbers, or a fact that
+// one row gives and the other gives otherwise or not at all, the file is refused. The first such
+// fault refuses the whole file.
 CsvReadResult read_draw_csv(const QByteArray& bytes);
 
 // Reads the CSV file at `path` (see read_draw_csv); files above kMaxCsvBytes are refused unread.
@@ -106,11 +111,13 @@ CsvReadResult read_draw_csv_file(const QString& path);
 // and every row with the facts it knows, an empty cell for each unknown one.
 QByteArray encode_draw_csv(const std::vector<RealDraw>& draws);
 
-// A draw that the history and the file both hold with different numbers.
+// A draw that the history (or the record) and the file both hold with different numbers.
 struct DrawConflict {
     int draw = 0;
     RealDraw stored;
     RealDraw from_file;
+    // The stored numbers are a result the record keeps for a draw that the history does not hold.
+    bool recorded = false;
 };
 
 constexpr int kDefaultKeepDraws = 900;
@@ -133,16 +140,22 @@ struct ImportPlan : Refusal {
     std::vector<RealDraw> kept;
     int added = 0; // kept draws that only the file held
     int replaced = 0; // kept draws whose stored numbers the file's replaced (overwrite)
+    // Results of the record (draws the history does not hold) that the file's numbers replace
+    // (overwrite), whether the draws are kept or not.
+    int replaced_results = 0;
 
     static constexpr int kListedMissing = 10;
 };
 
 // Plans an import: the stored draws together with the file's draws, of which the newest `keep`
 // (1..999, or kKeepWhatFits) are kept. A draw held by both with different numbers is a conflict: the plan is
-// refused unless `overwrite`, which lets the file's numbers win. Kept draws that are not
-// consecutive refuse the plan, naming the missing draws. Fewer draws than `keep` are all kept.
+// refused unless `overwrite`, which lets the file's numbers win. `recorded` are the results the
+// record keeps: one of a draw that `stored` does not hold and the file gives with other numbers
+// is a conflict too (recorded), whether or not the draw is kept; the record's results never
+// join the history. Kept draws that are not consecutive refuse the plan, naming the missing
+// draws. Fewer draws than `keep` are all kept.
 ImportPlan plan_import(const std::vector<RealDraw>& stored, const std::vector<RealDraw>& from_file,
-                       int keep = kKeepWhatFits, bool overwrite = false);
+                       int keep = kKeepWhatFits, bool overwrite = false, const std::vector<RealDraw>& recorded = {});
 
 // The draws of records 1..draw_count, record r as draw first_draw + r - 1, without dates.
 // A damaged record that has not exactly six main flags gives its lowest six numbers, 0 for the

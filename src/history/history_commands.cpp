@@ -1,9 +1,11 @@
 #include "history/history_commands.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include "base/format.h"
 #include "base/messages.h"
@@ -28,6 +30,17 @@ QString numbers_text(const RealDraw& d)
     return s + QStringLiteral("(%1)").arg(format_00(d.bonus));
 }
 
+bool any_recorded(const std::vector<DrawConflict>& conflicts)
+{
+    return std::any_of(conflicts.begin(), conflicts.end(), [](const DrawConflict& c) { return c.recorded; });
+}
+
+// "1,200": an amount with thousands separators.
+QString grouped(qint64 v)
+{
+    return QLocale(QLocale::English).toString(v);
+}
+
 } // namespace
 
 bool draw_holds_data(const DrawHistory& history, int draw)
@@ -48,7 +61,8 @@ bool enter_draw(DrawHistory& history, int draw, const std::array<int, 6>& number
     return save_draw_file(history, data_path);
 }
 
-ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep)
+ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep,
+                             const std::vector<RealDraw>& recorded)
 {
     ImportPreview p;
     p.csv = std::move(csv);
@@ -57,7 +71,7 @@ ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int 
     const std::vector<RealDraw> stored = draws_from_history(history, history.first_draw);
     // The file's numbers win here; whether they may is asked (window) or given (--overwrite) by
     // the caller, which sees the conflicts. Gaps do not depend on it: the draws held are the same.
-    p.plan = plan_import(stored, p.csv.draws, keep, true);
+    p.plan = plan_import(stored, p.csv.draws, keep, true, recorded);
     if (!p.plan.ok())
         return p;
     for (const RealDraw& d : stored)
@@ -72,9 +86,10 @@ ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int 
     return p;
 }
 
-ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep)
+ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep,
+                                      const std::vector<RealDraw>& recorded)
 {
-    return preview_import(history, read_draw_csv_file(csv_path), keep);
+    return preview_import(history, read_draw_csv_file(csv_path), keep, recorded);
 }
 
 bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& data_path)
@@ -90,6 +105,13 @@ bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& d
     return true;
 }
 
+QString conflicts_heading(const std::vector<DrawConflict>& conflicts)
+{
+    return QStringLiteral("保存されている%1と数字が異なる回が%2回あります。")
+        .arg(any_recorded(conflicts) ? QStringLiteral("抽選データ・記録") : QStringLiteral("抽選データ"))
+        .arg(conflicts.size());
+}
+
 QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown)
 {
     QStringList lines;
@@ -98,15 +120,18 @@ QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown
             lines << QStringLiteral("ほか%1回").arg(conflicts.size() - shown);
             break;
         }
-        lines
-            << QStringLiteral("%1: %2 → %3").arg(draw_label(c.draw), numbers_text(c.stored), numbers_text(c.from_file));
+        const QString draw = c.recorded ? draw_label(c.draw) + QStringLiteral("（記録）") : draw_label(c.draw);
+        lines << QStringLiteral("%1: %2 → %3").arg(draw, numbers_text(c.stored), numbers_text(c.from_file));
     }
     return lines;
 }
 
-QString conflict_legend()
+QString conflict_legend(const std::vector<DrawConflict>& conflicts)
 {
-    return QStringLiteral("（保存されている数字 → ファイルの数字、括弧内はボーナス数字）");
+    QString legend = QStringLiteral("（保存されている数字 → ファイルの数字、括弧内はボーナス数字）");
+    if (any_recorded(conflicts))
+        legend += QStringLiteral("\n（記録）: 抽選データになく、予想と購入の記録にある当せん番号");
+    return legend;
 }
 
 QStringList unread_cell_lines(const std::vector<UnreadCell>& unread, int shown)
@@ -128,6 +153,36 @@ QStringList unread_cell_lines(const std::vector<UnreadCell>& unread, int shown)
 QString facts_count_line(const CsvReadResult& csv)
 {
     return QStringLiteral("当せん口数・賞金などのある回: %1回分").arg(csv.draws_with_facts());
+}
+
+QString fifth_prize_line(const std::vector<RealDraw>& draws)
+{
+    constexpr int kListed = 5;
+    QStringList items;
+    int count = 0;
+    for (const RealDraw& d : draws) {
+        const std::optional<qint64> yen = d.prize_yen[5];
+        // 0 yen where nobody won pays nothing, as 1,000 yen would.
+        if (!yen || *yen == kFifthPrizeYen || (*yen == 0 && d.winners[5] == 0))
+            continue;
+        if (++count <= kListed)
+            items << QStringLiteral("%1（%2円）").arg(draw_label(d.draw), grouped(*yen));
+    }
+    if (count == 0)
+        return {};
+    if (count > kListed)
+        items << QStringLiteral("ほか%1回").arg(count - kListed);
+    return QStringLiteral("5等の賞金が%1円でない回があります（%2回分。収支では5等を1口%1円として数えます）: %3")
+        .arg(grouped(kFifthPrizeYen))
+        .arg(count)
+        .arg(items.join(u'、'));
+}
+
+QString replaced_results_line(const ImportPlan& plan)
+{
+    if (plan.replaced_results == 0)
+        return {};
+    return QStringLiteral("記録の当せん番号をファイルの数字で置き換えた回: %1回分").arg(plan.replaced_results);
 }
 
 bool is_data_file(const QString& path, const QString& data_path)

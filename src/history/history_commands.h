@@ -52,28 +52,43 @@ struct ImportPreview {
 
 // Joins the draws of a read CSV with the stored draws of `history` (records 1..draw_count) and
 // keeps the newest `keep` (1..999) of them; by default all when they fit, see kKeepWhatFits.
-ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kKeepWhatFits);
+// `recorded`: the results the record keeps; those of draws the history does not hold are
+// compared with the file's too (see plan_import).
+ImportPreview preview_import(const DrawHistory& history, CsvReadResult csv, int keep = kKeepWhatFits,
+                             const std::vector<RealDraw>& recorded = {});
 // The same for the CSV file at `csv_path`.
-ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep = kKeepWhatFits);
+ImportPreview preview_csv_file_import(const DrawHistory& history, const QString& csv_path, int keep = kKeepWhatFits,
+                                      const std::vector<RealDraw>& recorded = {});
 
 // Makes the planned draws the history: records 1..N, first_draw the first of them, every later
 // record empty, draw_numbers rebuilt, and writes it to `data_path`. The plan must be ok. False
 // when the file could not be written: the file and `history` are then as they were.
 bool apply_import(DrawHistory& history, const ImportPlan& plan, const QString& data_path);
 
+// "保存されている抽選データと数字が異なる回が3回あります。", naming the record too when some of
+// the stored numbers are its results.
+QString conflicts_heading(const std::vector<DrawConflict>& conflicts);
 // One line per conflict, "第1200回: 01 05 12 20 33 41 (07) → 01 05 12 20 33 42 (07)": the stored
-// numbers, then the file's, the bonus in brackets. At most `shown` lines; when there are more,
-// a last line "ほか3回".
+// numbers, then the file's, the bonus in brackets; "第50回（記録）: ..." when the stored numbers
+// are the record's. At most `shown` lines; when there are more, a last line "ほか3回".
 QStringList conflict_lines(const std::vector<DrawConflict>& conflicts, int shown);
-// What conflict_lines shows, as a line to put above them.
-QString conflict_legend();
+// What conflict_lines shows, as a line to put above them (two when some are the record's).
+QString conflict_legend(const std::vector<DrawConflict>& conflicts);
 
+// How many unread cells an import names; the rest are counted.
+constexpr int kListedUnreadCells = 10;
 // The file's cells of winners, prizes, carry-over and sales that could not be read (they stay
 // unknown): a line that counts them, then one line per cell as UnreadCell::message() gives it,
 // at most `shown`; when there are more, a last line "ほか3欄". Empty when every cell was read.
 QStringList unread_cell_lines(const std::vector<UnreadCell>& unread, int shown);
 // "当せん口数・賞金などのある回: 12回分": how many of the file's draws carry facts.
 QString facts_count_line(const CsvReadResult& csv);
+// The draws whose 5等 prize per unit the file gives as other than kFifthPrizeYen, which the
+// account counts all the same: "5等の賞金が1,000円でない回があります（...）: 第5回（1,200円）、...".
+// Empty when there are none.
+QString fifth_prize_line(const std::vector<RealDraw>& draws);
+// "記録の当せん番号をファイルの数字で置き換えた回: 2回分", or empty when the plan replaces none.
+QString replaced_results_line(const ImportPlan& plan);
 
 // ---- The data file is no CSV file ----
 

@@ -312,18 +312,24 @@ QString listed_draws(const std::vector<int>& draws)
     return names.join(QStringLiteral("、"));
 }
 
-QString typed_prizes_note(const std::vector<int>& draws, TypedPrizes typed)
+QString typed_prizes_note(const FactsKept& kept, TypedPrizes typed)
 {
-    if (draws.empty())
-        return {};
-    const QString list = listed_draws(draws);
-    if (typed == TypedPrizes::Replace)
-        return QStringLiteral("入力した賞金を、CSVファイルの賞金で置き換えました（%1回分）: %2")
-            .arg(draws.size())
-            .arg(list);
-    return QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります。入力した賞金を残しました（%1回分）: %2")
-        .arg(draws.size())
-        .arg(list);
+    const bool replaced = typed == TypedPrizes::Replace;
+    QStringList lines;
+    if (const std::vector<int>& draws = kept.typed_other_amount; !draws.empty())
+        lines << (replaced ? QStringLiteral("入力した賞金を、CSVファイルの賞金で置き換えました（%1回分）: %2")
+                           : QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります。"
+                                            "入力した賞金を残しました（%1回分）: %2"))
+                     .arg(draws.size())
+                     .arg(listed_draws(draws));
+    if (const std::vector<int>& draws = kept.typed_nobody_won; !draws.empty())
+        lines << (replaced ? QStringLiteral("CSVファイルでは当せんがない（該当なし）等級の、入力した賞金を"
+                                            "削除しました（%1回分）: %2")
+                           : QStringLiteral("CSVファイルでは当せんがない（該当なし）等級に、入力した賞金がある回が"
+                                            "あります。入力した賞金を残しました（%1回分）: %2"))
+                     .arg(draws.size())
+                     .arg(listed_draws(draws));
+    return lines.join(u'\n');
 }
 
 std::vector<DrawResult> results_of_draws(const std::vector<RealDraw>& draws)
@@ -889,6 +895,12 @@ RecordResult<std::vector<TicketEntry>> RecordDb::generation_tickets(qint64 gener
 RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
 {
     Transaction change(*this);
+    const int changed = write_results(change, results);
+    return change.commit(changed);
+}
+
+int RecordDb::write_results(Transaction& change, const std::vector<DrawResult>& results)
+{
     QSqlQuery q;
     // The results as kept, then those that are new or differ.
     std::map<int, DrawOutcome> kept;
@@ -928,7 +940,7 @@ RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
         }
     q.finish();
     set_tiers(change, changes);
-    return change.commit(int(changes.size()));
+    return int(changes.size());
 }
 
 void RecordDb::set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes)
@@ -1065,6 +1077,35 @@ void RecordDb::mark_nobody_won(RecordResult<std::vector<DrawPrizes>>& prizes)
 RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<PublishedFacts>& facts, TypedPrizes typed)
 {
     Transaction change(*this);
+    FactsKept kept = write_imported_facts(change, facts, typed);
+    return change.commit(std::move(kept));
+}
+
+RecordResult<FactsKept> RecordDb::keep_import(const std::vector<PublishedFacts>& facts,
+                                              const std::vector<DrawResult>& results, TypedPrizes typed,
+                                              const std::function<bool()>& write_history)
+{
+    Transaction change(*this);
+    FactsKept kept = write_imported_facts(change, facts, typed);
+    write_results(change, results);
+    if (change.ok() && write_history && !write_history())
+        change.fail(QStringLiteral("抽選データを書き込めなかったため、記録も変えていません。"));
+    return change.commit(std::move(kept));
+}
+
+namespace {
+
+void sort_unique(std::vector<int>& draws)
+{
+    std::sort(draws.begin(), draws.end());
+    draws.erase(std::unique(draws.begin(), draws.end()), draws.end());
+}
+
+} // namespace
+
+FactsKept RecordDb::write_imported_facts(Transaction& change, const std::vector<PublishedFacts>& facts,
+                                         TypedPrizes typed)
+{
     QSqlQuery q;
     std::map<std::pair<int, int>, qint64> typed_yen;
     if (write(change, q, QStringLiteral("SELECT draw, tier, yen FROM prizes")))
@@ -1073,24 +1114,27 @@ RecordResult<FactsKept> RecordDb::keep_facts(const std::vector<PublishedFacts>& 
     q.finish();
     FactsKept kept;
     for (const PublishedFacts& f : facts) {
-        bool differs = false;
         for (int tier = 1; tier <= 4; ++tier) {
-            const std::optional<qint64> yen = f.prize_yen[size_t(tier)];
             const auto it = typed_yen.find({f.draw, tier});
-            if (!yen || it == typed_yen.end() || it->second == *yen)
+            if (it == typed_yen.end())
                 continue;
-            differs = true;
+            // A tier nobody won pays nothing, whatever amount the file gives it (0 or none).
+            const bool nobody_won = f.winners[size_t(tier)] == 0 && it->second != 0;
+            const std::optional<qint64> yen = f.prize_yen[size_t(tier)];
+            const bool other_amount = !nobody_won && yen && *yen != it->second;
+            if (!nobody_won && !other_amount)
+                continue;
+            (nobody_won ? kept.typed_nobody_won : kept.typed_other_amount).push_back(f.draw);
+            kept.typed_differ.push_back(f.draw);
             if (typed == TypedPrizes::Replace)
                 write(change, q, QStringLiteral("DELETE FROM prizes WHERE draw = ? AND tier = ?"), {f.draw, tier});
         }
-        if (differs)
-            kept.typed_differ.push_back(f.draw);
         kept.draws += has_any(f) ? 1 : 0;
     }
-    std::sort(kept.typed_differ.begin(), kept.typed_differ.end());
-    kept.typed_differ.erase(std::unique(kept.typed_differ.begin(), kept.typed_differ.end()), kept.typed_differ.end());
+    for (std::vector<int>* draws : {&kept.typed_differ, &kept.typed_other_amount, &kept.typed_nobody_won})
+        sort_unique(*draws);
     write_facts(change, facts, false);
-    return change.commit(std::move(kept));
+    return kept;
 }
 
 void RecordDb::write_facts(Transaction& change, const std::vector<PublishedFacts>& facts, bool fill)
@@ -1113,6 +1157,30 @@ RecordResult<std::vector<PublishedFacts>> RecordDb::facts()
 {
     return read_rows<PublishedFacts>(
         QStringLiteral("SELECT %1 FROM facts ORDER BY draw").arg(QLatin1String(kFactsColumns)), {}, facts_of);
+}
+
+RecordResult<std::vector<RealDraw>> recorded_draws(const QString& data_path)
+{
+    RecordResult<std::vector<RealDraw>> out;
+    out.set_ok();
+    const QString record_path = record_file_path(data_path);
+    if (record_path.isEmpty() || !QFileInfo::exists(record_path))
+        return out;
+    RecordDb record(record_path);
+    const RecordResult<std::vector<DrawResult>> results = record.results();
+    if (!results.ok()) {
+        out.set_error(results.error());
+        return out;
+    }
+    for (const DrawResult& r : results.value) {
+        RealDraw d;
+        d.draw = r.draw;
+        d.main = r.main;
+        std::sort(d.main.begin(), d.main.end());
+        d.bonus = r.bonus;
+        out.value.push_back(d);
+    }
+    return out;
 }
 
 RecordResult<std::vector<RealDraw>> draws_to_export(const DrawHistory& history, const QString& data_path)

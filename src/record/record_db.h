@@ -19,6 +19,7 @@
 // that renumbers the history's records never moves them to another draw.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,7 +43,6 @@ namespace nemu {
 // The schema this build writes; older databases are upgraded when opened.
 inline constexpr int kRecordSchemaVersion = 4;
 inline constexpr int kUnitPriceYen = 200;
-inline constexpr qint64 kFifthPrizeYen = 1000;
 // Limits of what a player may type.
 inline constexpr int kMaxTicketDraw = 9999;
 inline constexpr int kMaxTicketUnits = 1000;
@@ -122,13 +122,18 @@ enum class TypedPrizes { Keep, Replace };
 
 struct FactsKept {
     int draws = 0; // draws whose facts were stored
-    std::vector<int> typed_differ; // draws whose typed amounts differ from the facts (ascending)
+    // Draws with a typed amount of 1等..4等 that the file does not agree with (ascending): the
+    // union of the two lists below.
+    std::vector<int> typed_differ;
+    std::vector<int> typed_other_amount; // the file gives another amount for a typed tier
+    std::vector<int> typed_nobody_won; // the file says that nobody won a typed tier (0 units)
 };
 
 // Draw numbers as a message lists them: "第5回、第7回", the first 20 and "ほか3回".
 QString listed_draws(const std::vector<int>& draws);
-// What the import says of the draws whose typed amounts differ: kept, or replaced. Empty for none.
-QString typed_prizes_note(const std::vector<int>& draws, TypedPrizes typed);
+// What the import says of the draws whose typed amounts differ: kept, or replaced by the file's
+// amount, or removed where the file says nobody won. Empty for none.
+QString typed_prizes_note(const FactsKept& kept, TypedPrizes typed);
 
 // Prize amounts per unit of a draw, tiers 1..4 as announced ([0] and [5] unused); 5等 is fixed.
 struct DrawPrizes {
@@ -244,6 +249,14 @@ public:
     RecordResult<FactsKept> keep_facts(const std::vector<PublishedFacts>& facts, TypedPrizes typed = TypedPrizes::Keep);
     // Every draw's stored facts, by draw.
     RecordResult<std::vector<PublishedFacts>> facts();
+    // What an import keeps, in one transaction: its facts (as keep_facts) and its results (as
+    // keep_results). `write_history`, when given, writes the imported history while the record's
+    // write lock is held, after everything else and before the commit; when it returns false,
+    // nothing is kept. So the record and the history change together; only a failing commit
+    // (after `write_history` returned true) leaves the history written and the record as it was.
+    RecordResult<FactsKept> keep_import(const std::vector<PublishedFacts>& facts,
+                                        const std::vector<DrawResult>& results, TypedPrizes typed,
+                                        const std::function<bool()>& write_history = {});
 
     // The shipped facts file (the results CSV installed with the program). A record that knows
     // fewer draws' facts than it holds rows fills in the missing ones from it when it is first
@@ -289,6 +302,9 @@ private:
     void seed_facts();
     // Writes the facts; `fill` only adds draws not stored, otherwise known facts replace stored ones.
     void write_facts(Transaction& change, const std::vector<PublishedFacts>& facts, bool fill);
+    // keep_facts and keep_results inside a transaction.
+    FactsKept write_imported_facts(Transaction& change, const std::vector<PublishedFacts>& facts, TypedPrizes typed);
+    int write_results(Transaction& change, const std::vector<DrawResult>& results);
     // Inserts a ticket checked against its draw's kept result; its id (0 when it failed).
     qint64 insert_ticket(Transaction& change, const TicketEntry& t);
     void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
@@ -305,5 +321,10 @@ private:
 // winners and prizes that the record beside `data_path` knows. The draws are given also when the
 // record cannot be read (error() says why); no record file is made.
 RecordResult<std::vector<RealDraw>> draws_to_export(const DrawHistory& history, const QString& data_path);
+
+// The results the record beside `data_path` keeps, as draws, for an import to compare a file
+// with (plan_import's `recorded`). None when there is no record (none is made); error() when it
+// cannot be read: damaged, of a newer version, or unreadable. An import then writes nothing.
+RecordResult<std::vector<RealDraw>> recorded_draws(const QString& data_path);
 
 } // namespace nemu

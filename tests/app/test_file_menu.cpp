@@ -15,6 +15,7 @@
 #include "gui/object_names.h"
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
+#include "record/record_db.h"
 #include "support/fake_dialogs.h"
 #include "support/files.h"
 #include "support/fixtures.h"
@@ -151,6 +152,83 @@ private Q_SLOTS:
         r.browser()->findChild<QScrollBar*>(QStringLiteral("Scro1"))->setValue(896);
         QCOMPARE(r.row(4), shown(file[1])); // draw 900
         QCOMPARE(r.row(9), shown(real_draws()[904]));
+    }
+
+    // A result the record keeps of a draw the history does not hold is asked about like the
+    // history's own numbers, and replaced only on Yes.
+    void import_asks_before_replacing_a_result_of_the_record()
+    {
+        Run r;
+        const QString record = record_file_path(r.session.data_path());
+        const RealDraw kept905 = changed(real_draws()[904]);
+        QVERIFY(RecordDb(record).keep_results(results_of_draws({kept905})));
+        const QByteArray before = r.file_bytes();
+
+        r.fake.answers = {false};
+        r.import(real_span(899, 905));
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QCOMPARE(r.fake.messages[0].text,
+                 QStringLiteral("保存されている抽選データ・記録と数字が異なる回が1回あります。\n"
+                                "（保存されている数字 → ファイルの数字、括弧内はボーナス数字）\n"
+                                "（記録）: 抽選データになく、予想と購入の記録にある当せん番号\n"
+                                "第905回（記録）: %1 → %2\n\nファイルの数字で置き換えてもよろしいですか？")
+                     .arg(shown(kept905), shown(real_draws()[904])));
+        QCOMPARE(r.file_bytes(), before);
+        QCOMPARE(RecordDb(record).result(905).value->main, kept905.main);
+
+        r.fake.messages.clear();
+        r.fake.answers = {true};
+        r.import(real_span(899, 905));
+        QVERIFY(same_numbers(r.on_disk(), real_span(1, 905)));
+        QCOMPARE(RecordDb(record).result(905).value->main, real_draws()[904].main);
+        QVERIFY2(
+            r.fake.last_text().contains(QStringLiteral("\n記録の当せん番号をファイルの数字で置き換えた回: 1回分\n")),
+            qPrintable(r.fake.last_text()));
+    }
+
+    // A record that cannot be read stops the import before anything is written.
+    void import_is_refused_while_the_record_is_damaged()
+    {
+        Run r;
+        const QString record = record_file_path(r.session.data_path());
+        QVERIFY(write_bytes(record, QByteArray(8192, 'x')));
+        const QByteArray before = r.file_bytes();
+        r.import(real_span(899, 905));
+        QCOMPARE(r.fake.messages.size(), size_t(1));
+        QCOMPARE(r.fake.messages[0].title, QStringLiteral("警告"));
+        QVERIFY2(r.fake.messages[0].informative.contains(QStringLiteral("記録ファイル")),
+                 qPrintable(r.fake.messages[0].informative));
+        QVERIFY2(r.fake.messages[0].informative.endsWith(QStringLiteral("抽選データも記録も変えていません。")),
+                 qPrintable(r.fake.messages[0].informative));
+        QCOMPARE(r.file_bytes(), before);
+        QCOMPARE(bytes_of(record), QByteArray(8192, 'x'));
+        QVERIFY(same_numbers(r.stored(), real_span(1, 900)));
+    }
+
+    // What the import does with a typed amount of a tier the file says nobody won, and a 5等
+    // amount that the account does not use, is said.
+    void import_names_typed_amounts_where_nobody_won_and_other_fifth_prizes()
+    {
+        Run r;
+        const QString record = record_file_path(r.session.data_path());
+        QVERIFY(RecordDb(record).set_prize(900, 1, 5));
+        std::vector<RealDraw> file = real_span(900, 901);
+        file[0].winners[1] = 0;
+        file[0].prize_yen[1] = 0;
+        file[1].winners[5] = 150'000;
+        file[1].prize_yen[5] = 1'200;
+        r.fake.answers = {true};
+        r.import(file);
+        QCOMPARE(r.fake.messages.size(), size_t(2));
+        QVERIFY2(r.fake.messages[0].text.contains(QStringLiteral("（CSVファイルでは当せんがない（該当なし）等級の、"
+                                                                 "入力した賞金は削除します（1回分）: 第900回）")),
+                 qPrintable(r.fake.messages[0].text));
+        QVERIFY2(r.fake.last_text().endsWith(QStringLiteral("\n5等の賞金が1,000円でない回があります（1回分。収支では"
+                                                            "5等を1口1,000円として数えます）: 第901回（1,200円）")),
+                 qPrintable(r.fake.last_text()));
+        const DrawPrizes p = RecordDb(record).prizes().value.at(0);
+        QCOMPARE(p.draw, 900);
+        QVERIFY(!p.yen[1] && p.nobody_won[1]);
     }
 
     void import_summary_names_unread_cells()

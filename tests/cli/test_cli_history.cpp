@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include "history/draw_csv.h"
 #include "history/draw_file.h"
 #include "history/file_guard.h"
+#include "record/record_db.h"
 #include "support/cli.h"
 #include "support/files.h"
 #include "support/later_history.h"
@@ -79,6 +82,76 @@ CliRun run_limited(const QString& prefix, const QStringList& args)
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+// "facts 901: 2 45513600 ... ? ?": units and prize of 1等..5等, carry-over and sales.
+QString facts_line(const PublishedFacts& f)
+{
+    QStringList cells;
+    for (size_t tier = 1; tier <= 5; ++tier)
+        for (const std::optional<qint64>& v : {f.winners[tier], f.prize_yen[tier]})
+            cells << (v ? QString::number(*v) : QStringLiteral("?"));
+    for (const std::optional<qint64>& v : {f.carryover_yen, f.sales_yen})
+        cells << (v ? QString::number(*v) : QStringLiteral("?"));
+    return QStringLiteral("facts %1: %2").arg(f.draw).arg(cells.join(u' '));
+}
+
+// What the record holds, as text to compare: results, facts and tickets.
+QString record_dump(const QString& path)
+{
+    RecordDb db(path);
+    QStringList out;
+    for (const DrawResult& r : db.results().value)
+        out << QStringLiteral("result %1: %2 %3 %4 %5 %6 %7 + %8")
+                   .arg(r.draw)
+                   .arg(r.main[0])
+                   .arg(r.main[1])
+                   .arg(r.main[2])
+                   .arg(r.main[3])
+                   .arg(r.main[4])
+                   .arg(r.main[5])
+                   .arg(r.bonus);
+    for (const PublishedFacts& f : db.facts().value)
+        out << facts_line(f);
+    for (const TicketEntry& t : db.tickets().value)
+        out << QStringLiteral("ticket %1: tier %2").arg(t.draw).arg(t.tier ? *t.tier : -1);
+    return out.join(u'\n');
+}
+
+// The lines of `dump` that are not in `before`, and those of `before` that are gone ("- ...").
+QStringList dump_changes(const QString& before, const QString& dump)
+{
+    const QStringList was = before.split(u'\n');
+    const QStringList now = dump.split(u'\n');
+    QStringList changes;
+    for (const QString& line : was)
+        if (!now.contains(line))
+            changes << QStringLiteral("- ") + line;
+    for (const QString& line : now)
+        if (!was.contains(line))
+            changes << line;
+    return changes;
+}
+
+// A write transaction held on the record by another program, for as long as it lives.
+struct RecordWriter {
+    QString name = QStringLiteral("other_writer");
+    explicit RecordWriter(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~RecordWriter()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
 
 } // namespace
 
@@ -350,6 +423,179 @@ private Q_SLOTS:
         const QString again = elsewhere.dir.filePath(QStringLiteral("again.csv"));
         QCOMPARE(run_cli_command(QStringLiteral("export"), {"--csv", again, "--data", elsewhere.data}).code, 0);
         QCOMPARE(bytes_of(again), bytes_of(out));
+    }
+
+    // The record keeps what the import is told, and the history and the record change together:
+    // every case runs on draws 301..900 in the history and a record that keeps the results of
+    // draws 1..900 (the history held them once) and a ticket for draw 50 with its real numbers.
+    void imports_and_the_record_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("setup"); // "damaged" record, or another program "busy" writing it
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // part of standard error
+        QTest::addColumn<QStringList>("changes"); // what the record holds afterwards that it did not
+
+        const QByteArray header = "draw,date,n1,n2,n3,n4,n5,n6,bonus\r\n";
+        const QByteArray fake50 = header + "50,,1,2,3,4,5,6,7\r\n";
+        const QString real50 = QStringLiteral("result 50: 5 13 15 25 27 39 + 40");
+        QTest::newRow("an older stored result changed")
+            << fake50 << QStringList{"--keep", "600"} << QString() << 2
+            << QStringLiteral("第50回（記録）: 05 13 15 25 27 39 (40) → 01 02 03 04 05 06 (07)") << QStringList{};
+        QTest::newRow("an older stored result changed, --overwrite")
+            << fake50 << QStringList{"--keep", "600", "--overwrite"} << QString() << 0 << QString()
+            << QStringList{"- " + real50, "- ticket 50: tier 1", "result 50: 1 2 3 4 5 6 + 7", "ticket 50: tier 0"};
+        // draw 901's real numbers, twice.
+        const QByteArray facts_header = "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners4,prize4\r\n";
+        const QByteArray row901 = "901,,6,13,22,28,29,37,14,";
+        QTest::newRow("a draw twice with other facts")
+            << facts_header + row901 + "12413,6900\r\n" + row901 + "12413,999999999\r\n"
+            << QStringList{} << QString() << 2
+            << QStringLiteral(
+                   "3行目: 第901回が2行目にもあり、「prize4」が異なります（2行目は6900、この行は999999999）。")
+            << QStringList{};
+        QTest::newRow("a prize of 0 yen with winners")
+            << facts_header + row901 + "12413,0\r\n"
+            << QStringList{} << QString() << 2
+            << QStringLiteral("2行目「prize4」: 当せん口数があるのに賞金が0円です（12413口）。") << QStringList{};
+        QTest::newRow("a prize of 0 yen with winners, --skip-unread")
+            << facts_header + row901 + "12413,0\r\n"
+            << QStringList{"--skip-unread"} << QString() << 0
+            << QStringLiteral("2行目「prize4」: 当せん口数があるのに賞金が0円です（12413口）。")
+            << QStringList{"result 901: 6 13 22 28 29 37 + 14"};
+        QTest::newRow("a damaged record") << facts_header + row901 + "12413,6900\r\n"
+                                          << QStringList{} << QStringLiteral("damaged") << 1
+                                          << QStringLiteral("記録ファイルが壊れています。") << QStringList{};
+        QTest::newRow("a record another program keeps busy")
+            << facts_header + row901 + "12413,6900\r\n"
+            << QStringList{} << QStringLiteral("busy") << 1 << QStringLiteral("抽選データも記録も書き込んでいません。")
+            << QStringList{};
+        // The shipped facts of draw 901, and those the file changes.
+        const RealDraw shipped = read_draw_csv_file(kData + QStringLiteral("/loto6-prizes.csv")).draws.at(900);
+        RealDraw changed_facts = shipped;
+        changed_facts.winners[4] = 12413;
+        changed_facts.prize_yen[4] = 6900;
+        QTest::newRow("written together")
+            << facts_header + row901 + "12413,6900\r\n"
+            << QStringList{} << QString() << 0 << QString()
+            << QStringList{"- " + facts_line(facts_of_draws({shipped}).at(0)), "result 901: 6 13 22 28 29 37 + 14",
+                           facts_line(facts_of_draws({changed_facts}).at(0))};
+    }
+    void imports_and_the_record()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, setup);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QStringList, changes);
+        Scratch s;
+        const QString record = s.dir.filePath(QStringLiteral("nemuralto.db"));
+        const RealDraw d50 = real_draws()[49];
+        QStringList numbers;
+        for (int n : d50.main)
+            numbers << QString::number(n);
+        QCOMPARE(run_cli_command(QStringLiteral("record"),
+                                 {"tickets", "add", "--draw", "50", "--numbers", numbers.join(u','), "--data", s.data})
+                     .code,
+                 0);
+        QCOMPARE(run_cli_command(QStringLiteral("shift"), {"--drop", "300", "--data", s.data}).code, 0);
+        QVERIFY(write_bytes(s.csv, csv));
+        if (setup == "damaged") {
+            QByteArray bytes = bytes_of(record);
+            bytes.replace(4096 * 3, 4096 * 2, QByteArray(4096 * 2, '\xff'));
+            QVERIFY(write_bytes(record, bytes));
+        }
+        const QByteArray data_before = s.data_bytes();
+        const QByteArray record_bytes = bytes_of(record);
+        const QString before = setup == "damaged" ? QString() : record_dump(record);
+
+        CliRun r;
+        {
+            std::optional<RecordWriter> other;
+            if (setup == "busy")
+                other.emplace(record);
+            r = run_cli_command(QStringLiteral("import"), QStringList{"--csv", s.csv, "--data", s.data} + extra);
+        }
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (setup == "damaged") {
+            QCOMPARE(bytes_of(record), record_bytes);
+        } else {
+            const QStringList now = dump_changes(before, record_dump(record));
+            QCOMPARE(now, changes);
+        }
+        if (code != 0) {
+            QCOMPARE(r.out, QByteArray());
+            QCOMPARE(s.data_bytes(), data_before);
+        }
+    }
+
+    // What the import says of the file's facts besides the counts: typed amounts it keeps or
+    // removes, 5等 amounts the account does not use, and at most 10 unreadable cells.
+    void import_names_what_it_keeps_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("err"); // standard error, line by line; "..." skips lines
+
+        RealDraw nobody = real_draws()[899]; // draw 900, which the history holds
+        nobody.winners[1] = 0;
+        nobody.prize_yen[1] = 0;
+        QTest::newRow("a typed amount where nobody won, kept")
+            << own_csv({nobody}) << QStringList{} << 0
+            << QStringList{
+                   QStringLiteral("CSVファイルでは当せんがない（該当なし）等級に、入力した賞金がある回があります。"
+                                  "入力した賞金を残しました（1回分）: 第900回"),
+                   QStringLiteral("--replace-prizesを付けると、CSVファイルのとおりにします。")};
+        QTest::newRow("a typed amount where nobody won, --replace-prizes")
+            << own_csv({nobody}) << QStringList{"--replace-prizes"} << 0
+            << QStringList{QStringLiteral("CSVファイルでは当せんがない（該当なし）等級の、入力した賞金を削除しました"
+                                          "（1回分）: 第900回")};
+        RealDraw fifth = real_draws()[900];
+        fifth.winners[5] = 150'000;
+        fifth.prize_yen[5] = 1'200;
+        QTest::newRow("a 5等 amount other than 1,000 yen")
+            << own_csv({fifth}) << QStringList{} << 0
+            << QStringList{QStringLiteral("5等の賞金が1,000円でない回があります（1回分。収支では5等を1口1,000円として"
+                                          "数えます）: 第901回（1,200円）")};
+        QByteArray unread = "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners1,prize1,winners2,prize2,winners3,prize3,"
+                            "winners4,prize4,winners5,prize5,carryover,sales\r\n";
+        for (int d = 901; d <= 903; ++d)
+            unread += encode_draw_csv({real_draws()[size_t(d - 1)]}).split('\n').at(1).trimmed() +
+                      QByteArray(",x").repeated(12) + "\r\n";
+        QStringList named{QStringLiteral("読めなかった欄: 36欄（当せん口数・賞金などは不明のままです）")};
+        for (const char* column : {"winners1", "winners2", "winners3", "winners4", "winners5", "prize1", "prize2",
+                                   "prize3", "prize4", "prize5"})
+            named << QStringLiteral("2行目「%1」: 数字ではありません（「x」）。").arg(QLatin1String(column));
+        named << QStringLiteral("ほか26欄");
+        QTest::newRow("36 unreadable cells: counted first, 10 named")
+            << unread << QStringList{} << 2
+            << QStringList{QStringLiteral("CSVファイルに読めない欄があります。--skip-unreadを付けると、その欄を"
+                                          "不明のままにして読み込みます。 (...)")} +
+                   named;
+        QTest::newRow("36 unreadable cells, --skip-unread") << unread << QStringList{"--skip-unread"} << 0 << named;
+    }
+    void import_names_what_it_keeps()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, extra);
+        QFETCH(int, code);
+        QFETCH(QStringList, err);
+        Scratch s;
+        QCOMPARE(run_cli_command(QStringLiteral("record"),
+                                 {"prizes", "set", "--draw", "900", "--tier", "1", "--yen", "5", "--data", s.data})
+                     .code,
+                 0);
+        QVERIFY(write_bytes(s.csv, csv));
+        const CliRun r =
+            run_cli_command(QStringLiteral("import"), QStringList{"--csv", s.csv, "--data", s.data} + extra);
+        QCOMPARE(r.code, code);
+        QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        lines.replaceInStrings(s.csv, QStringLiteral("..."));
+        QCOMPARE(lines, err);
     }
 
     void export_failures()

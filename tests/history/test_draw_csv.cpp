@@ -117,6 +117,8 @@ private Q_SLOTS:
     void export_bytes_and_round_trip();
     void plans_imports_data();
     void plans_imports();
+    void plans_imports_against_the_record_data();
+    void plans_imports_against_the_record();
     void history_conversions();
     void real_results_make_the_shipped_history();
 };
@@ -311,6 +313,15 @@ void DrawCsvTest::refuses_bad_files_data()
         << QStringLiteral("3行目: ボーナス数字が本数字と重なっています（16）。");
     QTest::newRow("draw twice with other numbers") << own("2,x,1,9,16,20,21,43,5\n\n1,x,2,8,10,13,27,30,38\n") << 5
                                                    << QStringLiteral("5行目: 第1回が2行目にもあり、数字が異なります。");
+    // A draw given twice must say the same of its facts: neither row wins silently.
+    const QByteArray facts_header = "draw,date,n1,n2,n3,n4,n5,n6,bonus,winners3,prize1\n";
+    QTest::newRow("draw twice with other facts")
+        << facts_header + "905,x,1,2,3,4,5,6,7,1,999999999\n905,x,1,2,3,4,5,6,7,2,999999999\n"
+        << 3 << QStringLiteral("3行目: 第905回が2行目にもあり、「winners3」が異なります（2行目は1、この行は2）。");
+    QTest::newRow("draw twice, a fact left empty in the second row")
+        << facts_header + "905,x,1,2,3,4,5,6,7,1,999999999\n905,x,1,2,3,4,5,6,7,1,\n"
+        << 3
+        << QStringLiteral("3行目: 第905回が2行目にもあり、「prize1」が異なります（2行目は999999999、この行は不明）。");
     QTest::newRow("long field cut short in the message")
         << own("2,x,1,9,16,20,21,43,abcdefghijklmnopqrstuvwxyz\n") << 3
         << QStringLiteral("3行目: ボーナス数字が数字ではありません（「abcdefghijklmnopqrst…」）。");
@@ -398,6 +409,22 @@ void DrawCsvTest::reads_winners_and_prizes_data()
     QTest::newRow("該当なし as the sales")
         << jp(QStringLiteral(",,,,,,,,,,,該当なし")) << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
         << QStringList{QStringLiteral("2行目「販売実績額」: 数字ではありません（「該当なし」）。")};
+    QTest::newRow("a 1等-4等 prize of 0 yen with winners")
+        << own("2,45513600,2,40961900,262,375200,12413,0,174452,1000,0,1183183200,")
+        << QString(row).replace(QStringLiteral("12413/6900"), QStringLiteral("?/?"))
+        << QStringList{QStringLiteral("2行目「prize4」: 当せん口数があるのに賞金が0円です（12413口）。")};
+    QTest::newRow("a 1等 prize of 0 yen without its winners")
+        << jp(QStringLiteral(",0円,,,,,,,,,,")) << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+        << QStringList{QStringLiteral("2行目「1等賞金」: 当せん口数が不明なのに賞金が0円です（「0円」）。")};
+    QTest::newRow("a 1等 prize of 0 yen beside unreadable winners")
+        << own("x,0,,,,,,,,,,,") << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?"))
+        << QStringList{QStringLiteral("2行目「winners1」: 数字ではありません（「x」）。"),
+                       QStringLiteral("2行目「prize1」: 当せん口数が不明なのに賞金が0円です（「0」）。")};
+    QTest::newRow("a 5等 prize of 0 yen is read as it stands")
+        << own(",,,,,,,,174452,0,,,") << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? 174452/0")) << QStringList{};
+    QTest::newRow("a draw given twice with the same facts is read once")
+        << own_header + "7,x,1,2,3,4,5,6,7,2,45513600,,,,,,,,,,,\n7,y,1,2,3,4,5,6,7,2口,\"45,513,600\",,,,,,,,,,,\n"
+        << unknown_but(QStringLiteral("2/45513600 ?/? ?/? ?/? ?/?")) << QStringList{};
     QTest::newRow("a repeated draw's cells are not read")
         << own_header + "7,x,1,2,3,4,5,6,7,,,,,,,,,,,,,\n7,x,1,2,3,4,5,6,7,x,,,,,,,,,,,,\n"
         << unknown_but(QStringLiteral("?/? ?/? ?/? ?/? ?/?")) << QStringList{};
@@ -615,6 +642,59 @@ void DrawCsvTest::plans_imports()
     QCOMPARE(plan.missing_count, missing_count);
     QCOMPARE(plan.added, added);
     QCOMPARE(plan.replaced, replaced);
+}
+
+// The record's results of draws the history does not hold are stored draws too: a file that
+// gives one of them with other numbers is a conflict, kept or not; they never join the history.
+void DrawCsvTest::plans_imports_against_the_record_data()
+{
+    QTest::addColumn<std::vector<RealDraw>>("recorded");
+    QTest::addColumn<std::vector<RealDraw>>("from_file");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<std::vector<int>>("conflicts"); // the recorded ones
+    QTest::addColumn<std::vector<RealDraw>>("kept"); // with overwrite
+
+    using V = std::vector<RealDraw>;
+    using I = std::vector<int>;
+    // The history holds draws 11..15 throughout.
+    QTest::newRow("an older result, left out of the history")
+        << span(1, 15) << span(3, 3, 1) + span(16, 16) << 6 << I{3} << span(11, 16);
+    QTest::newRow("an older result the file joins to the history")
+        << span(1, 15) << span(9, 10, 1) << 7 << I{9, 10} << span(9, 10, 1) + span(11, 15);
+    QTest::newRow("a newer result") << span(20, 20) << span(16, 20, 1) << 900 << I{20}
+                                    << span(11, 15) + span(16, 20, 1);
+    QTest::newRow("the same numbers") << span(1, 15) << span(1, 16) << 6 << I{} << span(11, 16);
+    QTest::newRow("a draw the history holds: its numbers are the history's")
+        << span(11, 15, 1) << span(12, 12) + span(16, 16) << 6 << I{} << span(11, 16);
+    QTest::newRow("no record") << V{} << span(3, 3, 1) << 5 << I{} << span(11, 15);
+}
+
+void DrawCsvTest::plans_imports_against_the_record()
+{
+    QFETCH(std::vector<RealDraw>, recorded);
+    QFETCH(std::vector<RealDraw>, from_file);
+    QFETCH(int, keep);
+    QFETCH(std::vector<int>, conflicts);
+    QFETCH(std::vector<RealDraw>, kept);
+    const std::vector<RealDraw> stored = span(11, 15);
+
+    const ImportPlan refused = plan_import(stored, from_file, keep, false, recorded);
+    QCOMPARE(refused.ok(), conflicts.empty());
+    QCOMPARE(draw_numbers_of(refused.conflicts), conflicts);
+    for (const DrawConflict& c : refused.conflicts) {
+        QVERIFY(c.recorded);
+        QCOMPARE(c.stored, draw_of(c.draw));
+        QCOMPARE(c.from_file, draw_of(c.draw, 1));
+    }
+    if (!conflicts.empty())
+        QVERIFY2(refused.error().startsWith(QStringLiteral("ファイルと履歴・記録とで数字が異なる回があります")),
+                 qPrintable(refused.error()));
+
+    const ImportPlan overwritten = plan_import(stored, from_file, keep, true, recorded);
+    QVERIFY2(overwritten.ok(), qPrintable(overwritten.error()));
+    QCOMPARE(summary(overwritten.kept), summary(kept));
+    QCOMPARE(overwritten.replaced_results, int(conflicts.size()));
+    QCOMPARE(overwritten.replaced, 0);
 }
 
 void DrawCsvTest::history_conversions()

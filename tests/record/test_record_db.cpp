@@ -374,7 +374,92 @@ private Q_SLOTS:
         QCOMPARE(prizes[0].yen[2], std::optional<qint64>(15'000'000));
         QCOMPARE(prizes[0].source[4], PrizeSource::Typed);
         QCOMPARE(prizes[1].yen[2], std::optional<qint64>(7));
-        QVERIFY(typed_prizes_note(kept.value.typed_differ, typed).contains(QStringLiteral("第100回")));
+        QVERIFY(typed_prizes_note(kept.value, typed).contains(QStringLiteral("第100回")));
+    }
+
+    // A tier that the file says nobody won has no amount: a typed one there is named apart, and
+    // --replace-prizes removes it instead of replacing it.
+    void a_typed_amount_where_nobody_won_is_named_apart()
+    {
+        QFETCH(TypedPrizes, typed);
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(db.set_prize(100, 1, 5));
+        QVERIFY(db.set_prize(100, 2, 7));
+        QVERIFY(db.set_prize(101, 1, 0)); // 0 typed where nobody won agrees with the file
+        PublishedFacts f100;
+        f100.draw = 100;
+        f100.winners[1] = 0; // 該当なし: no amount
+        f100.prize_yen[2] = 15'000'000;
+        PublishedFacts f101;
+        f101.draw = 101;
+        f101.winners[1] = 0;
+        f101.prize_yen[1] = 0;
+        const RecordResult<FactsKept> kept = db.keep_facts({f100, f101}, typed);
+        QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        QCOMPARE(kept.value.typed_differ, std::vector<int>{100});
+        QCOMPARE(kept.value.typed_other_amount, std::vector<int>{100});
+        QCOMPARE(kept.value.typed_nobody_won, std::vector<int>{100});
+
+        const bool replaced = typed == TypedPrizes::Replace;
+        const DrawPrizes p = db.prizes().value.at(0);
+        QCOMPARE(p.yen[1], replaced ? std::nullopt : std::optional<qint64>(5));
+        QCOMPARE(p.nobody_won[1], replaced);
+        QCOMPARE(p.yen[2], std::optional<qint64>(replaced ? 15'000'000 : 7));
+        const QStringList note = typed_prizes_note(kept.value, typed).split(u'\n');
+        const QStringList expected =
+            replaced
+                ? QStringList{QStringLiteral("入力した賞金を、CSVファイルの賞金で置き換えました（1回分）: 第100回"),
+                              QStringLiteral("CSVファイルでは当せんがない（該当なし）等級の、入力した賞金を"
+                                             "削除しました（1回分）: 第100回")}
+                : QStringList{QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります。"
+                                             "入力した賞金を残しました（1回分）: 第100回"),
+                              QStringLiteral("CSVファイルでは当せんがない（該当なし）等級に、入力した賞金が"
+                                             "ある回があります。入力した賞金を残しました（1回分）: 第100回")};
+        QCOMPARE(note, expected);
+    }
+    void a_typed_amount_where_nobody_won_is_named_apart_data()
+    {
+        a_typed_amount_is_kept_and_named_unless_replaced_data();
+    }
+
+    // An import's facts and results are kept in one change with its history: when the history
+    // cannot be written, the record keeps nothing of it.
+    void an_import_is_kept_only_with_its_history()
+    {
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        const Numbers6 n{1, 2, 3, 4, 5, 6};
+        TicketEntry t;
+        t.draw = 950;
+        t.numbers = n;
+        QVERIFY(db.add_ticket(t));
+        PublishedFacts f;
+        f.draw = 950;
+        f.prize_yen[1] = 200'000'000;
+        const std::vector<DrawResult> results{{950, n, 7}};
+
+        int calls = 0;
+        RecordResult<FactsKept> kept = db.keep_import({f}, results, TypedPrizes::Keep, [&] {
+            ++calls;
+            return false;
+        });
+        QCOMPARE(calls, 1);
+        QVERIFY(!kept.ok());
+        QVERIFY(db.facts().value.empty());
+        QVERIFY(!db.result(950).value);
+        QVERIFY(!db.tickets().value.at(0).tier);
+
+        kept = db.keep_import({f}, results, TypedPrizes::Keep, [&] {
+            ++calls;
+            return true;
+        });
+        QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        QCOMPARE(calls, 2);
+        QCOMPARE(kept.value.draws, 1);
+        QCOMPARE(db.facts().value, std::vector<PublishedFacts>{f});
+        QCOMPARE(db.result(950).value->main, n);
+        QCOMPARE(db.tickets().value.at(0).tier, std::optional<int>(1));
     }
 
     void a_version_3_database_moves_its_imported_amounts_to_the_facts()

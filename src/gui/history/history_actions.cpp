@@ -19,8 +19,6 @@ namespace {
 
 // Conflicts listed in the question; the rest are counted.
 constexpr int kListedConflicts = 10;
-// Unread cells of winners and prizes listed in the summary; the rest are counted.
-constexpr int kListedUnread = 10;
 
 QString draw_label(int draw)
 {
@@ -83,6 +81,8 @@ QString import_summary(const ImportPreview& p, const DrawHistory& h)
     QStringList lines{QStringLiteral("CSVファイルを読み込みました。"),
                       QStringLiteral("新しく加えた抽選データ: %1回分").arg(p.plan.added),
                       QStringLiteral("数字を置き換えた抽選データ: %1回分").arg(p.plan.replaced)};
+    if (const QString replaced = replaced_results_line(p.plan); !replaced.isEmpty())
+        lines << replaced;
     if (p.left_out > 0)
         lines << QStringLiteral("読み込まなかったファイルの古い抽選データ: %1回分（%2）")
                      .arg(p.left_out)
@@ -91,7 +91,9 @@ QString import_summary(const ImportPreview& p, const DrawHistory& h)
                  .arg(draw_label(h.first_draw), draw_label(h.real_draw(h.draw_count)))
                  .arg(h.draw_count);
     if (p.csv.draws_with_facts() > 0 || !p.csv.unread.empty())
-        lines << facts_count_line(p.csv) << unread_cell_lines(p.csv.unread, kListedUnread);
+        lines << facts_count_line(p.csv) << unread_cell_lines(p.csv.unread, kListedUnreadCells);
+    if (const QString fifth = fifth_prize_line(p.csv.draws); !fifth.isEmpty())
+        lines << fifth;
     return lines.join(u'\n');
 }
 
@@ -110,17 +112,24 @@ void import_csv_file(Session& session, QWidget* parent)
                      QFileInfo(path).fileName() + u'\n' + import_from_data_file_error());
         return;
     }
-    const ImportPreview preview = preview_csv_file_import(session.history(), path);
+    // The record's results count as stored draws; a record that cannot be read stops the import
+    // before anything is written, so that the history and the record never disagree.
+    const RecordResult<std::vector<RealDraw>> recorded = recorded_draws(session.data_path());
+    if (!recorded.ok()) {
+        show_warning(parent, QStringLiteral("CSVファイルを読み込めませんでした。"),
+                     recorded.error() + QStringLiteral("\n抽選データも記録も変えていません。"));
+        return;
+    }
+    const ImportPreview preview = preview_csv_file_import(session.history(), path, kKeepWhatFits, recorded.value);
     if (!preview.ok()) {
         show_warning(parent, QStringLiteral("CSVファイルを読み込めませんでした。"),
                      QFileInfo(path).fileName() + u'\n' + preview.error());
         return;
     }
     if (const auto& conflicts = preview.plan.conflicts; !conflicts.empty()) {
-        const QString text =
-            QStringLiteral("保存されている抽選データと数字が異なる回が%1回あります。\n").arg(conflicts.size()) +
-            conflict_legend() + u'\n' + conflict_lines(conflicts, kListedConflicts).join(u'\n') +
-            QStringLiteral("\n\nファイルの数字で置き換えてもよろしいですか？");
+        const QString text = conflicts_heading(conflicts) + u'\n' + conflict_legend(conflicts) + u'\n' +
+                             conflict_lines(conflicts, kListedConflicts).join(u'\n') +
+                             QStringLiteral("\n\nファイルの数字で置き換えてもよろしいですか？");
         if (!ask_confirm(parent, text))
             return;
     }

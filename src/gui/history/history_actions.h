@@ -10,10 +10,12 @@ namespace nemu {
 class Session;
 
 // CSVファイルの読み込み: asks for a file, shows why a file is refused, lists the draws whose
-// stored numbers the file would replace and asks before it replaces them, keeps every draw when
+// stored numbers the file would replace (in the history, or results the record keeps of draws
+// the history does not hold) and asks before it replaces them, keeps every draw when
 // they fit (otherwise the newest 900, after asking when stored draws would go: how many, which,
 // and how many of them the file does not hold), writes the data file and shows what changed. The
-// data file itself is refused. Nothing is written when the user says No.
+// data file itself is refused, and so is any file while the record cannot be read. Nothing is
+// written when the user says No.
 void import_csv_file(Session& session, QWidget* parent);
 
 // CSVファイルへの書き出し: asks for a file name (loto6.csv) and writes the entered draws; never

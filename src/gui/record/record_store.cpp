@@ -118,12 +118,20 @@ void RecordStore::keep_facts(const std::vector<PublishedFacts>& facts)
         return;
     RecordResult<FactsKept> kept = db().keep_facts(facts);
     const std::vector<int> differ = kept.value.typed_differ;
+    const std::vector<int> nobody_won = kept.value.typed_nobody_won;
+    // Where the file says nobody won, replacing means removing the typed amount.
+    const QString removed = nobody_won.empty()
+                                ? QString()
+                                : QStringLiteral("（CSVファイルでは当せんがない（該当なし）等級の、入力した賞金は"
+                                                 "削除します（%1回分）: %2）\n")
+                                      .arg(nobody_won.size())
+                                      .arg(listed_draws(nobody_won));
     if (kept.ok() && !differ.empty() &&
         ask_confirm(parent_, QStringLiteral("入力した賞金がCSVファイルの賞金と異なる回があります（%1回分）: %2\n"
-                                            "CSVファイルの賞金で置き換えますか？\n"
+                                            "CSVファイルの賞金で置き換えますか？\n%3"
                                             "（「いいえ」を選ぶと、入力した賞金を残します）")
                                  .arg(differ.size())
-                                 .arg(listed_draws(differ))))
+                                 .arg(listed_draws(differ), removed)))
         kept = db().keep_facts(facts, TypedPrizes::Replace);
     background(kept);
 }
