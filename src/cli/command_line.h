@@ -2,7 +2,8 @@
 // The command line of one nemuralto-cli command: its options, its help text and its usage errors.
 //
 // Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
-// nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
+// nor start with "--" (so "--settings --tables" reads as a missing file name), an option that takes
+// a value is given once ("--draw 10 --draw 11" is refused, not read as 11), and no command takes
 // arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
 // the synopsis and where the options are described on standard error, and the command exits with
 // ExitStatus::Usage.
