@@ -9,6 +9,8 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +32,9 @@ const char* const kAbout =
     "The record (記録) that the window 予想 → 予想と購入の記録 shows: every prediction kept (the window's\n"
     "runs and 'predict --record'), the tickets bought, the prize amounts per draw and the account.\n"
     "It lives in nemuralto.db beside the draw data file. Before anything is printed, every ticket\n"
-    "whose draw the history holds is checked against it.\n";
+    "whose draw the history holds is checked against it; when the record cannot be changed (a folder\n"
+    "that cannot be written, another program writing past the wait), the check is made in memory and\n"
+    "standard error says that the record was not updated.\n";
 
 const char* const kDetails =
     "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
@@ -79,22 +83,34 @@ QJsonObject ticket_json(const TicketEntry& t)
 std::unique_ptr<RecordDb> open_record(const QString& command, const QString& data_path, DrawHistory* history = nullptr)
 {
     auto db = std::make_unique<RecordDb>(record_file_path(data_path));
-    if (const RecordDone opened = db->open(); !opened) {
+    const RecordDone opened = db->open();
+    for (const QString& note : db->take_notes())
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, note));
+    if (!opened) {
         write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, opened.error()));
         return nullptr;
     }
     DrawHistory loaded;
-    if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
+    if (!QFileInfo::exists(data_path)) {
         // The record does not need the history; only the checking waits for it.
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: 抽選データのファイルがありません（%2）。")
+                               .arg(command, QDir::toNativeSeparators(QFileInfo(data_path).absoluteFilePath())));
+        return db;
+    }
+    if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
         write_line(stderr,
                    QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
         return db;
     }
-    // A record that can only be read keeps what it has.
-    if (const RecordResult<int> kept = db->keep_results(history_results(loaded)); !kept && !db->read_only()) {
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, kept.error()));
+    // A record that cannot be changed now (its folder, or another program's long write) keeps what
+    // it has; the tickets are checked in memory all the same, and a note says so.
+    const RecordResult<QString> checked = db->check_results(history_results(loaded));
+    if (!checked) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, checked.error()));
         return nullptr;
     }
+    if (!checked.value.isEmpty())
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, checked.value));
     if (history)
         *history = std::move(loaded);
     return db;
@@ -216,7 +232,10 @@ ExitStatus predictions_list(const QStringList& args)
                        "total ranking, 43 [number, points] pairs, best first), generations (number, mode, created\n"
                        "and the 120 combinations of each: 1 the run, 2.. each re-combination), result (null until\n"
                        "the draw is in the history; then numbers, bonus, tier_counts [no prize, 1等..5等] of the\n"
-                       "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15).\n"),
+                       "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15) and\n"
+                       "target_seen: true when the predicted draw was already in the history the prediction was\n"
+                       "made from (the first target, the last entered draw), so that its result shows what the run\n"
+                       "had seen and is no forecast; false for a draw still to come; null when not known.\n"),
         QString::fromUtf8(kDetails));
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
@@ -257,14 +276,16 @@ ExitStatus predictions_list(const QStringList& args)
                                  {QStringLiteral("tier_counts"), tiers},
                                  {QStringLiteral("top_hits"), QJsonArray{o.top_hits[0], o.top_hits[1], o.top_hits[2]}}};
         }
-        out.append(QJsonObject{{QStringLiteral("id"), double(p.id)},
-                               {QStringLiteral("created"), p.created.toString(Qt::ISODate)},
-                               {QStringLiteral("target_draw"), p.target_draw},
-                               {QStringLiteral("first_draw"), p.first_draw},
-                               {QStringLiteral("settings"), p.settings},
-                               {QStringLiteral("ranking"), ranking},
-                               {QStringLiteral("generations"), generations},
-                               {QStringLiteral("result"), result}});
+        out.append(
+            QJsonObject{{QStringLiteral("id"), double(p.id)},
+                        {QStringLiteral("created"), p.created.toString(Qt::ISODate)},
+                        {QStringLiteral("target_draw"), p.target_draw},
+                        {QStringLiteral("first_draw"), p.first_draw},
+                        {QStringLiteral("settings"), p.settings},
+                        {QStringLiteral("ranking"), ranking},
+                        {QStringLiteral("generations"), generations},
+                        {QStringLiteral("result"), result},
+                        {QStringLiteral("target_seen"), p.target_seen ? QJsonValue(*p.target_seen) : QJsonValue()}});
     }
     print_json(QJsonDocument(out));
     return ExitStatus::Done;
@@ -322,6 +343,20 @@ ExitStatus account(const QStringList& args)
     return ExitStatus::Done;
 }
 
+// What `record prizes set` says when it replaces an amount the record held, and how to go back.
+QString replaced_prize_note(const TypedPrize& typed, qint64 old, PrizeSource source)
+{
+    const QString what = source == PrizeSource::Imported ? QStringLiteral("公表された賞金")
+                         : source == PrizeSource::Typed  ? QStringLiteral("入力した賞金")
+                                                         : QStringLiteral("記録にあった賞金");
+    return QStringLiteral("nemuralto-cli record prizes set: 第%1回の%2等の%3 %4 を %5 に置き換えました。"
+                          "元に戻すには: nemuralto-cli record prizes set --draw %1 --tier %2 --yen %6")
+        .arg(typed.draw)
+        .arg(typed.tier)
+        .arg(what, yen_text(old), yen_text(typed.yen))
+        .arg(old);
+}
+
 ExitStatus prizes_set(const QStringList& args)
 {
     const QString command = QStringLiteral("record prizes set");
@@ -329,7 +364,10 @@ ExitStatus prizes_set(const QStringList& args)
         command,
         QStringLiteral("Sets the prize per unit of tier 1..4 of a draw, in yen, as announced (5等 is always\n"
                        "1,000 yen). The CSV import also stores the amounts of Japanese result files that\n"
-                       "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object.\n"),
+                       "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object, with\n"
+                       "replaced: the amount the record held before (yen, and source \"published\", \"typed\"\n"
+                       "or \"unknown\"), null when it had none. Standard error names a replaced amount and the\n"
+                       "command that sets it again.\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption draw =
         draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
@@ -352,11 +390,27 @@ ExitStatus prizes_set(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
+    const RecordResult<std::vector<DrawPrizes>> before = db->prizes();
+    if (!before)
+        return record_failed(command, before);
     if (const RecordDone done = db->set_prize(typed.draw, typed.tier, typed.yen); !done)
         return record_failed(command, done);
+    QJsonValue replaced;
+    for (const DrawPrizes& p : before.value)
+        if (const std::optional<qint64> old = p.yen[size_t(typed.tier)]; p.draw == typed.draw && old) {
+            const PrizeSource source = p.source[size_t(typed.tier)];
+            replaced =
+                QJsonObject{{QStringLiteral("yen"), double(*old)},
+                            {QStringLiteral("source"), source == PrizeSource::Imported ? QStringLiteral("published")
+                                                       : source == PrizeSource::Typed  ? QStringLiteral("typed")
+                                                                                       : QStringLiteral("unknown")}};
+            if (*old != typed.yen)
+                write_line(stderr, replaced_prize_note(typed, *old, source));
+        }
     print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), typed.draw},
                                          {QStringLiteral("tier"), typed.tier},
-                                         {QStringLiteral("yen"), double(typed.yen)}}));
+                                         {QStringLiteral("yen"), double(typed.yen)},
+                                         {QStringLiteral("replaced"), replaced}}));
     return ExitStatus::Done;
 }
 
@@ -405,6 +459,28 @@ QString overview()
     return text + QLatin1Char('\n') + QString::fromUtf8(kDetails);
 }
 
+// What is wrong with a command line that names no subcommand of the table.
+QString unknown_subcommand(const QStringList& args)
+{
+    const auto is_option = [](const QString& a) { return a.startsWith(QLatin1Char('-')); };
+    QStringList all, completing;
+    for (const Subcommand& c : kSubcommands) {
+        const QString name = QString::fromLatin1(c.name);
+        all << name;
+        if (!is_option(args.first()) && name.section(QLatin1Char(' '), 0, 0) == args.first())
+            completing << name;
+    }
+    const QString sub = args.size() > 1 ? args[1] : QString();
+    // Options before any subcommand ("record --data FILE"), or the first word of two alone.
+    if (is_option(args.first()))
+        return QStringLiteral("サブコマンドを指定してください（%1）。").arg(all.join(QStringLiteral("、")));
+    if (!completing.isEmpty() && (sub.isEmpty() || is_option(sub)))
+        return QStringLiteral("サブコマンドが足りません（%1）。%2 のどれかを指定してください。")
+            .arg(args.first(), completing.join(QStringLiteral("、")));
+    const QString named = sub.isEmpty() || is_option(sub) ? args.first() : args.first() + QLatin1Char(' ') + sub;
+    return QStringLiteral("そのようなサブコマンドはありません（%1）。").arg(named);
+}
+
 } // namespace
 
 ExitStatus run_record(const QStringList& args)
@@ -424,11 +500,8 @@ ExitStatus run_record(const QStringList& args)
         if (args.mid(0, words.size()) == words)
             return c.run(args.mid(words.size()));
     }
-    const QString what = args.first();
-    const QString sub = args.size() > 1 ? args[1] : QString();
-    const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
-    write_line(stderr, QStringLiteral("nemuralto-cli record: そのようなサブコマンドはありません（%1）。\n\n%2")
-                           .arg(named, overview().chopped(1)));
+    write_line(stderr,
+               QStringLiteral("nemuralto-cli record: %1\n\n%2").arg(unknown_subcommand(args), overview().chopped(1)));
     return ExitStatus::Usage;
 }
 

@@ -17,18 +17,20 @@ namespace nemu {
 
 // A sum of draws of the account: one draw, or one line of the totals. Tier units count the drawn
 // draws; the prize counts only draws whose every won tier has a known amount, so a total's prize
-// is the sum of the prizes its draws show.
+// is the sum of the prizes its draws show. Every count and amount is summed in 64 bits, checked:
+// a sum past what they hold sets `too_large` instead of wrapping round.
 struct AccountSum {
     int draws = 0;
     int undrawn_draws = 0; // draws whose result is not known yet
     int unknown_draws = 0; // drawn draws with a won tier whose amount is not known
-    int units = 0;
+    qint64 units = 0;
     qint64 cost = 0;
-    std::array<int, 6> tier_units{}; // [1..5] units that won the tier
-    int unknown_units = 0; // won units whose amount is not known
+    std::array<qint64, 6> tier_units{}; // [1..5] units that won the tier
+    qint64 unknown_units = 0; // won units whose amount is not known
     qint64 known_prize = 0; // the prizes of the drawn draws whose amounts are all known
     int random_draws = 0; // drawn draws whose 1等..4等 amounts are all known
     double random_expected = 0; // what random tickets return on average over those draws
+    bool too_large = false;
 
     void add(const AccountSum& o);
     int drawn_draws() const { return draws - undrawn_draws; }

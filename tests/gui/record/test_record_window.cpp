@@ -401,6 +401,40 @@ private Q_SLOTS:
                                   kLast + 1, false));
     }
 
+    void a_prediction_of_a_draw_it_had_seen_is_shown_apart()
+    {
+        Program p;
+        p.predict(0); // the first target: draw 200, already entered
+        QTRY_VERIFY_WITH_TIMEOUT(
+            p.session.prediction_state() == Session::PredictionState::Made && !p.session.prediction_running(), 120000);
+        QCOMPARE(p.db().predictions().value.at(0).target_seen, std::optional<bool>(true));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QTableWidgetItem* result = w->predictions_table()->item(0, 3);
+        QVERIFY2(result->text().startsWith(QStringLiteral("（予想時に抽選済み・予想の成績ではありません）1等 ")),
+                 qPrintable(result->text()));
+        QVERIFY(result->toolTip().contains(QStringLiteral("第200回の抽選データを含めて作られた予想です")));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("kiroku_tousen"))
+                    ->text()
+                    .contains(QStringLiteral("予想の成績ではありません")));
+        // Shown in the main window, 当選確認 says the same.
+        QVERIFY(w->show_in_main_window());
+        QVERIFY(p.session.prediction().target_seen);
+    }
+
+    void an_empty_record_file_is_named_when_the_window_opens()
+    {
+        Program p;
+        QFile empty(p.main->record_store().path());
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(p.open_record());
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QVERIFY2(p.dialogs.last_text().contains(
+                     QStringLiteral("記録ファイルが空でした（0バイト）。新しい記録を始めました。")),
+                 qPrintable(p.dialogs.last_text()));
+    }
+
     void return_submits_the_forms_data()
     {
         QTest::addColumn<QString>("box");
