@@ -43,7 +43,9 @@ const char* const kDetails =
 const char* const kTicketFields =
     "ticket fields: id, draw, numbers (ascending), units, cost (yen), source (\"prediction\" or \"hand\"),\n"
     "generation_id and combination (1..120 in the generation) for a ticket ticked in a prediction\n"
-    "(null otherwise), tier (0 no prize, 1..5; null until the draw is in the history).\n";
+    "(null otherwise), tier (0 no prize, 1..5; null until the draw is in the history), target_seen\n"
+    "(for a ticket ticked in a prediction: true when that prediction was made with its draw already\n"
+    "in the history, so that its win is no forecast; null for a ticket by hand or when not known).\n";
 
 void print_json(const QJsonDocument& doc)
 {
@@ -74,6 +76,7 @@ QJsonObject ticket_json(const TicketEntry& t)
         {QStringLiteral("generation_id"), from_prediction ? QJsonValue(double(t.generation_id)) : QJsonValue()},
         {QStringLiteral("combination"), from_prediction ? QJsonValue(t.position + 1) : QJsonValue()},
         {QStringLiteral("tier"), t.tier ? QJsonValue(*t.tier) : QJsonValue()},
+        {QStringLiteral("target_seen"), t.target_seen ? QJsonValue(*t.target_seen) : QJsonValue()},
     };
 }
 
@@ -310,13 +313,17 @@ ExitStatus account(const QStringList& args)
                        "\n"
                        "JSON: draws [draw, drawn, units, cost, tier_units [1等..5等], prize, balance,\n"
                        "unknown_prize_draws, unknown_prize_units, return_share, random_return_share] and totals\n"
-                       "{known, unknown, drawn, undrawn, all, compared}, each [draws, undrawn_draws, units, cost,\n"
-                       "tier_units, prize, balance, unknown_prize_draws, unknown_prize_units, return_share,\n"
-                       "random_return_share]; null where a figure cannot be given.\n"
+                       "{known, unknown, drawn, undrawn, all, compared, seen_predictions}, each [draws,\n"
+                       "undrawn_draws, units, cost, tier_units, prize, balance, unknown_prize_draws,\n"
+                       "unknown_prize_units, return_share, random_return_share]; null where a figure cannot be\n"
+                       "given (the won units of unknown amount before the draw, too). seen_predictions sums apart\n"
+                       "the tickets ticked in predictions that had already seen their draw (they are in the other\n"
+                       "lines too; their wins are no forecast).\n"
                        "CSV: 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,賞金未入力の回数,\n"
                        "賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%): a row per draw, then the total\n"
-                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定),\n"
-                       "as the window saves it; a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
+                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定,\n"
+                       "and うち予想時に抽選済みの予想から when there are such tickets), as the window saves it;\n"
+                       "a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));

@@ -171,11 +171,18 @@ Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<
 {
     std::vector<DrawPrizes> prizes = prizes_in;
     std::sort(prizes.begin(), prizes.end(), [](const DrawPrizes& a, const DrawPrizes& b) { return a.draw < b.draw; });
-    std::map<int, std::vector<const TicketEntry*>> by_draw;
-    for (const TicketEntry& t : tickets)
+    std::map<int, std::vector<const TicketEntry*>> by_draw, seen_by_draw;
+    for (const TicketEntry& t : tickets) {
         by_draw[t.draw].push_back(&t);
+        if (t.target_seen == std::optional<bool>(true))
+            seen_by_draw[t.draw].push_back(&t);
+    }
     Account a;
     const DrawPrizes none{};
+    for (const auto& [draw, of_draw] : seen_by_draw) {
+        const DrawPrizes* p = prizes_of(prizes, draw);
+        a.seen.add(draw_sum(draw, of_draw, p ? *p : none));
+    }
     for (const auto& [draw, of_draw] : by_draw) {
         const DrawPrizes* p = prizes_of(prizes, draw);
         const AccountDraw d = draw_sum(draw, of_draw, p ? *p : none);
@@ -206,6 +213,11 @@ std::vector<AccountLine> account_lines(const Account& a)
             {"compared", QStringLiteral("うち1〜4等の賞金確定"), &a.compared}};
 }
 
+AccountLine seen_line(const Account& a)
+{
+    return {"seen_predictions", QStringLiteral("うち予想時に抽選済みの予想から"), &a.seen};
+}
+
 QString yen_text(std::optional<qint64> yen)
 {
     if (!yen)
@@ -228,6 +240,8 @@ QByteArray account_csv(const Account& a)
         out += csv_fields(QString::number(d.draw), d).join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const AccountLine& line : account_lines(a))
         out += csv_fields(line.label, *line.sum).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    if (const AccountLine seen = seen_line(a); seen.sum->draws > 0)
+        out += csv_fields(seen.label, *seen.sum).join(QLatin1Char(',')) + QStringLiteral("\r\n");
     return out.toUtf8();
 }
 
@@ -245,6 +259,8 @@ QJsonObject account_json(const Account& a)
     QJsonObject totals;
     for (const AccountLine& line : account_lines(a))
         totals.insert(QLatin1String(line.key), sum_json(*line.sum));
+    const AccountLine seen = seen_line(a);
+    totals.insert(QLatin1String(seen.key), sum_json(*seen.sum));
     return QJsonObject{{QStringLiteral("draws"), draws}, {QStringLiteral("totals"), totals}};
 }
 

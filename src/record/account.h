@@ -77,6 +77,9 @@ struct Account {
     AccountSum undrawn;
     AccountSum all;
     AccountSum compared;
+    // Apart, and also within the lines above: the tickets ticked in predictions made when their
+    // draw was already in the history, whose wins are no forecast.
+    AccountSum seen;
 };
 
 // The total lines in the order the window and the CSV show them: a key (JSON), a label and the sum.
@@ -86,6 +89,8 @@ struct AccountLine {
     const AccountSum* sum;
 };
 std::vector<AccountLine> account_lines(const Account& a);
+// The line of `seen`, apart from the totals.
+AccountLine seen_line(const Account& a);
 
 // The account of `tickets` with the draws' prize amounts (5等 always 1,000 yen).
 Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<DrawPrizes>& prizes);
@@ -97,11 +102,12 @@ QString prize_text(const AccountSum& s, std::optional<qint64> yen);
 
 // CSV (UTF-8 with CR LF): the header 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,
 // 賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%), one row per draw,
-// then the total lines (account_lines) under their labels. Unknown amounts read 未入力, prizes of
+// then the total lines (account_lines) under their labels, and the line of `seen` when it has
+// tickets. Unknown amounts read 未入力, prizes of
 // undrawn draws 未抽選; a return that cannot be given is empty.
 QByteArray account_csv(const Account& a);
-// The same figures: draws [...] and totals {known, unknown, drawn, undrawn, all, compared}, with
-// null where the CSV is empty or not a number.
+// The same figures: draws [...] and totals {known, unknown, drawn, undrawn, all, compared,
+// seen_predictions}, with null where the CSV is empty or not a number.
 QJsonObject account_json(const Account& a);
 
 // How a kept prediction did once its draw is known.

@@ -143,7 +143,10 @@ Numbers6 numbers_of(const QSqlQuery& q, int at)
     return n;
 }
 
-const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier";
+const char* const kTicketColumns =
+    "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier,"
+    " (SELECT p.target_seen FROM generations g JOIN predictions p ON p.id = g.prediction_id"
+    " WHERE g.id = tickets.generation_id)";
 
 TicketEntry ticket_of(const QSqlQuery& q)
 {
@@ -157,6 +160,8 @@ TicketEntry ticket_of(const QSqlQuery& q)
     t.position = q.value(10).isNull() ? -1 : q.value(10).toInt();
     if (!q.value(11).isNull())
         t.tier = q.value(11).toInt();
+    if (!q.value(12).isNull())
+        t.target_seen = q.value(12).toInt() != 0;
     return t;
 }
 
@@ -1092,6 +1097,8 @@ RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
     if (const RecordDone read = read_changes(results, seen); !read.ok() || seen.empty()) {
         RecordResult<int> out(read);
         out.value = 0;
+        if (out.ok())
+            forget_held(results);
         return out;
     }
     Transaction change(*this);
@@ -1112,13 +1119,25 @@ RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
               {r.draw, n[0], n[1], n[2], n[3], n[4], n[5], r.bonus});
     }
     set_tiers(change, c.tiers);
-    return change.commit(int(c.tiers.size()));
+    RecordResult<int> out = change.commit(int(c.tiers.size()));
+    if (out.ok())
+        forget_held(results);
+    return out;
+}
+
+void RecordDb::forget_held(const std::vector<DrawResult>& results)
+{
+    // The record itself now says what was held in memory for these draws.
+    for (const DrawResult& r : results)
+        held_.erase(r.draw);
 }
 
 RecordResult<QString> RecordDb::check_results(const std::vector<DrawResult>& results)
 {
     ResultChanges seen;
     RecordResult<QString> out(read_changes(results, seen));
+    if (out.ok() && seen.empty())
+        forget_held(results);
     if (!out.ok() || seen.empty())
         return out;
     const RecordResult<int> kept = keep_results(results);

@@ -104,6 +104,9 @@ struct TicketEntry {
     qint64 generation_id = 0; // 0: entered by hand
     int position = -1; // 0..119 in the generation; -1 by hand
     std::optional<int> tier; // 0 no prize, 1..5; nothing until the draw is known
+    // Ticked in a kept prediction: whether that prediction had already seen its draw (its win is no
+    // forecast). Nothing for a ticket entered by hand, or when the prediction does not say.
+    std::optional<bool> target_seen;
 };
 
 // Where a stored prize amount came from.
@@ -328,6 +331,7 @@ private:
     qint64 insert_ticket(Transaction& change, const TicketEntry& t);
     // What keeping `results` would change, read without a write lock.
     RecordDone read_changes(const std::vector<DrawResult>& results, ResultChanges& changes);
+    void forget_held(const std::vector<DrawResult>& results);
     void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
 
     QString path_;

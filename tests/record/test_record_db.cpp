@@ -323,7 +323,21 @@ private Q_SLOTS:
         RecordDb db(path);
         const std::vector<PredictionEntry> p = db.predictions(PredictionDetail::Brief).value;
         QCOMPARE(p.size(), size_t(1));
-        QCOMPARE(p[0].target_seen, seen < 0 ? std::optional<bool>() : std::optional<bool>(seen == 1));
+        const std::optional<bool> expected = seen < 0 ? std::optional<bool>() : std::optional<bool>(seen == 1);
+        QCOMPARE(p[0].target_seen, expected);
+        // A ticket ticked in it carries the mark, and the account shows such tickets apart.
+        const RecordResult<int> generation = db.add_generation(p[0].id, 0, {{1, 2, 3, 4, 5, 6}});
+        QVERIFY(generation);
+        const qint64 generation_id = db.generations(p[0].id).value.back().id;
+        QVERIFY(db.set_generation_ticket(generation_id, 0, 900, {1, 2, 3, 4, 5, 6}, 2));
+        const std::vector<TicketEntry> t = db.tickets().value;
+        QCOMPARE(t.at(0).target_seen, expected);
+        const Account a = make_account(t, {});
+        QCOMPARE(a.seen.units, seen == 1 ? 2LL : 0LL);
+        QCOMPARE(a.all.units, 2LL);
+        QCOMPARE(
+            QString::fromUtf8(account_csv(a)).contains(QStringLiteral("\r\nうち予想時に抽選済みの予想から,1,2,400,")),
+            seen == 1);
     }
 
     // Rows that break the record's own rules, as a hand edit leaves them: reported as damage

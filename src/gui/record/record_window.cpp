@@ -183,7 +183,10 @@ public:
         case 3:
             return yen_text(qint64(t.units) * kUnitPriceYen);
         case 4:
-            return t.generation_id > 0 ? QStringLiteral("予想 %1番目").arg(t.position + 1) : QStringLiteral("手入力");
+            if (t.generation_id <= 0)
+                return QStringLiteral("手入力");
+            return QStringLiteral("予想 %1番目").arg(t.position + 1) +
+                   (t.target_seen == std::optional<bool>(true) ? QStringLiteral("（予想時に抽選済み）") : QString());
         default:
             return tier_text(t.tier);
         }
@@ -787,6 +790,12 @@ QString account_summary(const Account& a)
         text += QStringLiteral("\n賞金が未入力の当選が%1回・%2口あり、当選金・収支・還元率に含まれていません。")
                     .arg(a.unknown.draws)
                     .arg(a.unknown.unknown_units);
+    if (a.seen.draws > 0)
+        text += QStringLiteral("\n予想時に抽選済みだった予想から購入した%1口（%2回分、当選金 %3）を含みます。"
+                               "その当選は予想の成績ではありません。")
+                    .arg(a.seen.units)
+                    .arg(a.seen.draws)
+                    .arg(prize_text(a.seen, a.seen.prize()));
     if (a.undrawn.draws > 0)
         text += QStringLiteral("\n未抽選の%1回（購入額 %2）は収支に含まれていません。")
                     .arg(a.undrawn.draws)

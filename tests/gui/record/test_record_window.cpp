@@ -417,6 +417,12 @@ private Q_SLOTS:
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("kiroku_tousen"))
                     ->text()
                     .contains(QStringLiteral("予想の成績ではありません")));
+        // A combination ticked in it is marked, and the account counts it apart.
+        w->combos_table()->item(0, 7)->setCheckState(Qt::Checked);
+        QCOMPARE(w->tickets_table()->model()->index(0, 4).data().toString(),
+                 QStringLiteral("予想 1番目（予想時に抽選済み）"));
+        QVERIFY2(w->totals_label()->text().contains(QStringLiteral("予想時に抽選済みだった予想から購入した1口（1回分")),
+                 qPrintable(w->totals_label()->text()));
         // Shown in the main window, 当選確認 says the same.
         QVERIFY(w->show_in_main_window());
         QVERIFY(p.session.prediction().target_seen);
