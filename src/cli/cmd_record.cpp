@@ -164,6 +164,7 @@ ExitStatus tickets_add(const QStringList& args)
     cl.add(draw);
     cl.add(numbers);
     cl.add(units);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     for (const QCommandLineOption* o : {&draw, &numbers})
@@ -205,6 +206,7 @@ ExitStatus tickets_list(const QStringList& args)
                    QString::fromUtf8(kDetails));
     const QCommandLineOption draw = draw_option(QStringLiteral("only the tickets of this draw"));
     cl.add(draw);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     QString error;
@@ -240,6 +242,7 @@ ExitStatus predictions_list(const QStringList& args)
                        "made from (the first target, the last entered draw), so that its result shows what the run\n"
                        "had seen and is no forecast; false for a draw still to come; null when not known.\n"),
         QString::fromUtf8(kDetails));
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
@@ -328,6 +331,7 @@ ExitStatus account(const QStringList& args)
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));
     cl.add(format);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
@@ -353,14 +357,11 @@ ExitStatus account(const QStringList& args)
 // What `record prizes set` says when it replaces an amount the record held, and how to go back.
 QString replaced_prize_note(const TypedPrize& typed, qint64 old, PrizeSource source)
 {
-    const QString what = source == PrizeSource::Imported ? QStringLiteral("公表された賞金")
-                         : source == PrizeSource::Typed  ? QStringLiteral("入力した賞金")
-                                                         : QStringLiteral("記録にあった賞金");
-    return QStringLiteral("nemuralto-cli record prizes set: 第%1回の%2等の%3 %4 を %5 に置き換えました。"
-                          "元に戻すには: nemuralto-cli record prizes set --draw %1 --tier %2 --yen %6")
+    return QStringLiteral("nemuralto-cli record prizes set: %1元に戻すには: nemuralto-cli record prizes set"
+                          " --draw %2 --tier %3 --yen %4")
+        .arg(replaced_prize_text(typed.draw, typed.tier, old, source, typed.yen))
         .arg(typed.draw)
         .arg(typed.tier)
-        .arg(what, yen_text(old), yen_text(typed.yen))
         .arg(old);
 }
 
@@ -386,6 +387,7 @@ ExitStatus prizes_set(const QStringList& args)
     cl.add(draw);
     cl.add(tier);
     cl.add(yen);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     for (const QCommandLineOption* o : {&draw, &tier, &yen})

@@ -134,8 +134,8 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList& args)
             if (v.isEmpty() || v.startsWith(QLatin1String("--")))
                 return usage_error(needs_value(o));
         }
-        // Every option takes one value: a second one is refused rather than one of them chosen.
-        if (values.size() > 1)
+        // A second value is refused rather than one of them chosen.
+        if (once_ && values.size() > 1)
             return usage_error(QStringLiteral("%1 が%2回指定されています（%3）。1回だけ指定してください。")
                                    .arg(long_name(o))
                                    .arg(values.size())

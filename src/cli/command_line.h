@@ -2,9 +2,9 @@
 // The command line of one nemuralto-cli command: its options, its help text and its usage errors.
 //
 // Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
-// nor start with "--" (so "--settings --tables" reads as a missing file name), an option that takes
-// a value is given once ("--draw 10 --draw 11" is refused, not read as 11), and no command takes
-// arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
+// nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
+// arguments other than options. A command that asks for it (values_once) refuses an option that
+// takes a value given twice ("--draw 10 --draw 11" is refused, not read as 11). A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
 // the synopsis and where the options are described on standard error, and the command exits with
 // ExitStatus::Usage.
 
@@ -47,6 +47,10 @@ public:
     // Adds an option after --data; it is listed in the synopsis and the help in the order added.
     void add(const QCommandLineOption& option);
 
+    // Refuse an option that takes a value when it is given more than once (otherwise the last
+    // value counts).
+    void values_once() { once_ = true; }
+
     // Parses the arguments after the command name. Returns the exit status when the command is done:
     // Done after printing the help or the version, Usage after reporting a usage error.
     std::optional<ExitStatus> parse(const QStringList& args);
@@ -87,6 +91,7 @@ private:
     QCommandLineOption data_;
     QCommandLineOption help_;
     QCommandLineOption version_;
+    bool once_ = false;
 };
 
 } // namespace nemu::cli

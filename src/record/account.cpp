@@ -225,6 +225,17 @@ QString yen_text(std::optional<qint64> yen)
     return QLocale(QLocale::English).toString(*yen) + QStringLiteral("円");
 }
 
+QString replaced_prize_text(int draw, int tier, qint64 old, PrizeSource source, qint64 yen)
+{
+    const QString what = source == PrizeSource::Imported ? QStringLiteral("公表された賞金")
+                         : source == PrizeSource::Typed  ? QStringLiteral("入力した賞金")
+                                                         : QStringLiteral("記録にあった賞金");
+    return QStringLiteral("第%1回の%2等の%3 %4 を %5 に置き換えました。")
+        .arg(draw)
+        .arg(tier)
+        .arg(what, yen_text(old), yen_text(yen));
+}
+
 QString prize_text(const AccountSum& s, std::optional<qint64> yen)
 {
     if (yen)

@@ -97,6 +97,9 @@ Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<
 
 // "未入力" for an unknown amount, otherwise "1,234円" style yen.
 QString yen_text(std::optional<qint64> yen);
+// "第1回の4等の公表された賞金 6,900円 を 9,800円 に置き換えました。": what setting a prize of `yen`
+// says when the record held `old` for the tier, from `source`.
+QString replaced_prize_text(int draw, int tier, qint64 old, PrizeSource source, qint64 yen);
 // What the prize and balance cells show: yen, 未入力 when an amount is unknown, 未抽選 before the draw.
 QString prize_text(const AccountSum& s, std::optional<qint64> yen);
 

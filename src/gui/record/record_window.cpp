@@ -704,9 +704,20 @@ bool RecordWindow::set_prize()
         show_warning(this, typed.error());
         return false;
     }
+    // The amount the record holds now, to say what the new one replaces.
+    std::optional<qint64> old;
+    PrizeSource source = PrizeSource::Unknown;
+    for (const DrawPrizes& p : view_.prizes)
+        if (p.draw == typed.draw) {
+            old = p.yen[size_t(typed.tier)];
+            source = p.source[size_t(typed.tier)];
+        }
     if (const RecordDone done = store_.set_prize(typed.draw, typed.tier, typed.yen); !done)
         return write_failed(done);
     prize_yen_->clear();
+    if (old && *old != typed.yen)
+        show_info(this, replaced_prize_text(typed.draw, typed.tier, *old, source, typed.yen) +
+                            QStringLiteral("元に戻すには、%1を入力して設定してください。").arg(QString::number(*old)));
     return true;
 }
 

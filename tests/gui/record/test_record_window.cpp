@@ -428,6 +428,24 @@ private Q_SLOTS:
         QVERIFY(p.session.prediction().target_seen);
     }
 
+    void a_prize_set_over_another_says_what_it_replaced()
+    {
+        Program p;
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->prize_draw()->setText(QStringLiteral("201"));
+        w->prize_tier()->setCurrentIndex(3);
+        w->prize_yen()->setText(QStringLiteral("9800"));
+        QVERIFY(w->set_prize());
+        QVERIFY(p.dialogs.messages.empty()); // nothing was replaced
+        w->prize_yen()->setText(QStringLiteral("9900"));
+        QVERIFY(w->set_prize());
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.dialogs.last_text(),
+                 QStringLiteral("第201回の4等の入力した賞金 9,800円 を 9,900円 に置き換えました。"
+                                "元に戻すには、9800を入力して設定してください。"));
+    }
+
     void an_empty_record_file_is_named_when_the_window_opens()
     {
         Program p;
