@@ -9,6 +9,8 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +32,9 @@ const char* const kAbout =
     "The record (記録) that the window 予想 → 予想と購入の記録 shows: every prediction kept (the window's\n"
     "runs and 'predict --record'), the tickets bought, the prize amounts per draw and the account.\n"
     "It lives in nemuralto.db beside the draw data file. Before anything is printed, every ticket\n"
-    "whose draw the history holds is checked against it.\n";
+    "whose draw the history holds is checked against it; when the record cannot be changed (a folder\n"
+    "that cannot be written, another program writing past the wait), the check is made in memory and\n"
+    "standard error says that the record was not updated.\n";
 
 const char* const kDetails =
     "exit status: 0 done; 1 the record could not be read or written (damaged, unreadable, or busy\n"
@@ -39,7 +43,9 @@ const char* const kDetails =
 const char* const kTicketFields =
     "ticket fields: id, draw, numbers (ascending), units, cost (yen), source (\"prediction\" or \"hand\"),\n"
     "generation_id and combination (1..120 in the generation) for a ticket ticked in a prediction\n"
-    "(null otherwise), tier (0 no prize, 1..5; null until the draw is in the history).\n";
+    "(null otherwise), tier (0 no prize, 1..5; null until the draw is in the history), target_seen\n"
+    "(for a ticket ticked in a prediction: true when that prediction was made with its draw already\n"
+    "in the history, so that its win is no forecast; null for a ticket by hand or when not known).\n";
 
 void print_json(const QJsonDocument& doc)
 {
@@ -70,6 +76,7 @@ QJsonObject ticket_json(const TicketEntry& t)
         {QStringLiteral("generation_id"), from_prediction ? QJsonValue(double(t.generation_id)) : QJsonValue()},
         {QStringLiteral("combination"), from_prediction ? QJsonValue(t.position + 1) : QJsonValue()},
         {QStringLiteral("tier"), t.tier ? QJsonValue(*t.tier) : QJsonValue()},
+        {QStringLiteral("target_seen"), t.target_seen ? QJsonValue(*t.target_seen) : QJsonValue()},
     };
 }
 
@@ -79,22 +86,34 @@ QJsonObject ticket_json(const TicketEntry& t)
 std::unique_ptr<RecordDb> open_record(const QString& command, const QString& data_path, DrawHistory* history = nullptr)
 {
     auto db = std::make_unique<RecordDb>(record_file_path(data_path));
-    if (const RecordDone opened = db->open(); !opened) {
+    const RecordDone opened = db->open();
+    for (const QString& note : db->take_notes())
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, note));
+    if (!opened) {
         write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, opened.error()));
         return nullptr;
     }
     DrawHistory loaded;
-    if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
+    if (!QFileInfo::exists(data_path)) {
         // The record does not need the history; only the checking waits for it.
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: 抽選データのファイルがありません（%2）。")
+                               .arg(command, QDir::toNativeSeparators(QFileInfo(data_path).absoluteFilePath())));
+        return db;
+    }
+    if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
         write_line(stderr,
                    QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
         return db;
     }
-    // A record that can only be read keeps what it has.
-    if (const RecordResult<int> kept = db->keep_results(history_results(loaded)); !kept && !db->read_only()) {
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, kept.error()));
+    // A record that cannot be changed now (its folder, or another program's long write) keeps what
+    // it has; the tickets are checked in memory all the same, and a note says so.
+    const RecordResult<QString> checked = db->check_results(history_results(loaded));
+    if (!checked) {
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, checked.error()));
         return nullptr;
     }
+    if (!checked.value.isEmpty())
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, checked.value));
     if (history)
         *history = std::move(loaded);
     return db;
@@ -145,6 +164,7 @@ ExitStatus tickets_add(const QStringList& args)
     cl.add(draw);
     cl.add(numbers);
     cl.add(units);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     for (const QCommandLineOption* o : {&draw, &numbers})
@@ -186,6 +206,7 @@ ExitStatus tickets_list(const QStringList& args)
                    QString::fromUtf8(kDetails));
     const QCommandLineOption draw = draw_option(QStringLiteral("only the tickets of this draw"));
     cl.add(draw);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     QString error;
@@ -216,8 +237,12 @@ ExitStatus predictions_list(const QStringList& args)
                        "total ranking, 43 [number, points] pairs, best first), generations (number, mode, created\n"
                        "and the 120 combinations of each: 1 the run, 2.. each re-combination), result (null until\n"
                        "the draw is in the history; then numbers, bonus, tier_counts [no prize, 1等..5等] of the\n"
-                       "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15).\n"),
+                       "newest generation's combinations and top_hits of the ranking's top 6, 10 and 15) and\n"
+                       "target_seen: true when the predicted draw was already in the history the prediction was\n"
+                       "made from (the first target, the last entered draw), so that its result shows what the run\n"
+                       "had seen and is no forecast; false for a draw still to come; null when not known.\n"),
         QString::fromUtf8(kDetails));
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
@@ -257,14 +282,16 @@ ExitStatus predictions_list(const QStringList& args)
                                  {QStringLiteral("tier_counts"), tiers},
                                  {QStringLiteral("top_hits"), QJsonArray{o.top_hits[0], o.top_hits[1], o.top_hits[2]}}};
         }
-        out.append(QJsonObject{{QStringLiteral("id"), double(p.id)},
-                               {QStringLiteral("created"), p.created.toString(Qt::ISODate)},
-                               {QStringLiteral("target_draw"), p.target_draw},
-                               {QStringLiteral("first_draw"), p.first_draw},
-                               {QStringLiteral("settings"), p.settings},
-                               {QStringLiteral("ranking"), ranking},
-                               {QStringLiteral("generations"), generations},
-                               {QStringLiteral("result"), result}});
+        out.append(
+            QJsonObject{{QStringLiteral("id"), double(p.id)},
+                        {QStringLiteral("created"), p.created.toString(Qt::ISODate)},
+                        {QStringLiteral("target_draw"), p.target_draw},
+                        {QStringLiteral("first_draw"), p.first_draw},
+                        {QStringLiteral("settings"), p.settings},
+                        {QStringLiteral("ranking"), ranking},
+                        {QStringLiteral("generations"), generations},
+                        {QStringLiteral("result"), result},
+                        {QStringLiteral("target_seen"), p.target_seen ? QJsonValue(*p.target_seen) : QJsonValue()}});
     }
     print_json(QJsonDocument(out));
     return ExitStatus::Done;
@@ -289,17 +316,22 @@ ExitStatus account(const QStringList& args)
                        "\n"
                        "JSON: draws [draw, drawn, units, cost, tier_units [1等..5等], prize, balance,\n"
                        "unknown_prize_draws, unknown_prize_units, return_share, random_return_share] and totals\n"
-                       "{known, unknown, drawn, undrawn, all, compared}, each [draws, undrawn_draws, units, cost,\n"
-                       "tier_units, prize, balance, unknown_prize_draws, unknown_prize_units, return_share,\n"
-                       "random_return_share]; null where a figure cannot be given.\n"
+                       "{known, unknown, drawn, undrawn, all, compared, seen_predictions}, each [draws,\n"
+                       "undrawn_draws, units, cost, tier_units, prize, balance, unknown_prize_draws,\n"
+                       "unknown_prize_units, return_share, random_return_share]; null where a figure cannot be\n"
+                       "given (the won units of unknown amount before the draw, too). seen_predictions sums apart\n"
+                       "the tickets ticked in predictions that had already seen their draw (they are in the other\n"
+                       "lines too; their wins are no forecast).\n"
                        "CSV: 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,賞金未入力の回数,\n"
                        "賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%): a row per draw, then the total\n"
-                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定),\n"
-                       "as the window saves it; a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
+                       "lines (賞金確定の回, 賞金未入力の回, 抽選済みの計, 未抽選の回, 合計, うち1〜4等の賞金確定,\n"
+                       "and うち予想時に抽選済みの予想から when there are such tickets), as the window saves it;\n"
+                       "a figure that cannot be given is empty (or 未入力, 未抽選).\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json (default) or csv"),
                                     QStringLiteral("FORMAT"));
     cl.add(format);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     const QString f = cl.is_set(format) ? cl.value(format) : QStringLiteral("json");
@@ -322,6 +354,17 @@ ExitStatus account(const QStringList& args)
     return ExitStatus::Done;
 }
 
+// What `record prizes set` says when it replaces an amount the record held, and how to go back.
+QString replaced_prize_note(const TypedPrize& typed, qint64 old, PrizeSource source)
+{
+    return QStringLiteral("nemuralto-cli record prizes set: %1元に戻すには: nemuralto-cli record prizes set"
+                          " --draw %2 --tier %3 --yen %4")
+        .arg(replaced_prize_text(typed.draw, typed.tier, old, source, typed.yen))
+        .arg(typed.draw)
+        .arg(typed.tier)
+        .arg(old);
+}
+
 ExitStatus prizes_set(const QStringList& args)
 {
     const QString command = QStringLiteral("record prizes set");
@@ -329,7 +372,10 @@ ExitStatus prizes_set(const QStringList& args)
         command,
         QStringLiteral("Sets the prize per unit of tier 1..4 of a draw, in yen, as announced (5等 is always\n"
                        "1,000 yen). The CSV import also stores the amounts of Japanese result files that\n"
-                       "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object.\n"),
+                       "carry them (1等賞金 .. 4等賞金). Prints the draw, tier and yen as a JSON object, with\n"
+                       "replaced: the amount the record held before (yen, and source \"published\", \"typed\"\n"
+                       "or \"unknown\"), null when it had none. Standard error names a replaced amount and the\n"
+                       "command that sets it again.\n"),
         QString::fromUtf8(kDetails));
     const QCommandLineOption draw =
         draw_option(QStringLiteral("the real draw number, 1..%1 (required)").arg(kMaxTicketDraw));
@@ -341,6 +387,7 @@ ExitStatus prizes_set(const QStringList& args)
     cl.add(draw);
     cl.add(tier);
     cl.add(yen);
+    cl.values_once(); // a value typed twice is a mistake to name, not one to choose from
     if (const std::optional<ExitStatus> done = cl.parse(args))
         return *done;
     for (const QCommandLineOption* o : {&draw, &tier, &yen})
@@ -352,11 +399,27 @@ ExitStatus prizes_set(const QStringList& args)
     const std::unique_ptr<RecordDb> db = open_record(command, cl.data_path());
     if (!db)
         return ExitStatus::DamagedData;
+    const RecordResult<std::vector<DrawPrizes>> before = db->prizes();
+    if (!before)
+        return record_failed(command, before);
     if (const RecordDone done = db->set_prize(typed.draw, typed.tier, typed.yen); !done)
         return record_failed(command, done);
+    QJsonValue replaced;
+    for (const DrawPrizes& p : before.value)
+        if (const std::optional<qint64> old = p.yen[size_t(typed.tier)]; p.draw == typed.draw && old) {
+            const PrizeSource source = p.source[size_t(typed.tier)];
+            replaced =
+                QJsonObject{{QStringLiteral("yen"), double(*old)},
+                            {QStringLiteral("source"), source == PrizeSource::Imported ? QStringLiteral("published")
+                                                       : source == PrizeSource::Typed  ? QStringLiteral("typed")
+                                                                                       : QStringLiteral("unknown")}};
+            if (*old != typed.yen)
+                write_line(stderr, replaced_prize_note(typed, *old, source));
+        }
     print_json(QJsonDocument(QJsonObject{{QStringLiteral("draw"), typed.draw},
                                          {QStringLiteral("tier"), typed.tier},
-                                         {QStringLiteral("yen"), double(typed.yen)}}));
+                                         {QStringLiteral("yen"), double(typed.yen)},
+                                         {QStringLiteral("replaced"), replaced}}));
     return ExitStatus::Done;
 }
 
@@ -405,6 +468,28 @@ QString overview()
     return text + QLatin1Char('\n') + QString::fromUtf8(kDetails);
 }
 
+// What is wrong with a command line that names no subcommand of the table.
+QString unknown_subcommand(const QStringList& args)
+{
+    const auto is_option = [](const QString& a) { return a.startsWith(QLatin1Char('-')); };
+    QStringList all, completing;
+    for (const Subcommand& c : kSubcommands) {
+        const QString name = QString::fromLatin1(c.name);
+        all << name;
+        if (!is_option(args.first()) && name.section(QLatin1Char(' '), 0, 0) == args.first())
+            completing << name;
+    }
+    const QString sub = args.size() > 1 ? args[1] : QString();
+    // Options before any subcommand ("record --data FILE"), or the first word of two alone.
+    if (is_option(args.first()))
+        return QStringLiteral("サブコマンドを指定してください（%1）。").arg(all.join(QStringLiteral("、")));
+    if (!completing.isEmpty() && (sub.isEmpty() || is_option(sub)))
+        return QStringLiteral("サブコマンドが足りません（%1）。%2 のどれかを指定してください。")
+            .arg(args.first(), completing.join(QStringLiteral("、")));
+    const QString named = sub.isEmpty() || is_option(sub) ? args.first() : args.first() + QLatin1Char(' ') + sub;
+    return QStringLiteral("そのようなサブコマンドはありません（%1）。").arg(named);
+}
+
 } // namespace
 
 ExitStatus run_record(const QStringList& args)
@@ -424,11 +509,8 @@ ExitStatus run_record(const QStringList& args)
         if (args.mid(0, words.size()) == words)
             return c.run(args.mid(words.size()));
     }
-    const QString what = args.first();
-    const QString sub = args.size() > 1 ? args[1] : QString();
-    const QString named = sub.isEmpty() || sub.startsWith(QLatin1Char('-')) ? what : what + QLatin1Char(' ') + sub;
-    write_line(stderr, QStringLiteral("nemuralto-cli record: そのようなサブコマンドはありません（%1）。\n\n%2")
-                           .arg(named, overview().chopped(1)));
+    write_line(stderr,
+               QStringLiteral("nemuralto-cli record: %1\n\n%2").arg(unknown_subcommand(args), overview().chopped(1)));
     return ExitStatus::Usage;
 }
 

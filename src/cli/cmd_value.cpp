@@ -67,6 +67,15 @@ std::optional<Numbers> six_numbers(const QString& text)
     return s;
 }
 
+// The value as typed, or its start and its length when it is too long to quote whole.
+QString quoted_start(const QString& text)
+{
+    constexpr qsizetype kQuoted = 40;
+    if (text.size() <= kQuoted)
+        return text;
+    return QStringLiteral("%1…（全%2文字）").arg(text.left(kQuoted)).arg(text.size());
+}
+
 } // namespace
 
 ExitStatus run_value(const QStringList& args)
@@ -82,7 +91,7 @@ ExitStatus run_value(const QStringList& args)
     const std::optional<Numbers> numbers = six_numbers(cl.value(options.numbers));
     if (!numbers)
         return cl.usage_error(QStringLiteral("「%1」: 1から43までの異なる数字を6個、コンマで区切って指定してください。")
-                                  .arg(cl.value(options.numbers)));
+                                  .arg(quoted_start(cl.value(options.numbers))));
     const QString csv = cl.is_set(options.csv) ? cl.value(options.csv) : default_facts_path(cl.data_path());
     const std::optional<FittedModel> m = fit_from_file(QStringLiteral("value"), csv);
     if (!m)

@@ -130,10 +130,17 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList& args)
     for (const QCommandLineOption& o : options_) {
         if (o.valueName().isEmpty())
             continue;
-        for (const QString& v : parser_.values(o)) {
+        const QStringList values = parser_.values(o);
+        for (const QString& v : values) {
             if (v.isEmpty() || v.startsWith(QLatin1String("--")))
                 return usage_error(needs_value(o));
         }
+        // A second value is refused rather than one of them chosen.
+        if (once_ && values.size() > 1)
+            return usage_error(QStringLiteral("%1 が%2回指定されています（%3）。1回だけ指定してください。")
+                                   .arg(long_name(o))
+                                   .arg(values.size())
+                                   .arg(values.join(QStringLiteral("、"))));
     }
     if (const QStringList extra = parser_.positionalArguments(); !extra.isEmpty())
         return usage_error(QStringLiteral("オプションではない引数は指定できません（%1）。").arg(extra.first()));

@@ -3,7 +3,8 @@
 //
 // Every command takes --data FILE, -h/--help and --version. An option value may be neither empty
 // nor start with "--" (so "--settings --tables" reads as a missing file name), and no command takes
-// arguments other than options. A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
+// arguments other than options. A command that asks for it (values_once) refuses an option that
+// takes a value given twice ("--draw 10 --draw 11" is refused, not read as 11). A usage error prints "nemuralto-cli COMMAND: what" (in Japanese),
 // the synopsis and where the options are described on standard error, and the command exits with
 // ExitStatus::Usage.
 
@@ -45,6 +46,10 @@ public:
 
     // Adds an option after --data; it is listed in the synopsis and the help in the order added.
     void add(const QCommandLineOption& option);
+
+    // Refuse an option that takes a value when it is given more than once (otherwise the last
+    // value counts).
+    void values_once() { once_ = true; }
 
     // Parses the arguments after the command name. Returns the exit status when the command is done:
     // Done after printing the help or the version, Usage after reporting a usage error.
@@ -91,6 +96,7 @@ private:
     QCommandLineOption data_;
     QCommandLineOption help_;
     QCommandLineOption version_;
+    bool once_ = false;
 };
 
 } // namespace nemu::cli

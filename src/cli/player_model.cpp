@@ -10,10 +10,14 @@
 
 #include "cli/command_line.h"
 #include "history/data_location.h"
+#include "history/history_commands.h"
 
 namespace nemu::cli {
 
 namespace {
+
+// Unreadable cells named one by one before the count of the rest.
+constexpr int kListedUnread = 5;
 
 QJsonValue optional_number(const std::optional<double>& v)
 {
@@ -89,8 +93,9 @@ std::optional<FittedModel> fit_from_file(const QString& command, const QString& 
         write_line(stderr, prefix + read.error() + QStringLiteral("（%1）").arg(csv_path));
         return std::nullopt;
     }
-    for (const UnreadCell& cell : read.unread)
-        write_line(stderr, prefix + cell.message());
+    // How many cells could not be read first, then the first few of them.
+    for (const QString& line : unread_cell_lines(read.unread, kListedUnread))
+        write_line(stderr, prefix + line);
     FittedModel m = fit_model(facts_of(read.draws), true);
     if (!m.ok()) {
         write_line(stderr, prefix + QString::fromStdString(m.error));

@@ -1,6 +1,7 @@
 #include "record/account.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include <QJsonArray>
@@ -17,12 +18,32 @@ const DrawPrizes* prizes_of(const std::vector<DrawPrizes>& prizes, int draw)
     return it != prizes.end() && it->draw == draw ? &*it : nullptr;
 }
 
-QJsonArray tier_array(const std::array<int, 6>& t)
+QJsonArray tier_array(const std::array<qint64, 6>& t)
 {
     QJsonArray a;
     for (int k = 1; k <= 5; ++k)
-        a.append(t[size_t(k)]);
+        a.append(double(t[size_t(k)]));
     return a;
+}
+
+// a += b, or a saturated and `too_large` set when the sum does not fit.
+void add_checked(qint64& a, qint64 b, bool& too_large)
+{
+    if (__builtin_add_overflow(a, b, &a)) {
+        a = std::numeric_limits<qint64>::max();
+        too_large = true;
+    }
+}
+
+// a * b, or the largest value with `too_large` set.
+qint64 times_checked(qint64 a, qint64 b, bool& too_large)
+{
+    qint64 out = 0;
+    if (__builtin_mul_overflow(a, b, &out)) {
+        too_large = true;
+        return std::numeric_limits<qint64>::max();
+    }
+    return out;
 }
 
 QJsonValue json_number(std::optional<qint64> v)
@@ -70,17 +91,19 @@ QStringList csv_fields(const QString& first, const AccountSum& s)
 QJsonObject sum_json(const AccountSum& s)
 {
     const bool drawn = has_drawn(s);
-    return QJsonObject{{QStringLiteral("draws"), s.draws},
-                       {QStringLiteral("undrawn_draws"), s.undrawn_draws},
-                       {QStringLiteral("units"), s.units},
-                       {QStringLiteral("cost"), double(s.cost)},
-                       {QStringLiteral("tier_units"), drawn ? QJsonValue(tier_array(s.tier_units)) : QJsonValue()},
-                       {QStringLiteral("prize"), json_number(s.prize())},
-                       {QStringLiteral("balance"), json_number(s.balance())},
-                       {QStringLiteral("unknown_prize_draws"), s.unknown_draws},
-                       {QStringLiteral("unknown_prize_units"), s.unknown_units},
-                       {QStringLiteral("return_share"), json_number(s.return_share())},
-                       {QStringLiteral("random_return_share"), json_number(s.random_share())}};
+    return QJsonObject{
+        {QStringLiteral("draws"), s.draws},
+        {QStringLiteral("undrawn_draws"), s.undrawn_draws},
+        {QStringLiteral("units"), double(s.units)},
+        {QStringLiteral("cost"), double(s.cost)},
+        {QStringLiteral("tier_units"), drawn ? QJsonValue(tier_array(s.tier_units)) : QJsonValue()},
+        {QStringLiteral("prize"), json_number(s.prize())},
+        {QStringLiteral("balance"), json_number(s.balance())},
+        // Before the draw nothing is won yet, known or not: null, as the CSV leaves them empty.
+        {QStringLiteral("unknown_prize_draws"), drawn ? QJsonValue(s.unknown_draws) : QJsonValue()},
+        {QStringLiteral("unknown_prize_units"), drawn ? QJsonValue(double(s.unknown_units)) : QJsonValue()},
+        {QStringLiteral("return_share"), json_number(s.return_share())},
+        {QStringLiteral("random_return_share"), json_number(s.random_share())}};
 }
 
 // One draw's sum from its tickets and amounts.
@@ -91,13 +114,13 @@ AccountDraw draw_sum(int draw, const std::vector<const TicketEntry*>& tickets, c
     d.draws = 1;
     bool drawn = false;
     for (const TicketEntry* t : tickets) {
-        d.units += t->units;
-        d.cost += qint64(t->units) * kUnitPriceYen;
+        add_checked(d.units, t->units, d.too_large);
+        add_checked(d.cost, times_checked(t->units, kUnitPriceYen, d.too_large), d.too_large);
         // A draw is drawn when any of its tickets was checked: they are all checked together.
         if (t->tier) {
             drawn = true;
             if (*t->tier >= 1 && *t->tier <= 5)
-                d.tier_units[size_t(*t->tier)] += t->units;
+                add_checked(d.tier_units[size_t(*t->tier)], t->units, d.too_large);
         }
     }
     if (!drawn) {
@@ -111,10 +134,10 @@ AccountDraw draw_sum(int draw, const std::vector<const TicketEntry*>& tickets, c
         const std::optional<qint64> yen = prize_of(known, k);
         every_tier_known = every_tier_known && yen;
         if (yen) {
-            prize += *yen * d.tier_units[size_t(k)];
+            add_checked(prize, times_checked(*yen, d.tier_units[size_t(k)], d.too_large), d.too_large);
             d.random_expected += double(d.units) * tier_probability(PrizeTier(k)) * double(*yen);
         } else {
-            d.unknown_units += d.tier_units[size_t(k)];
+            add_checked(d.unknown_units, d.tier_units[size_t(k)], d.too_large);
         }
     }
     d.unknown_draws = d.unknown_units > 0 ? 1 : 0;
@@ -129,16 +152,18 @@ AccountDraw draw_sum(int draw, const std::vector<const TicketEntry*>& tickets, c
 
 void AccountSum::add(const AccountSum& o)
 {
+    // Draws are counted one a row of the record, which an int always holds.
     draws += o.draws;
     undrawn_draws += o.undrawn_draws;
     unknown_draws += o.unknown_draws;
-    units += o.units;
-    cost += o.cost;
-    for (size_t k = 1; k <= 5; ++k)
-        tier_units[k] += o.tier_units[k];
-    unknown_units += o.unknown_units;
-    known_prize += o.known_prize;
     random_draws += o.random_draws;
+    too_large = too_large || o.too_large;
+    add_checked(units, o.units, too_large);
+    add_checked(cost, o.cost, too_large);
+    for (size_t k = 1; k <= 5; ++k)
+        add_checked(tier_units[k], o.tier_units[k], too_large);
+    add_checked(unknown_units, o.unknown_units, too_large);
+    add_checked(known_prize, o.known_prize, too_large);
     random_expected += o.random_expected;
 }
 
@@ -146,11 +171,18 @@ Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<
 {
     std::vector<DrawPrizes> prizes = prizes_in;
     std::sort(prizes.begin(), prizes.end(), [](const DrawPrizes& a, const DrawPrizes& b) { return a.draw < b.draw; });
-    std::map<int, std::vector<const TicketEntry*>> by_draw;
-    for (const TicketEntry& t : tickets)
+    std::map<int, std::vector<const TicketEntry*>> by_draw, seen_by_draw;
+    for (const TicketEntry& t : tickets) {
         by_draw[t.draw].push_back(&t);
+        if (t.target_seen == std::optional<bool>(true))
+            seen_by_draw[t.draw].push_back(&t);
+    }
     Account a;
     const DrawPrizes none{};
+    for (const auto& [draw, of_draw] : seen_by_draw) {
+        const DrawPrizes* p = prizes_of(prizes, draw);
+        a.seen.add(draw_sum(draw, of_draw, p ? *p : none));
+    }
     for (const auto& [draw, of_draw] : by_draw) {
         const DrawPrizes* p = prizes_of(prizes, draw);
         const AccountDraw d = draw_sum(draw, of_draw, p ? *p : none);
@@ -181,11 +213,27 @@ std::vector<AccountLine> account_lines(const Account& a)
             {"compared", QStringLiteral("うち1〜4等の賞金確定"), &a.compared}};
 }
 
+AccountLine seen_line(const Account& a)
+{
+    return {"seen_predictions", QStringLiteral("うち予想時に抽選済みの予想から"), &a.seen};
+}
+
 QString yen_text(std::optional<qint64> yen)
 {
     if (!yen)
         return QStringLiteral("未入力");
     return QLocale(QLocale::English).toString(*yen) + QStringLiteral("円");
+}
+
+QString replaced_prize_text(int draw, int tier, qint64 old, PrizeSource source, qint64 yen)
+{
+    const QString what = source == PrizeSource::Imported ? QStringLiteral("公表された賞金")
+                         : source == PrizeSource::Typed  ? QStringLiteral("入力した賞金")
+                                                         : QStringLiteral("記録にあった賞金");
+    return QStringLiteral("第%1回の%2等の%3 %4 を %5 に置き換えました。")
+        .arg(draw)
+        .arg(tier)
+        .arg(what, yen_text(old), yen_text(yen));
 }
 
 QString prize_text(const AccountSum& s, std::optional<qint64> yen)
@@ -203,6 +251,8 @@ QByteArray account_csv(const Account& a)
         out += csv_fields(QString::number(d.draw), d).join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const AccountLine& line : account_lines(a))
         out += csv_fields(line.label, *line.sum).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    if (const AccountLine seen = seen_line(a); seen.sum->draws > 0)
+        out += csv_fields(seen.label, *seen.sum).join(QLatin1Char(',')) + QStringLiteral("\r\n");
     return out.toUtf8();
 }
 
@@ -220,6 +270,8 @@ QJsonObject account_json(const Account& a)
     QJsonObject totals;
     for (const AccountLine& line : account_lines(a))
         totals.insert(QLatin1String(line.key), sum_json(*line.sum));
+    const AccountLine seen = seen_line(a);
+    totals.insert(QLatin1String(seen.key), sum_json(*seen.sum));
     return QJsonObject{{QStringLiteral("draws"), draws}, {QStringLiteral("totals"), totals}};
 }
 
@@ -278,6 +330,10 @@ RecordResult<RecordView> load_record_view(RecordDb& db, PredictionDetail detail)
         v.predictions.push_back(std::move(row));
     }
     v.account = make_account(v.tickets, v.prizes);
+    if (v.account.all.too_large)
+        out.set_error(QStringLiteral("記録の購入や賞金の合計が大きすぎて数えられません。記録ファイルが壊れている"
+                                     "おそれがあります（%1）。")
+                          .arg(db.path()));
     return out;
 }
 

@@ -17,18 +17,20 @@ namespace nemu {
 
 // A sum of draws of the account: one draw, or one line of the totals. Tier units count the drawn
 // draws; the prize counts only draws whose every won tier has a known amount, so a total's prize
-// is the sum of the prizes its draws show.
+// is the sum of the prizes its draws show. Every count and amount is summed in 64 bits, checked:
+// a sum past what they hold sets `too_large` instead of wrapping round.
 struct AccountSum {
     int draws = 0;
     int undrawn_draws = 0; // draws whose result is not known yet
     int unknown_draws = 0; // drawn draws with a won tier whose amount is not known
-    int units = 0;
+    qint64 units = 0;
     qint64 cost = 0;
-    std::array<int, 6> tier_units{}; // [1..5] units that won the tier
-    int unknown_units = 0; // won units whose amount is not known
+    std::array<qint64, 6> tier_units{}; // [1..5] units that won the tier
+    qint64 unknown_units = 0; // won units whose amount is not known
     qint64 known_prize = 0; // the prizes of the drawn draws whose amounts are all known
     int random_draws = 0; // drawn draws whose 1等..4等 amounts are all known
     double random_expected = 0; // what random tickets return on average over those draws
+    bool too_large = false;
 
     void add(const AccountSum& o);
     int drawn_draws() const { return draws - undrawn_draws; }
@@ -75,6 +77,9 @@ struct Account {
     AccountSum undrawn;
     AccountSum all;
     AccountSum compared;
+    // Apart, and also within the lines above: the tickets ticked in predictions made when their
+    // draw was already in the history, whose wins are no forecast.
+    AccountSum seen;
 };
 
 // The total lines in the order the window and the CSV show them: a key (JSON), a label and the sum.
@@ -84,22 +89,28 @@ struct AccountLine {
     const AccountSum* sum;
 };
 std::vector<AccountLine> account_lines(const Account& a);
+// The line of `seen`, apart from the totals.
+AccountLine seen_line(const Account& a);
 
 // The account of `tickets` with the draws' prize amounts (5等 always 1,000 yen).
 Account make_account(const std::vector<TicketEntry>& tickets, const std::vector<DrawPrizes>& prizes);
 
 // "未入力" for an unknown amount, otherwise "1,234円" style yen.
 QString yen_text(std::optional<qint64> yen);
+// "第1回の4等の公表された賞金 6,900円 を 9,800円 に置き換えました。": what setting a prize of `yen`
+// says when the record held `old` for the tier, from `source`.
+QString replaced_prize_text(int draw, int tier, qint64 old, PrizeSource source, qint64 yen);
 // What the prize and balance cells show: yen, 未入力 when an amount is unknown, 未抽選 before the draw.
 QString prize_text(const AccountSum& s, std::optional<qint64> yen);
 
 // CSV (UTF-8 with CR LF): the header 抽選回,回数,口数,購入額,1等口数..5等口数,当選金,収支,
 // 賞金未入力の回数,賞金未入力の当選口数,還元率(%),ランダムな購入の還元率(%), one row per draw,
-// then the total lines (account_lines) under their labels. Unknown amounts read 未入力, prizes of
+// then the total lines (account_lines) under their labels, and the line of `seen` when it has
+// tickets. Unknown amounts read 未入力, prizes of
 // undrawn draws 未抽選; a return that cannot be given is empty.
 QByteArray account_csv(const Account& a);
-// The same figures: draws [...] and totals {known, unknown, drawn, undrawn, all, compared}, with
-// null where the CSV is empty or not a number.
+// The same figures: draws [...] and totals {known, unknown, drawn, undrawn, all, compared,
+// seen_predictions}, with null where the CSV is empty or not a number.
 QJsonObject account_json(const Account& a);
 
 // How a kept prediction did once its draw is known.

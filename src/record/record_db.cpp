@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 
 #include <QDir>
@@ -115,6 +116,12 @@ const std::vector<std::vector<const char*>>& upgrade_steps()
          " max(CASE tier WHEN 3 THEN yen END), max(CASE tier WHEN 4 THEN yen END)"
          " FROM prizes WHERE source = 2 GROUP BY draw",
          "DELETE FROM prizes WHERE source = 2"},
+        // 4 -> 5: whether a prediction's draw was already in the history it was made from (1), or
+        // not (0). Kept predictions are judged by their settings: the first target (com_yosou 0)
+        // is the last entered draw; without that setting it stays unknown (NULL).
+        {"ALTER TABLE predictions ADD COLUMN target_seen INTEGER",
+         "UPDATE predictions SET target_seen = CASE WHEN json_valid(settings) AND"
+         " json_type(settings, '$.com_yosou') = 'integer' THEN json_extract(settings, '$.com_yosou') <= 0 END"},
     };
     return steps;
 }
@@ -136,7 +143,10 @@ Numbers6 numbers_of(const QSqlQuery& q, int at)
     return n;
 }
 
-const char* const kTicketColumns = "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier";
+const char* const kTicketColumns =
+    "id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, tier,"
+    " (SELECT p.target_seen FROM generations g JOIN predictions p ON p.id = g.prediction_id"
+    " WHERE g.id = tickets.generation_id)";
 
 TicketEntry ticket_of(const QSqlQuery& q)
 {
@@ -150,6 +160,8 @@ TicketEntry ticket_of(const QSqlQuery& q)
     t.position = q.value(10).isNull() ? -1 : q.value(10).toInt();
     if (!q.value(11).isNull())
         t.tier = q.value(11).toInt();
+    if (!q.value(12).isNull())
+        t.target_seen = q.value(12).toInt() != 0;
     return t;
 }
 
@@ -181,7 +193,8 @@ GenerationEntry generation_of(const QSqlQuery& q)
 const char* const kPredictionColumns =
     "p.id, p.created, p.target_draw, p.first_draw, p.settings, p.ranking,"
     " (SELECT count(*) FROM generations g WHERE g.prediction_id = p.id),"
-    " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1)";
+    " (SELECT g.mode FROM generations g WHERE g.prediction_id = p.id ORDER BY g.number DESC LIMIT 1),"
+    " p.target_seen";
 
 PredictionEntry prediction_of(const QSqlQuery& q, PredictionDetail detail)
 {
@@ -195,6 +208,8 @@ PredictionEntry prediction_of(const QSqlQuery& q, PredictionDetail detail)
     p.ranking = ranking_of(q.value(5).toString());
     p.generations = q.value(6).toInt();
     p.last_mode = q.value(7).toInt();
+    if (!q.value(8).isNull())
+        p.target_seen = q.value(8).toInt() != 0;
     return p;
 }
 
@@ -237,6 +252,76 @@ QVariantList columns_of(const PublishedFacts& f)
         v << column_of(f.winners[size_t(tier)]) << column_of(f.prize_yen[size_t(tier)]);
     v << column_of(f.carryover_yen) << column_of(f.sales_yen);
     return v;
+}
+
+// ---- The record's own rules: a row read that breaks them is damage, never listed or checked ----
+
+// The most yen any amount is stored with: a results file's largest fact.
+constexpr qint64 kMaxStoredYen = 10'000'000'000'000LL;
+
+// Why column `at` does not hold a whole number from `min` to `max` ("口数が正しくありません
+// （2147483647）"); empty when it does.
+QString range_damage(const QSqlQuery& q, int at, qint64 min, qint64 max, const QString& what)
+{
+    const QVariant v = q.value(at);
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok && !v.isNull() && n >= min && n <= max)
+        return {};
+    return QStringLiteral("%1が正しくありません（%2）").arg(what, v.isNull() ? QStringLiteral("空") : v.toString());
+}
+
+// Why six numbers from column `at` on are not six different numbers 1..43.
+QString numbers_damage(const QSqlQuery& q, int at)
+{
+    std::array<qint64, 6> n{};
+    for (int i = 0; i < 6; ++i) {
+        if (QString why = range_damage(q, at + i, 1, kNumbers, QStringLiteral("数字")); !why.isEmpty())
+            return why;
+        n[size_t(i)] = q.value(at + i).toLongLong();
+    }
+    std::sort(n.begin(), n.end());
+    if (const auto twice = std::adjacent_find(n.begin(), n.end()); twice != n.end())
+        return QStringLiteral("同じ数字が2つあります（%1）").arg(*twice);
+    return {};
+}
+
+// A ticket row (kTicketColumns).
+QString ticket_damage(const QSqlQuery& q)
+{
+    QString why = range_damage(q, 1, 1, kMaxTicketDraw, QStringLiteral("抽選回"));
+    if (why.isEmpty())
+        why = numbers_damage(q, 2);
+    if (why.isEmpty())
+        why = range_damage(q, 8, 1, kMaxTicketUnits, QStringLiteral("口数"));
+    if (why.isEmpty() && !q.value(11).isNull())
+        why = range_damage(q, 11, 0, kPrizeTiers, QStringLiteral("当選の等級"));
+    return why.isEmpty() ? why : QStringLiteral("購入（id %1）の%2").arg(q.value(0).toString(), why);
+}
+
+// A result row (kResultColumns).
+QString result_damage(const QSqlQuery& q)
+{
+    QString why = range_damage(q, 0, 1, std::numeric_limits<int>::max(), QStringLiteral("抽選回"));
+    if (why.isEmpty())
+        why = numbers_damage(q, 1);
+    if (why.isEmpty())
+        why = range_damage(q, 7, 1, kNumbers, QStringLiteral("ボーナス数字"));
+    for (int i = 1; why.isEmpty() && i <= 6; ++i)
+        if (q.value(i).toLongLong() == q.value(7).toLongLong())
+            why = QStringLiteral("ボーナス数字が本数字と同じです（%1）").arg(q.value(7).toString());
+    return why.isEmpty() ? why : QStringLiteral("第%1回の結果の%2").arg(q.value(0).toString(), why);
+}
+
+// A prize amount row: draw, tier, yen, source.
+QString prize_damage(const QSqlQuery& q)
+{
+    QString why = range_damage(q, 0, 1, std::numeric_limits<int>::max(), QStringLiteral("抽選回"));
+    if (why.isEmpty())
+        why = range_damage(q, 1, 1, 4, QStringLiteral("等級"));
+    if (why.isEmpty())
+        why = range_damage(q, 2, 0, kMaxStoredYen, QStringLiteral("金額"));
+    return why.isEmpty() ? why : QStringLiteral("第%1回の賞金の%2").arg(q.value(0).toString(), why);
 }
 
 bool has_any(const PublishedFacts& f)
@@ -352,6 +437,8 @@ PredictionEntry stored_prediction(int target_record, int first_draw, const Predi
     p.first_draw = first_draw;
     p.settings = settings_json(settings);
     p.ranking = total_ranking(engine.rank_table);
+    // The run predicts record draw_count + com_yosou: the first target is the last entered draw.
+    p.target_seen = settings.com_yosou <= 0;
     return p;
 }
 
@@ -519,6 +606,10 @@ RecordDone RecordDb::connect()
         return r;
     }
     const QFileInfo file(path_);
+    // SQLite takes an empty file for a new database; a record cut to nothing (a failing disk, a
+    // bad copy) is not to look like a first start.
+    if (!checked_ && file.exists() && file.size() == 0)
+        notes_ << message(QStringLiteral("記録ファイルが空でした（0バイト）。新しい記録を始めました。"));
     // A folder that cannot be written holds a record that can still be read: nothing else can
     // write beside it either, so it is read as it stands, without locks or a WAL of its own.
     read_only_ = file.exists() && !QFileInfo(file.absolutePath()).isWritable();
@@ -580,13 +671,14 @@ RecordDone RecordDb::first_open()
         r.set_error(message(QStringLiteral("記録ファイルはこの版より新しい版のものです。")));
         return r;
     }
+    int upgraded_from = kRecordSchemaVersion;
     if (version < kRecordSchemaVersion) {
         if (read_only_) {
             r.set_error(message(QStringLiteral("記録ファイルは古い形式で、そのある場所に書き込めません。")));
             return r;
         }
         Transaction t(*this);
-        upgrade(t);
+        upgraded_from = upgrade(t);
         if (const RecordDone done = t.commit(true); !done.ok()) {
             r.set_error(done.error());
             return r;
@@ -601,25 +693,31 @@ RecordDone RecordDb::first_open()
     }
     q.finish();
     checked_ = true;
-    seed_facts();
+    // Before version 4 the record had no facts: those its upgrade made hold only imported amounts.
+    seed_facts(upgraded_from >= 1 && upgraded_from < 4);
     r.set_ok();
     return r;
 }
 
-bool RecordDb::upgrade(Transaction& t)
+int RecordDb::upgrade(Transaction& t)
 {
     QSqlQuery q;
     // Another program may have upgraded it while this one waited for the lock.
     if (!write(t, q, QStringLiteral("PRAGMA user_version")) || !q.next())
-        return false;
+        return -1;
     const int version = q.value(0).toInt();
     q.finish();
     const auto& steps = upgrade_steps();
     for (int v = version; v < kRecordSchemaVersion; ++v)
         for (const char* sql : steps[size_t(v)])
             if (!write(t, q, QString::fromUtf8(sql)))
-                return false;
-    return write(t, q, QStringLiteral("PRAGMA user_version=%1").arg(kRecordSchemaVersion));
+                return -1;
+    return write(t, q, QStringLiteral("PRAGMA user_version=%1").arg(kRecordSchemaVersion)) ? version : -1;
+}
+
+QStringList RecordDb::take_notes()
+{
+    return std::exchange(notes_, {});
 }
 
 RecordDone RecordDb::open()
@@ -678,7 +776,8 @@ RecordDone RecordDb::read(QSqlQuery& q, const QString& sql, const QVariantList& 
 }
 
 template <typename T, typename Decode>
-RecordResult<std::vector<T>> RecordDb::read_rows(const QString& sql, const QVariantList& binds, Decode decode)
+RecordResult<std::vector<T>> RecordDb::read_rows(const QString& sql, const QVariantList& binds, Decode decode,
+                                                 QString (*why)(const QSqlQuery&))
 {
     RecordResult<std::vector<T>> out;
     const RecordDone connected = connect();
@@ -689,10 +788,15 @@ RecordResult<std::vector<T>> RecordDb::read_rows(const QString& sql, const QVari
     {
         QSqlQuery q;
         const RecordDone done = read(q, sql, binds);
+        QString damage;
         if (done.ok()) {
-            while (q.next())
-                out.value.push_back(decode(q));
-            out.set_ok();
+            while (damage.isEmpty() && q.next())
+                if (damage = why ? why(q) : QString(); damage.isEmpty())
+                    out.value.push_back(decode(q));
+            if (damage.isEmpty())
+                out.set_ok();
+            else
+                out.set_error(message(QStringLiteral("記録ファイルが壊れています（%1）。").arg(damage)));
         } else {
             out.set_error(done.error());
         }
@@ -738,10 +842,11 @@ RecordResult<qint64> RecordDb::add_prediction(const PredictionEntry& p, int mode
     const QString created = p.created.isValid() ? p.created.toUTC().toString(Qt::ISODateWithMs) : now_text();
     qint64 id = 0;
     if (write(t, q,
-              QStringLiteral("INSERT INTO predictions (created, target_draw, first_draw, settings, ranking)"
-                             " VALUES (?, ?, ?, ?, ?)"),
+              QStringLiteral("INSERT INTO predictions (created, target_draw, first_draw, settings, ranking,"
+                             " target_seen) VALUES (?, ?, ?, ?, ?, ?)"),
               {created, p.target_draw, p.first_draw,
-               QString::fromUtf8(QJsonDocument(p.settings).toJson(QJsonDocument::Compact)), ranking_text(p.ranking)}))
+               QString::fromUtf8(QJsonDocument(p.settings).toJson(QJsonDocument::Compact)), ranking_text(p.ranking),
+               p.target_seen ? QVariant(int(*p.target_seen)) : null_int()}))
         id = q.lastInsertId().toLongLong();
     write(t, q,
           QStringLiteral("INSERT INTO generations (prediction_id, number, mode, created, combinations)"
@@ -877,48 +982,142 @@ RecordDone RecordDb::remove_ticket(qint64 id)
 RecordResult<std::vector<TicketEntry>> RecordDb::tickets(int draw)
 {
     const bool all = draw <= 0;
-    return read_rows<TicketEntry>(
+    RecordResult<std::vector<TicketEntry>> out = read_rows<TicketEntry>(
         QStringLiteral("SELECT %1 FROM tickets%2 ORDER BY draw, id")
             .arg(QLatin1String(kTicketColumns), all ? QString() : QStringLiteral(" WHERE draw = ?")),
-        all ? QVariantList{} : QVariantList{draw}, ticket_of);
+        all ? QVariantList{} : QVariantList{draw}, ticket_of, ticket_damage);
+    apply_held(out.value);
+    return out;
 }
 
 RecordResult<std::vector<TicketEntry>> RecordDb::generation_tickets(qint64 generation_id)
 {
-    return read_rows<TicketEntry>(QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
-                                      .arg(QLatin1String(kTicketColumns)),
-                                  {generation_id}, ticket_of);
+    RecordResult<std::vector<TicketEntry>> out =
+        read_rows<TicketEntry>(QStringLiteral("SELECT %1 FROM tickets WHERE generation_id = ? ORDER BY position")
+                                   .arg(QLatin1String(kTicketColumns)),
+                               {generation_id}, ticket_of, ticket_damage);
+    apply_held(out.value);
+    return out;
+}
+
+void RecordDb::apply_held(std::vector<TicketEntry>& tickets) const
+{
+    if (held_.empty())
+        return;
+    for (TicketEntry& t : tickets)
+        if (const auto it = held_.find(t.draw); it != held_.end())
+            t.tier = int(prize_tier(t.numbers, it->second.outcome()));
+}
+
+void RecordDb::apply_held(std::vector<DrawResult>& results) const
+{
+    if (held_.empty())
+        return;
+    std::map<int, DrawResult> all(held_);
+    for (const DrawResult& r : results)
+        all.emplace(r.draw, r); // a held result comes first
+    results.clear();
+    for (const auto& [draw, r] : all)
+        results.push_back(r);
 }
 
 // ---- Results ----
 
-RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
-{
-    Transaction change(*this);
-    const int changed = write_results(change, results);
-    return change.commit(changed);
-}
+namespace {
 
-int RecordDb::write_results(Transaction& change, const std::vector<DrawResult>& results)
+// What keeping `incoming` changes, from the queries of the kept results and of the tickets (rows
+// that break the record's rules are left alone).
+ResultChanges result_changes(QSqlQuery& kept_results, QSqlQuery& tickets, const std::vector<DrawResult>& incoming)
 {
-    QSqlQuery q;
-    // The results as kept, then those that are new or differ.
+    ResultChanges c;
     std::map<int, DrawOutcome> kept;
-    if (write(change, q, QStringLiteral("SELECT %1 FROM results").arg(QLatin1String(kResultColumns))))
-        while (q.next()) {
-            const DrawResult r = result_of(q);
+    while (kept_results.next())
+        if (result_damage(kept_results).isEmpty()) {
+            const DrawResult r = result_of(kept_results);
             kept[r.draw] = r.outcome();
         }
-    q.finish();
-    QSqlQuery keep;
-    for (const DrawResult& r : results) {
+    for (const DrawResult& r : incoming) {
         DrawResult sorted = r;
         std::sort(sorted.main.begin(), sorted.main.end());
         const auto it = kept.find(r.draw);
         if (it != kept.end() && it->second.main == sorted.main && it->second.bonus == sorted.bonus)
             continue;
         kept[r.draw] = sorted.outcome();
-        const Numbers6& n = sorted.main;
+        c.results.push_back(sorted);
+    }
+    // Every ticket whose tier is not the one its draw's result gives: one pass over the tickets.
+    while (tickets.next()) {
+        if (!ticket_damage(tickets).isEmpty())
+            continue;
+        const TicketEntry t = ticket_of(tickets);
+        const auto it = kept.find(t.draw);
+        if (it == kept.end())
+            continue;
+        const int tier = int(prize_tier(t.numbers, it->second));
+        if (t.tier != tier)
+            c.tiers.push_back({t.id, tier});
+    }
+    return c;
+}
+
+QString select_results()
+{
+    return QStringLiteral("SELECT %1 FROM results").arg(QLatin1String(kResultColumns));
+}
+
+QString select_tickets()
+{
+    return QStringLiteral("SELECT %1 FROM tickets").arg(QLatin1String(kTicketColumns));
+}
+
+} // namespace
+
+RecordDone RecordDb::read_changes(const std::vector<DrawResult>& results, ResultChanges& changes)
+{
+    RecordDone done = connect();
+    if (!done.ok())
+        return done;
+    {
+        QSqlQuery kept, tickets;
+        done = read(kept, select_results());
+        if (done.ok())
+            done = read(tickets, select_tickets());
+        if (done.ok())
+            changes = result_changes(kept, tickets, results);
+    }
+    disconnect();
+    return done;
+}
+
+RecordResult<int> RecordDb::keep_results(const std::vector<DrawResult>& results)
+{
+    // Read first: when nothing changes, no write lock is waited for (another program may hold it).
+    ResultChanges seen;
+    if (const RecordDone read = read_changes(results, seen); !read.ok() || seen.empty()) {
+        RecordResult<int> out(read);
+        out.value = 0;
+        if (out.ok())
+            forget_held(results);
+        return out;
+    }
+    Transaction change(*this);
+    RecordResult<int> out = change.commit(write_results(change, results));
+    if (out.ok())
+        forget_held(results);
+    return out;
+}
+
+int RecordDb::write_results(Transaction& change, const std::vector<DrawResult>& results)
+{
+    QSqlQuery kept, tickets;
+    ResultChanges c;
+    if (write(change, kept, select_results()) && write(change, tickets, select_tickets()))
+        c = result_changes(kept, tickets, results);
+    kept.finish();
+    tickets.finish();
+    QSqlQuery keep;
+    for (const DrawResult& r : c.results) {
+        const Numbers6& n = r.main;
         write(change, keep,
               QStringLiteral("INSERT INTO results (draw, n1, n2, n3, n4, n5, n6, bonus) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
                              " ON CONFLICT (draw) DO UPDATE SET n1 = excluded.n1, n2 = excluded.n2,"
@@ -926,21 +1125,36 @@ int RecordDb::write_results(Transaction& change, const std::vector<DrawResult>& 
                              " bonus = excluded.bonus"),
               {r.draw, n[0], n[1], n[2], n[3], n[4], n[5], r.bonus});
     }
-    // Every ticket whose tier is not the one its draw's result gives: one pass over the tickets.
-    std::vector<std::pair<qint64, int>> changes;
-    if (write(change, q, QStringLiteral("SELECT %1 FROM tickets").arg(QLatin1String(kTicketColumns))))
-        while (q.next()) {
-            const TicketEntry t = ticket_of(q);
-            const auto it = kept.find(t.draw);
-            if (it == kept.end())
-                continue;
-            const int tier = int(prize_tier(t.numbers, it->second));
-            if (t.tier != tier)
-                changes.push_back({t.id, tier});
-        }
-    q.finish();
-    set_tiers(change, changes);
-    return int(changes.size());
+    set_tiers(change, c.tiers);
+    return int(c.tiers.size());
+}
+
+void RecordDb::forget_held(const std::vector<DrawResult>& results)
+{
+    // The record itself now says what was held in memory for these draws.
+    for (const DrawResult& r : results)
+        held_.erase(r.draw);
+}
+
+RecordResult<QString> RecordDb::check_results(const std::vector<DrawResult>& results)
+{
+    ResultChanges seen;
+    RecordResult<QString> out(read_changes(results, seen));
+    if (out.ok() && seen.empty())
+        forget_held(results);
+    if (!out.ok() || seen.empty())
+        return out;
+    const RecordResult<int> kept = keep_results(results);
+    if (kept.ok() || damaged_)
+        return RecordResult<QString>(kept);
+    // The record cannot be changed now: what is read through this object is checked in memory.
+    for (const DrawResult& r : seen.results)
+        held_[r.draw] = r;
+    out.value = kept.error() +
+                QStringLiteral(" 抽選結果を記録に残せなかったため、当選はこの表示のために抽選データで確認しました"
+                               "（記録は更新されていません）。");
+    return out;
+}
 }
 
 void RecordDb::set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes)
@@ -962,14 +1176,24 @@ void RecordDb::set_tiers(Transaction& change, const std::vector<std::pair<qint64
 
 RecordResult<std::vector<DrawResult>> RecordDb::results()
 {
-    return read_rows<DrawResult>(
-        QStringLiteral("SELECT %1 FROM results ORDER BY draw").arg(QLatin1String(kResultColumns)), {}, result_of);
+    RecordResult<std::vector<DrawResult>> out =
+        read_rows<DrawResult>(QStringLiteral("SELECT %1 FROM results ORDER BY draw").arg(QLatin1String(kResultColumns)),
+                              {}, result_of, result_damage);
+    apply_held(out.value);
+    return out;
 }
 
 RecordResult<std::optional<DrawResult>> RecordDb::result(int draw)
 {
+    if (const auto it = held_.find(draw); it != held_.end()) {
+        RecordResult<std::optional<DrawResult>> held;
+        held.set_ok();
+        held.value = it->second;
+        return held;
+    }
     return first_row(read_rows<DrawResult>(
-        QStringLiteral("SELECT %1 FROM results WHERE draw = ?").arg(QLatin1String(kResultColumns)), {draw}, result_of));
+        QStringLiteral("SELECT %1 FROM results WHERE draw = ?").arg(QLatin1String(kResultColumns)), {draw}, result_of,
+        result_damage));
 }
 
 // ---- Prizes ----
@@ -1024,10 +1248,12 @@ RecordResult<std::vector<DrawPrizes>> RecordDb::prizes()
                        " UNION ALL SELECT 4) t WHERE yen IS NOT NULL AND NOT EXISTS (SELECT 1 FROM prizes p"
                        " WHERE p.draw = f.draw AND p.tier = t.tier) ORDER BY 1, 2")
             .arg(int(PrizeSource::Imported)),
-        {}, [](const QSqlQuery& q) {
+        {},
+        [](const QSqlQuery& q) {
             return Row{q.value(0).toInt(), std::clamp(q.value(1).toInt(), 1, 4), q.value(2).toLongLong(),
                        q.value(3).toInt()};
-        });
+        },
+        prize_damage);
     RecordResult<std::vector<DrawPrizes>> out;
     if (!rows.ok()) {
         out.set_error(rows.error());
@@ -1204,7 +1430,7 @@ void RecordDb::set_shipped_facts(const QString& csv_path)
     shipped_facts_file = csv_path;
 }
 
-void RecordDb::seed_facts()
+void RecordDb::seed_facts(bool every_field)
 {
     if (shipped_facts_file.isEmpty() || read_only_)
         return;
@@ -1215,14 +1441,28 @@ void RecordDb::seed_facts()
     const QByteArray bytes = file.readAll();
     const qsizetype rows = bytes.count('\n') - 1;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM facts")) || !q.next() || q.value(0).toLongLong() >= rows)
+    if (!every_field &&
+        (!q.exec(QStringLiteral("SELECT count(*) FROM facts")) || !q.next() || q.value(0).toLongLong() >= rows))
         return;
     q = QSqlQuery();
     const CsvReadResult csv = read_draw_csv(bytes);
     if (!csv.ok())
         return;
     Transaction change(*this);
-    write_facts(change, facts_of_draws(csv.draws), true);
+    if (!every_field) {
+        write_facts(change, facts_of_draws(csv.draws), true);
+        change.commit(true);
+        return;
+    }
+    // Each fact the record does not know is taken from the shipped file; what it knows stays.
+    QStringList sets;
+    for (const QString& c : QString::fromLatin1(kFactsColumns).split(QStringLiteral(", ")).mid(1))
+        sets << QStringLiteral("%1 = coalesce(%1, excluded.%1)").arg(c);
+    const QString sql = QStringLiteral("INSERT INTO facts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                       " ON CONFLICT (draw) DO UPDATE SET %2")
+                            .arg(QLatin1String(kFactsColumns), sets.join(QStringLiteral(", ")));
+    for (const PublishedFacts& f : facts_of_draws(csv.draws))
+        write(change, q, sql, columns_of(f));
     change.commit(true);
 }
 

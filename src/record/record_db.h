@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include "base/refusal.h"
@@ -41,7 +43,7 @@
 namespace nemu {
 
 // The schema this build writes; older databases are upgraded when opened.
-inline constexpr int kRecordSchemaVersion = 4;
+inline constexpr int kRecordSchemaVersion = 5;
 inline constexpr int kUnitPriceYen = 200;
 // Limits of what a player may type.
 inline constexpr int kMaxTicketDraw = 9999;
@@ -75,6 +77,10 @@ struct PredictionEntry {
     std::vector<RankedNumber> ranking; // the total ranking, best first (43)
     int generations = 0; // how many generations are stored
     int last_mode = 0; // mode of the newest generation
+    // The predicted draw was already in the history the run was made from (the settings window's
+    // first target, the last entered draw): its result shows what the run had seen, no forecast.
+    // Nothing when it is not known (a prediction kept by an older version without its settings).
+    std::optional<bool> target_seen;
 };
 
 struct GenerationEntry {
@@ -95,6 +101,9 @@ struct TicketEntry {
     qint64 generation_id = 0; // 0: entered by hand
     int position = -1; // 0..119 in the generation; -1 by hand
     std::optional<int> tier; // 0 no prize, 1..5; nothing until the draw is known
+    // Ticked in a kept prediction: whether that prediction had already seen its draw (its win is no
+    // forecast). Nothing for a ticket entered by hand, or when the prediction does not say.
+    std::optional<bool> target_seen;
 };
 
 // Where a stored prize amount came from.
@@ -134,6 +143,14 @@ QString listed_draws(const std::vector<int>& draws);
 // What the import says of the draws whose typed amounts differ: kept, or replaced by the file's
 // amount, or removed where the file says nobody won. Empty for none.
 QString typed_prizes_note(const FactsKept& kept, TypedPrizes typed);
+
+// What keeping results changes in the record: the results that are new or differ from the kept
+// ones, and the tickets whose tier changes with them (id, tier).
+struct ResultChanges {
+    std::vector<DrawResult> results;
+    std::vector<std::pair<qint64, int>> tiers;
+    bool empty() const { return results.empty() && tiers.empty(); }
+};
 
 // Prize amounts per unit of a draw, tiers 1..4 as announced ([0] and [5] unused); 5等 is fixed.
 struct DrawPrizes {
@@ -197,6 +214,9 @@ public:
     const QString& path() const { return path_; }
     // The folder cannot be written: the record is read, every change is refused.
     bool read_only() const { return read_only_; }
+    // What the opening found that the user should know although it went on (an empty file taken
+    // as a new record), each once; emptied by the call.
+    QStringList take_notes();
     RecordResult<int> schema_version();
 
     // ---- Predictions ----
@@ -224,6 +244,12 @@ public:
     RecordResult<std::vector<TicketEntry>> generation_tickets(qint64 generation_id);
 
     // ---- Results ----
+    // For a reading (the window, nemuralto-cli record): keeps the results as keep_results does
+    // when it can. When the record cannot be changed (its folder cannot be written, or another
+    // program writes it past the wait), the tickets and results read through this object are
+    // checked against them in memory instead, and the value says that the record was not
+    // updated (empty when it was). Refused only when the record cannot be read.
+    RecordResult<QString> check_results(const std::vector<DrawResult>& results);
     // Keeps the results that have come in (the history's, an import's or an update's draws, also
     // those the history leaves out) and checks every ticket of these draws against them, in one
     // transaction: tickets and predictions are checked whenever results arrive, and a ticket
@@ -295,11 +321,20 @@ private:
     RecordDone read(QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
     // Runs one statement of a change, with `binds` for its `?`s.
     bool write(Transaction& t, QSqlQuery& q, const QString& sql, const QVariantList& binds = {});
+    // `why`, when given, says why a row breaks the record's own rules: the reading then fails as
+    // damage naming the row.
     template <typename T, typename Decode>
-    RecordResult<std::vector<T>> read_rows(const QString& sql, const QVariantList& binds, Decode decode);
-    bool upgrade(Transaction& t);
-    // Fills in from the shipped facts file the draws whose facts are not stored (see set_shipped_facts).
-    void seed_facts();
+    RecordResult<std::vector<T>> read_rows(const QString& sql, const QVariantList& binds, Decode decode,
+                                           QString (*why)(const QSqlQuery&) = nullptr);
+    // The version found in the file, or -1 when the upgrade failed.
+    int upgrade(Transaction& t);
+    // Fills in from the shipped facts file the draws whose facts are not stored (see
+    // set_shipped_facts); `every_field` also the facts that stored draws do not know (a record
+    // whose facts were made from its imported amounts when it was upgraded).
+    void seed_facts(bool every_field);
+    // The tickets read, checked against the results held in memory (check_results).
+    void apply_held(std::vector<TicketEntry>& tickets) const;
+    void apply_held(std::vector<DrawResult>& results) const;
     // Writes the facts; `fill` only adds draws not stored, otherwise known facts replace stored ones.
     void write_facts(Transaction& change, const std::vector<PublishedFacts>& facts, bool fill);
     // keep_facts and keep_results inside a transaction.
@@ -307,6 +342,9 @@ private:
     int write_results(Transaction& change, const std::vector<DrawResult>& results);
     // Inserts a ticket checked against its draw's kept result; its id (0 when it failed).
     qint64 insert_ticket(Transaction& change, const TicketEntry& t);
+    // What keeping `results` would change, read without a write lock.
+    RecordDone read_changes(const std::vector<DrawResult>& results, ResultChanges& changes);
+    void forget_held(const std::vector<DrawResult>& results);
     void set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes);
 
     QString path_;
@@ -315,6 +353,9 @@ private:
     bool checked_ = false; // opened, upgraded and checked once
     bool read_only_ = false;
     bool damaged_ = false; // seen damaged: nothing more is written
+    QStringList notes_;
+    // Results that the record could not keep, by draw: checked against in memory (check_results).
+    std::map<int, DrawResult> held_;
 };
 
 // What an export writes: the entered draws of `history` under their real numbers, with the

@@ -114,6 +114,21 @@ void CliPopularityTest::refusals_data()
         << QByteArray("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners3,winners4,winners5\n"
                       "1,2000-10-05,2,8,10,13,27,30,39,262,12413,174452\n")
         << QStringLiteral("当せん口数の分かる1回は、販売実績額がなく販売口数も推定できません");
+    // An absurdly long argument is quoted by its start and length.
+    QTest::newRow("a long argument") << "value" << QStringList{"--numbers", QString(5000, QLatin1Char('7'))}
+                                     << QByteArray()
+                                     << QStringLiteral("「7777777777777777777777777777777777777777…（全5000文字）」");
+    // Many unreadable cells: their count first, then five of them, then the count of the rest.
+    QByteArray unread("draw,date,n1,n2,n3,n4,n5,n6,bonus,winners3\n");
+    for (int d = 1; d <= 20; ++d)
+        unread += QByteArray::number(d) + ",,1,2,3,4,5,6,7,x\n";
+    QTest::newRow("unreadable cells counted first")
+        << "popularity" << QStringList{} << unread
+        << QStringLiteral("nemuralto-cli popularity: 読めなかった欄: 20欄（当せん口数・賞金などは不明のままです）\n"
+                          "nemuralto-cli popularity: 2行目");
+    QTest::newRow("unreadable cells past five") << "popularity" << QStringList{} << unread
+                                                << QStringLiteral("6行目「winners3」: 数字ではありません（「x」）。\n"
+                                                                  "nemuralto-cli popularity: ほか15欄\n");
     QTest::newRow("winners without numbers")
         << "popularity" << QStringList{} << QByteArray("draw,date,winners1,prize1\n1,2000-10-05,2,45513600\n")
         << QStringLiteral("1行目");

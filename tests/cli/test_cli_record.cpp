@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,6 +124,7 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         const QJsonObject p = list.at(0).toObject();
         QCOMPARE(p.value("target_draw").toInt(), 900); // com_yosou 0: the last entered draw
+        QCOMPARE(p.value("target_seen"), QJsonValue(true)); // so its result is no forecast
         QCOMPARE(p.value("first_draw").toInt(), 1);
         QCOMPARE(p.value("settings").toObject().value("com_ken1").toInt(), 2);
         QCOMPARE(p.value("ranking").toArray().size(), 43);
@@ -233,6 +236,16 @@ private Q_SLOTS:
                                 << "--format の値が正しくありません（xml）。json か csv を指定してください。";
         QTest::newRow("unknown subcommand")
             << QStringList{"tickets", "remove"} << "サブコマンドはありません（tickets remove）";
+        // Options alone, or the first word of a subcommand, name what is missing.
+        QTest::newRow("no subcommand") << QStringList{} << "サブコマンドを指定してください（tickets add、";
+        QTest::newRow("half a subcommand")
+            << QStringList{"tickets"} << "サブコマンドが足りません（tickets）。tickets add、tickets list のどれか";
+        // A value given twice is refused, not taken as the last one.
+        QTest::newRow("draw twice") << QStringList{"tickets", "list", "--draw", "10", "--draw", "11"}
+                                    << "--draw が2回指定されています（10、11）。1回だけ指定してください。";
+        QTest::newRow("yen twice") << QStringList{"prizes", "set",   "--draw", "5",     "--tier",
+                                                  "1",      "--yen", "1000",   "--yen", "2000"}
+                                   << "--yen が2回指定されています（1000、2000）";
     }
     void bad_input_exits_2_and_stores_nothing()
     {
@@ -246,6 +259,85 @@ private Q_SLOTS:
         QVERIFY(s.list({"tickets", "list"}).isEmpty());
         QVERIFY(
             QString::fromUtf8(s.run({"account", "--format", "csv"}).out).contains(QStringLiteral("\r\n合計,0,0,0,")));
+    }
+
+    void prizes_set_names_the_amount_it_replaces()
+    {
+        Scratch s;
+        // Draw 1's published 4等: 6,900 yen a unit.
+        CliRun r = s.run({"prizes", "set", "--draw", "1", "--tier", "4", "--yen", "9800"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json().value("replaced").toObject(), (QJsonObject{{"yen", 6900}, {"source", "published"}}));
+        QVERIFY2(r.err.contains(QStringLiteral("第1回の4等の公表された賞金 6,900円 を 9,800円 に置き換えました。"
+                                               "元に戻すには: nemuralto-cli record prizes set --draw 1 --tier 4 "
+                                               "--yen 6900")),
+                 qPrintable(r.err));
+        r = s.run({"prizes", "set", "--draw", "1", "--tier", "4", "--yen", "6900"});
+        QCOMPARE(r.json().value("replaced").toObject(), (QJsonObject{{"yen", 9800}, {"source", "typed"}}));
+        // Nothing held before (draw 3000 has no published facts), nothing said.
+        r = s.run({"prizes", "set", "--draw", "3000", "--tier", "1", "--yen", "5"});
+        QVERIFY(r.json().value("replaced").isNull());
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    void a_missing_data_file_or_an_empty_record_is_named()
+    {
+        Scratch s;
+        QVERIFY(QFile::remove(s.data));
+        QVERIFY(QFile(s.record).open(QIODevice::WriteOnly)); // 0 bytes, as a failing copy leaves it
+        const CliRun r = s.run({"tickets", "list"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("抽選データのファイルがありません（%1）").arg(s.data)),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("記録ファイルが空でした（0バイト）。新しい記録を始めました。")),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("破損")));
+        // Said once: the record is a record now.
+        QVERIFY(!s.run({"tickets", "list"}).err.contains(QStringLiteral("空でした")));
+    }
+
+    // Another program holds a write transaction past the 5-second wait: a reading still answers,
+    // and a draw the record has not kept yet is checked in memory, saying that the record was not
+    // updated.
+    void reading_works_while_another_program_writes_data()
+    {
+        QTest::addColumn<bool>("result_missing");
+        QTest::newRow("every result kept") << false;
+        QTest::newRow("a result to keep") << true;
+    }
+    void reading_works_while_another_program_writes()
+    {
+        QFETCH(bool, result_missing);
+        Scratch s;
+        // Draw 1: 2 8 10 13 27 30 + 39.
+        QCOMPARE(s.run(kAdd + QStringList{"--draw", "1", "--numbers", "2,8,10,13,27,30"}).code, 0);
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(s.record);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        if (result_missing)
+            for (const char* sql : {"DELETE FROM results WHERE draw = 1", "UPDATE tickets SET tier = NULL"})
+                QVERIFY(q.exec(QString::fromUtf8(sql)));
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE tickets SET units = units")));
+
+        const QJsonArray tickets = s.list({"tickets", "list"});
+        QCOMPARE(tickets.size(), 1);
+        QCOMPARE(tickets.at(0).toObject().value("tier").toInt(), 1);
+        const CliRun account = s.run({"account"});
+        QCOMPARE(account.code, 0);
+        QCOMPARE(account.json().value("totals").toObject().value("all").toObject().value("tier_units").toArray(),
+                 (QJsonArray{1, 0, 0, 0, 0}));
+        QCOMPARE(account.err.contains(QStringLiteral("記録は更新されていません")), result_missing);
+
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        // What was checked in memory was not written: the record still lacks the result.
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM results WHERE draw = 1")) && q.next());
+        QCOMPARE(q.value(0).toInt(), result_missing ? 0 : 1);
+        q = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void a_damaged_record_exits_1_naming_the_file()

@@ -151,9 +151,33 @@ private Q_SLOTS:
                 QCOMPARE(QString::number(o.value(QStringLiteral("unknown_prize_draws")).toInt()), f[11]);
                 QCOMPARE(QString::number(o.value(QStringLiteral("unknown_prize_units")).toInt()), f[12]);
             }
+            // Not drawn yet: the CSV's empty counts are the JSON's nulls.
+            QCOMPARE(o.value(QStringLiteral("unknown_prize_draws")).isNull(), f[11].isEmpty());
+            QCOMPARE(o.value(QStringLiteral("unknown_prize_units")).isNull(), f[12].isEmpty());
             QCOMPARE(o.value(QStringLiteral("return_share")).isNull(), f[13].isEmpty());
             QCOMPARE(o.value(QStringLiteral("random_return_share")).isNull(), f[14].isEmpty());
         }
+    }
+
+    // Sums that no 32-bit count holds stay exact; one that no 64-bit amount holds is flagged, not wrapped.
+    void sums_past_32_bits_stay_exact()
+    {
+        std::vector<TicketEntry> tickets{ticket(1, 2'000'000'000, 5), ticket(2, 2'000'000'000, 5),
+                                         ticket(3, 2'000'000'000, 5)};
+        Account a = make_account(tickets, {});
+        QCOMPARE(a.all.units, 6'000'000'000LL);
+        QCOMPARE(a.all.cost, 1'200'000'000'000LL);
+        QCOMPARE(a.all.tier_units[5], 6'000'000'000LL);
+        QCOMPARE(a.all.prize(), std::optional<qint64>(6'000'000'000'000LL));
+        QVERIFY(!a.all.too_large);
+        QCOMPARE(account_json(a)[QStringLiteral("totals")][QStringLiteral("all")][QStringLiteral("units")].toInteger(),
+                 6'000'000'000LL);
+
+        tickets.push_back(ticket(4, 2'000'000'000, 1));
+        a = make_account(tickets, {amounts(4, {10'000'000'000'000, 0, 0, 0})});
+        QVERIFY(a.draws.back().too_large);
+        QVERIFY(a.all.too_large);
+        QVERIFY(!a.draws.front().too_large);
     }
 };
 

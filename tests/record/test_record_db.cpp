@@ -2,8 +2,11 @@
 // the checking of tickets, the prize columns of result files, and a writer killed
 // in the middle of a change.
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -48,6 +51,31 @@ TicketEntry ticket(int draw, Numbers6 n, int units = 1)
 }
 
 const DrawResult kDraw{100, {1, 2, 3, 4, 5, 6}, 7};
+
+// Runs `statements` on the file through one connection of its own (as a hand edit would).
+void run_sql(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+}
+
+// A record of version `version` (3 or 4) as those versions wrote it, from a new one.
+QStringList older_schema(int version)
+{
+    QStringList sql{QStringLiteral("ALTER TABLE predictions DROP COLUMN target_seen")};
+    if (version < 4)
+        sql << QStringLiteral("DROP TABLE facts");
+    return sql << QStringLiteral("PRAGMA user_version=%1").arg(version);
+}
 
 // The child process of killed_writer: rewrites every prize of draws 1..kBatchDraws in one
 // transaction, over and over, each time with a new amount, until it is killed.
@@ -235,6 +263,129 @@ private Q_SLOTS:
         const RecordResult<qint64> added = db.add_ticket(ticket(6, {1, 2, 3, 4, 5, 6}));
         QVERIFY(!added);
         QVERIFY(added.error().contains(QStringLiteral("書き込めません")));
+        // A result that comes in is checked in memory, and the note says the record was not updated.
+        const RecordResult<QString> checked = db.check_results({DrawResult{5, {1, 2, 3, 4, 5, 7}, 6}});
+        QVERIFY(checked);
+        QVERIFY2(checked.value.contains(QStringLiteral("記録は更新されていません")), qPrintable(checked.value));
+        QCOMPARE(db.tickets().value.at(0).tier, std::optional<int>(2));
+        QCOMPARE(RecordDb(path).tickets().value.at(0).tier, std::optional<int>());
+    }
+
+    void an_empty_file_is_named_as_it_becomes_a_new_record()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        RecordDb db(path);
+        QVERIFY(db.open());
+        QCOMPARE(
+            db.take_notes(),
+            QStringList{QStringLiteral("記録ファイルが空でした（0バイト）。新しい記録を始めました。（%1）").arg(path)});
+        QVERIFY(db.take_notes().isEmpty());
+        QCOMPARE(db.schema_version().value, kRecordSchemaVersion);
+        QVERIFY(RecordDb(path).take_notes().isEmpty());
+    }
+
+    // Each way a kept prediction tells whether its draw was already in the history it was made from.
+    void a_prediction_is_marked_when_its_draw_was_seen_data()
+    {
+        QTest::addColumn<bool>("kept_now"); // kept by this version, or by version 4 and upgraded
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("seen"); // 1 seen, 0 not, -1 unknown
+        QTest::newRow("kept: the last entered draw") << true << QByteArray(R"({"com_yosou":0})") << 1;
+        QTest::newRow("kept: the next draw") << true << QByteArray(R"({"com_yosou":1})") << 0;
+        QTest::newRow("older: the last entered draw") << false << QByteArray(R"({"com_yosou":0,"com_kumi":1})") << 1;
+        QTest::newRow("older: three draws ahead") << false << QByteArray(R"({"com_yosou":3})") << 0;
+        QTest::newRow("older: no target setting") << false << QByteArray(R"({"com_kumi":1})") << -1;
+        QTest::newRow("older: a target that is no number") << false << QByteArray(R"({"com_yosou":"0"})") << -1;
+        QTest::newRow("older: settings not JSON") << false << QByteArray("{com_yosou") << -1;
+    }
+    void a_prediction_is_marked_when_its_draw_was_seen()
+    {
+        QFETCH(bool, kept_now);
+        QFETCH(QByteArray, settings);
+        QFETCH(int, seen);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        if (kept_now) {
+            PredictionSettings s;
+            s.com_yosou = QJsonDocument::fromJson(settings).object().value(QStringLiteral("com_yosou")).toInt();
+            const auto engine = std::make_unique<EngineTables>();
+            QVERIFY(RecordDb(path).add_prediction(stored_prediction(900 + s.com_yosou, 1, s, *engine), 0, {}));
+        } else {
+            QVERIFY(RecordDb(path).open());
+            run_sql(path, QStringList{QStringLiteral("INSERT INTO predictions (created, target_draw, first_draw,"
+                                                     " settings, ranking) VALUES ('2026-01-01T00:00:00.000Z', 900,"
+                                                     " 1, '%1', '[]')")
+                                          .arg(QString::fromUtf8(settings))} +
+                              older_schema(4));
+        }
+        RecordDb db(path);
+        const std::vector<PredictionEntry> p = db.predictions(PredictionDetail::Brief).value;
+        QCOMPARE(p.size(), size_t(1));
+        const std::optional<bool> expected = seen < 0 ? std::optional<bool>() : std::optional<bool>(seen == 1);
+        QCOMPARE(p[0].target_seen, expected);
+        // A ticket ticked in it carries the mark, and the account shows such tickets apart.
+        const RecordResult<int> generation = db.add_generation(p[0].id, 0, {{1, 2, 3, 4, 5, 6}});
+        QVERIFY(generation);
+        const qint64 generation_id = db.generations(p[0].id).value.back().id;
+        QVERIFY(db.set_generation_ticket(generation_id, 0, 900, {1, 2, 3, 4, 5, 6}, 2));
+        const std::vector<TicketEntry> t = db.tickets().value;
+        QCOMPARE(t.at(0).target_seen, expected);
+        const Account a = make_account(t, {});
+        QCOMPARE(a.seen.units, seen == 1 ? 2LL : 0LL);
+        QCOMPARE(a.all.units, 2LL);
+        QCOMPARE(
+            QString::fromUtf8(account_csv(a)).contains(QStringLiteral("\r\nうち予想時に抽選済みの予想から,1,2,400,")),
+            seen == 1);
+    }
+
+    // Rows that break the record's own rules, as a hand edit leaves them: reported as damage
+    // naming the row, never listed, summed or checked.
+    void rows_that_break_the_rules_are_damage_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("repeated numbers") << "UPDATE tickets SET n2 = 1"
+                                          << "購入（id 1）の同じ数字が2つあります（1）";
+        QTest::newRow("number 99") << "UPDATE tickets SET n6 = 99"
+                                   << "購入（id 1）の数字が正しくありません（99）";
+        QTest::newRow("draw -7") << "UPDATE tickets SET draw = -7"
+                                 << "購入（id 1）の抽選回が正しくありません（-7）";
+        QTest::newRow("units past any sum") << "UPDATE tickets SET units = 2147483647"
+                                            << "購入（id 1）の口数が正しくありません（2147483647）";
+        QTest::newRow("units not a number") << "UPDATE tickets SET units = 'many'"
+                                            << "購入（id 1）の口数が正しくありません（many）";
+        QTest::newRow("tier 9") << "UPDATE tickets SET tier = 9"
+                                << "購入（id 1）の当選の等級が正しくありません（9）";
+        QTest::newRow("result with 99") << "UPDATE results SET n1 = 99"
+                                        << "第100回の結果の数字が正しくありません（99）";
+        QTest::newRow("bonus among the numbers") << "UPDATE results SET bonus = 6"
+                                                 << "第100回の結果のボーナス数字が本数字と同じです（6）";
+        QTest::newRow("published prize -5") << "INSERT INTO facts (draw, winners1, prize1) VALUES (101, 1, -5)"
+                                            << "第101回の賞金の金額が正しくありません（-5）";
+    }
+    void rows_that_break_the_rules_are_damage()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        {
+            RecordDb db(path);
+            QVERIFY(db.add_ticket(ticket(kDraw.draw, {1, 2, 3, 4, 5, 6})));
+            QVERIFY(db.keep_results({kDraw}));
+            QVERIFY(db.set_prize(kDraw.draw, 1, 200'000'000));
+        }
+        run_sql(path, {sql});
+        RecordDb db(path);
+        const RecordResult<RecordView> view = load_record_view(db);
+        QVERIFY(!view);
+        QVERIFY2(view.error().contains(QStringLiteral("記録ファイルが壊れています（%1）。").arg(says)),
+                 qPrintable(view.error()));
+        QVERIFY(view.error().contains(path));
+        // Results coming in check the sound rows and leave the damaged ones alone.
+        QVERIFY(db.keep_results({kDraw}));
     }
 
     void every_tier_of_a_ticket()
@@ -467,9 +618,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QLatin1String(kRecordFileName));
         QVERIFY(RecordDb(path).open());
-        for (const char* sql : {"DROP TABLE facts", "INSERT INTO prizes VALUES (7, 1, 100, 2)",
-                                "INSERT INTO prizes VALUES (7, 3, 30, 2)", "INSERT INTO prizes VALUES (7, 2, 50, 1)",
-                                "INSERT INTO prizes VALUES (8, 4, 40, 0)", "PRAGMA user_version=3"})
+        for (const char* sql : {"DROP TABLE facts", "ALTER TABLE predictions DROP COLUMN target_seen",
+                                "INSERT INTO prizes VALUES (7, 1, 100, 2)", "INSERT INTO prizes VALUES (7, 3, 30, 2)",
+                                "INSERT INTO prizes VALUES (7, 2, 50, 1)", "INSERT INTO prizes VALUES (8, 4, 40, 0)",
+                                "PRAGMA user_version=3"})
             sql_value(path, QString::fromUtf8(sql));
         RecordDb db(path);
         QVERIFY2(db.open(), qPrintable(db.open().error()));
@@ -482,6 +634,31 @@ private Q_SLOTS:
         QCOMPARE(prizes[0].source[1], PrizeSource::Imported);
         QCOMPARE(prizes[0].source[2], PrizeSource::Typed);
         QCOMPARE(prizes[1].source[4], PrizeSource::Unknown);
+    }
+
+    void a_version_3_record_gets_every_shipped_fact_of_its_draws()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(kRecordFileName));
+        QVERIFY(RecordDb(path).open());
+        // Draw 146's 3等 amount imported by version 3: the facts of its draw begin with it alone.
+        run_sql(path, older_schema(3) << QStringLiteral("INSERT INTO prizes VALUES (146, 3, 1, 2)"));
+        RecordDb::set_shipped_facts(QStringLiteral(NEMU_SOURCE_DIR "/data/loto6-prizes.csv"));
+        RecordDb db(path);
+        const std::vector<PublishedFacts> facts = db.facts().value;
+        RecordDb::set_shipped_facts({});
+        QCOMPARE(facts.size(), size_t(2152));
+        const PublishedFacts& f = facts[145];
+        QCOMPARE(f.draw, 146);
+        QCOMPARE(f.prize_yen[3], std::optional<qint64>(1)); // what the record knew stays
+        // Every other fact as shipped: 146,...,21,13944100,31,8501300,2362,133800,46090,6000,495006,1000,0,3659103200
+        QCOMPARE(f.winners[1], std::optional<qint64>(21));
+        QCOMPARE(f.prize_yen[1], std::optional<qint64>(13'944'100));
+        QCOMPARE(f.winners[3], std::optional<qint64>(2362));
+        QCOMPARE(f.prize_yen[4], std::optional<qint64>(6000));
+        QCOMPARE(f.winners[5], std::optional<qint64>(495'006));
+        QCOMPARE(f.carryover_yen, std::optional<qint64>(0));
+        QCOMPARE(f.sales_yen, std::optional<qint64>(3'659'103'200));
     }
 
     void a_record_fills_in_the_shipped_facts()

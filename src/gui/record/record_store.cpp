@@ -33,9 +33,14 @@ RecordStore::~RecordStore() = default;
 
 RecordDb& RecordStore::db()
 {
-    if (!synced_ && !path_.isEmpty() && db_.open().ok()) {
-        synced_ = true;
-        keep_results(history_results(session_.history()));
+    if (!synced_ && !path_.isEmpty()) {
+        const bool opened = db_.open().ok();
+        for (const QString& note : db_.take_notes())
+            show_info(parent_, note);
+        if (opened) {
+            synced_ = true;
+            keep_results(history_results(session_.history()));
+        }
     }
     return db_;
 }
@@ -107,9 +112,16 @@ void RecordStore::keep_generation(int mode, const std::vector<Numbers6>& combos)
 
 void RecordStore::keep_results(const std::vector<DrawResult>& results)
 {
-    // A record that can only be read keeps what it has; the window still shows it.
-    if (!path_.isEmpty() && !db_.read_only())
-        background(db_.keep_results(results));
+    if (path_.isEmpty())
+        return;
+    // A record that cannot be changed now (its folder, another program's long write) keeps what it
+    // has; the window shows the tickets checked in memory, and says once that it did.
+    const RecordResult<QString> checked = db_.check_results(results);
+    if (checked.ok() && !checked.value.isEmpty() && !noted_) {
+        noted_ = true;
+        show_info(parent_, checked.value);
+    }
+    background(checked);
 }
 
 void RecordStore::keep_facts(const std::vector<PublishedFacts>& facts)

@@ -66,6 +66,7 @@ private:
     bool synced_ = false; // the history's results are kept in the record in this run
     qint64 last_prediction_ = 0;
     bool reported_ = false;
+    bool noted_ = false; // the results were checked in memory only, and the user was told
 };
 
 } // namespace nemu

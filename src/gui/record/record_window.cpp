@@ -66,6 +66,17 @@ QString numbers_text(const Numbers6& n)
     return parts.join(QLatin1Char(' '));
 }
 
+// What a prediction whose draw was already in its history is: no forecast. Empty for a forecast.
+QString seen_text(const PredictionEntry& p)
+{
+    if (!p.target_seen)
+        return QStringLiteral("予想時に%1が抽選データにあったかは不明です。").arg(draw_caption(p.target_draw));
+    return *p.target_seen
+               ? QStringLiteral("予想時に%1の抽選データを含めて作られた予想です（予想の成績ではありません）。")
+                     .arg(draw_caption(p.target_draw))
+               : QString();
+}
+
 QString result_text(const PredictionRow& row)
 {
     if (!row.outcome)
@@ -74,10 +85,14 @@ QString result_text(const PredictionRow& row)
     QStringList tiers;
     for (int k = 1; k <= 5; ++k)
         tiers << QStringLiteral("%1等 %2").arg(k).arg(o.tier_counts[size_t(k)]);
-    return tiers.join(u'・') + QStringLiteral(" ／ 上位6に%1個・上位10に%2個・上位15に%3個")
-                                   .arg(o.top_hits[0])
-                                   .arg(o.top_hits[1])
-                                   .arg(o.top_hits[2]);
+    const QString figures = tiers.join(u'・') + QStringLiteral(" ／ 上位6に%1個・上位10に%2個・上位15に%3個")
+                                                    .arg(o.top_hits[0])
+                                                    .arg(o.top_hits[1])
+                                                    .arg(o.top_hits[2]);
+    const std::optional<bool> seen = row.prediction.target_seen;
+    if (!seen)
+        return QStringLiteral("（予想時に抽選済みか不明）") + figures;
+    return *seen ? QStringLiteral("（予想時に抽選済み・予想の成績ではありません）") + figures : figures;
 }
 
 QString mode_text(int mode)
@@ -168,7 +183,10 @@ public:
         case 3:
             return yen_text(qint64(t.units) * kUnitPriceYen);
         case 4:
-            return t.generation_id > 0 ? QStringLiteral("予想 %1番目").arg(t.position + 1) : QStringLiteral("手入力");
+            if (t.generation_id <= 0)
+                return QStringLiteral("手入力");
+            return QStringLiteral("予想 %1番目").arg(t.position + 1) +
+                   (t.target_seen == std::optional<bool>(true) ? QStringLiteral("（予想時に抽選済み）") : QString());
         default:
             return tier_text(t.tier);
         }
@@ -504,7 +522,13 @@ void RecordWindow::fill_predictions()
         predictions_->setItem(i, 0, cell(p.created.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))));
         predictions_->setItem(i, 1, cell(draw_caption(p.target_draw)));
         predictions_->setItem(i, 2, cell(QString::number(p.generations)));
-        predictions_->setItem(i, 3, cell(result_text(row), Qt::AlignLeft | Qt::AlignVCenter));
+        QTableWidgetItem* result = cell(result_text(row), Qt::AlignLeft | Qt::AlignVCenter);
+        // A result of a draw the run had already seen is shown apart from the forecasts.
+        if (row.outcome && p.target_seen != std::optional<bool>(false)) {
+            result->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+            result->setToolTip(seen_text(p));
+        }
+        predictions_->setItem(i, 3, result);
     }
     filling_ = false;
 }
@@ -562,7 +586,8 @@ void RecordWindow::fill_combos()
     else if (result)
         drawn_->setText(
             QStringLiteral("%1の当選番号: %2 (%3)")
-                .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main), format_00(result->bonus)));
+                .arg(draw_caption(row->prediction.target_draw), numbers_text(result->main), format_00(result->bonus)) +
+            (seen_text(row->prediction).isEmpty() ? QString() : QLatin1Char(' ') + seen_text(row->prediction)));
     else
         drawn_->setText(QStringLiteral("%1は未抽選です。").arg(draw_caption(row->prediction.target_draw)));
 
@@ -610,10 +635,8 @@ bool RecordWindow::show_in_main_window()
         return false;
     const PredictionEntry& p = view_.predictions[size_t(selected_)].prediction;
     const GenerationEntry& g = generations_[size_t(generation_)];
-    // The list reads no settings: the prediction's own says whether its draw was already entered
-    // when it was made (the first target item is the last entered draw).
-    const RecordResult<std::optional<PredictionEntry>> full = store_.db().prediction(p.id);
-    const bool seen = full.ok() && full.value && full.value->settings.value(QStringLiteral("com_yosou")).toInt(1) == 0;
+    // Whether its draw was already entered when it was made, as the record keeps it.
+    const bool seen = p.target_seen.value_or(false);
     if (!session_.show_kept_prediction(p.target_draw, p.first_draw, int16_t(g.mode), seen, g.combinations)) {
         show_info(this, QStringLiteral("予想の実行中です。終わってから表示してください。"));
         return false;
@@ -681,9 +704,20 @@ bool RecordWindow::set_prize()
         show_warning(this, typed.error());
         return false;
     }
+    // The amount the record holds now, to say what the new one replaces.
+    std::optional<qint64> old;
+    PrizeSource source = PrizeSource::Unknown;
+    for (const DrawPrizes& p : view_.prizes)
+        if (p.draw == typed.draw) {
+            old = p.yen[size_t(typed.tier)];
+            source = p.source[size_t(typed.tier)];
+        }
     if (const RecordDone done = store_.set_prize(typed.draw, typed.tier, typed.yen); !done)
         return write_failed(done);
     prize_yen_->clear();
+    if (old && *old != typed.yen)
+        show_info(this, replaced_prize_text(typed.draw, typed.tier, *old, source, typed.yen) +
+                            QStringLiteral("元に戻すには、%1を入力して設定してください。").arg(QString::number(*old)));
     return true;
 }
 
@@ -763,6 +797,12 @@ QString account_summary(const Account& a)
         text += QStringLiteral("\n賞金が未入力の当選が%1回・%2口あり、当選金・収支・還元率に含まれていません。")
                     .arg(a.unknown.draws)
                     .arg(a.unknown.unknown_units);
+    if (a.seen.draws > 0)
+        text += QStringLiteral("\n予想時に抽選済みだった予想から購入した%1口（%2回分、当選金 %3）を含みます。"
+                               "その当選は予想の成績ではありません。")
+                    .arg(a.seen.units)
+                    .arg(a.seen.draws)
+                    .arg(prize_text(a.seen, a.seen.prize()));
     if (a.undrawn.draws > 0)
         text += QStringLiteral("\n未抽選の%1回（購入額 %2）は収支に含まれていません。")
                     .arg(a.undrawn.draws)

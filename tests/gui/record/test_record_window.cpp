@@ -404,6 +404,64 @@ private Q_SLOTS:
                                   kLast + 1, false));
     }
 
+    void a_prediction_of_a_draw_it_had_seen_is_shown_apart()
+    {
+        Program p;
+        p.predict(0); // the first target: draw 200, already entered
+        QTRY_VERIFY_WITH_TIMEOUT(
+            p.session.prediction_state() == Session::PredictionState::Made && !p.session.prediction_running(), 120000);
+        QCOMPARE(p.db().predictions().value.at(0).target_seen, std::optional<bool>(true));
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        QTableWidgetItem* result = w->predictions_table()->item(0, 3);
+        QVERIFY2(result->text().startsWith(QStringLiteral("（予想時に抽選済み・予想の成績ではありません）1等 ")),
+                 qPrintable(result->text()));
+        QVERIFY(result->toolTip().contains(QStringLiteral("第200回の抽選データを含めて作られた予想です")));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("kiroku_tousen"))
+                    ->text()
+                    .contains(QStringLiteral("予想の成績ではありません")));
+        // A combination ticked in it is marked, and the account counts it apart.
+        w->combos_table()->item(0, 7)->setCheckState(Qt::Checked);
+        QCOMPARE(w->tickets_table()->model()->index(0, 4).data().toString(),
+                 QStringLiteral("予想 1番目（予想時に抽選済み）"));
+        QVERIFY2(w->totals_label()->text().contains(QStringLiteral("予想時に抽選済みだった予想から購入した1口（1回分")),
+                 qPrintable(w->totals_label()->text()));
+        // Shown in the main window, 当選確認 says the same.
+        QVERIFY(w->show_in_main_window());
+        QVERIFY(p.session.prediction().target_seen);
+    }
+
+    void a_prize_set_over_another_says_what_it_replaced()
+    {
+        Program p;
+        RecordWindow* w = p.open_record();
+        QVERIFY(w);
+        w->prize_draw()->setText(QStringLiteral("201"));
+        w->prize_tier()->setCurrentIndex(3);
+        w->prize_yen()->setText(QStringLiteral("9800"));
+        QVERIFY(w->set_prize());
+        QVERIFY(p.dialogs.messages.empty()); // nothing was replaced
+        w->prize_yen()->setText(QStringLiteral("9900"));
+        QVERIFY(w->set_prize());
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.dialogs.last_text(),
+                 QStringLiteral("第201回の4等の入力した賞金 9,800円 を 9,900円 に置き換えました。"
+                                "元に戻すには、9800を入力して設定してください。"));
+    }
+
+    void an_empty_record_file_is_named_when_the_window_opens()
+    {
+        Program p;
+        QFile empty(p.main->record_store().path());
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(p.open_record());
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QVERIFY2(p.dialogs.last_text().contains(
+                     QStringLiteral("記録ファイルが空でした（0バイト）。新しい記録を始めました。")),
+                 qPrintable(p.dialogs.last_text()));
+    }
+
     void return_submits_the_forms_data()
     {
         QTest::addColumn<QString>("box");
