@@ -122,6 +122,19 @@ const std::vector<std::vector<const char*>>& upgrade_steps()
         {"ALTER TABLE predictions ADD COLUMN target_seen INTEGER",
          "UPDATE predictions SET target_seen = CASE WHEN json_valid(settings) AND"
          " json_type(settings, '$.com_yosou') = 'integer' THEN json_extract(settings, '$.com_yosou') <= 0 END"},
+        // 5 -> 6: a ticket's id is never given again, not even after the ticket is removed, so that
+        // an id once printed names that ticket or none.
+        {"CREATE TABLE tickets_new (id INTEGER PRIMARY KEY AUTOINCREMENT, draw INTEGER NOT NULL,"
+         " n1 INTEGER NOT NULL, n2 INTEGER NOT NULL, n3 INTEGER NOT NULL, n4 INTEGER NOT NULL,"
+         " n5 INTEGER NOT NULL, n6 INTEGER NOT NULL, units INTEGER NOT NULL CHECK (units > 0),"
+         " generation_id INTEGER REFERENCES generations(id) ON DELETE CASCADE, position INTEGER,"
+         " created TEXT NOT NULL, tier INTEGER)",
+         "INSERT INTO tickets_new (id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, created, tier)"
+         " SELECT id, draw, n1, n2, n3, n4, n5, n6, units, generation_id, position, created, tier FROM tickets",
+         "DROP TABLE tickets", "ALTER TABLE tickets_new RENAME TO tickets",
+         "CREATE INDEX tickets_by_draw ON tickets (draw)",
+         "CREATE UNIQUE INDEX tickets_by_combination ON tickets (generation_id, position)"
+         " WHERE generation_id IS NOT NULL"},
     };
     return steps;
 }
@@ -667,6 +680,7 @@ RecordDone RecordDb::first_open()
         return r;
     }
     const int version = q.value(0).toInt();
+    q.finish(); // an unfinished reading would keep the upgrade from replacing a table
     if (version > kRecordSchemaVersion) {
         r.set_error(message(QStringLiteral("記録ファイルはこの版より新しい版のものです。")));
         return r;
@@ -1154,7 +1168,6 @@ RecordResult<QString> RecordDb::check_results(const std::vector<DrawResult>& res
                 QStringLiteral(" 抽選結果を記録に残せなかったため、当選はこの表示のために抽選データで確認しました"
                                "（記録は更新されていません）。");
     return out;
-}
 }
 
 void RecordDb::set_tiers(Transaction& change, const std::vector<std::pair<qint64, int>>& changes)

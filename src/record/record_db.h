@@ -43,7 +43,7 @@
 namespace nemu {
 
 // The schema this build writes; older databases are upgraded when opened.
-inline constexpr int kRecordSchemaVersion = 5;
+inline constexpr int kRecordSchemaVersion = 6;
 inline constexpr int kUnitPriceYen = 200;
 // Limits of what a player may type.
 inline constexpr int kMaxTicketDraw = 9999;

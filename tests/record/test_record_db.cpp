@@ -418,6 +418,22 @@ private Q_SLOTS:
         QCOMPARE(db.tickets(kDraw.draw).value.back().tier, std::optional<int>(3));
     }
 
+    void a_removed_tickets_id_is_never_given_again()
+    {
+        QTemporaryDir dir;
+        RecordDb db(dir.filePath(QLatin1String(kRecordFileName)));
+        const qint64 first = db.add_ticket(ticket(100, {1, 2, 3, 4, 5, 6})).value;
+        const qint64 last = db.add_ticket(ticket(100, {1, 2, 3, 4, 5, 7})).value;
+        QVERIFY(first > 0 && last > first);
+        QVERIFY(db.remove_ticket(last));
+        const qint64 next = db.add_ticket(ticket(101, {1, 2, 3, 4, 5, 8})).value;
+        QVERIFY(next > last);
+        // Not after reopening either.
+        QVERIFY(db.remove_ticket(next));
+        RecordDb again(dir.filePath(QLatin1String(kRecordFileName)));
+        QVERIFY(again.add_ticket(ticket(102, {1, 2, 3, 4, 5, 9})).value > next);
+    }
+
     void tickets_keep_their_real_draws_when_the_history_is_renumbered()
     {
         QTemporaryDir dir;
