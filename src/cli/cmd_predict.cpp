@@ -256,7 +256,7 @@ ExitStatus run_predict(const QStringList& args)
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != LoadResult::Loaded) {
-        print_error(message::damaged_file());
+        print_error(data_file_error(data_path));
         return ExitStatus::DamagedData;
     }
     rebuild_draw_numbers(history);

@@ -9,13 +9,10 @@
 #include <optional>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "history/data_location.h"
@@ -94,15 +91,9 @@ std::unique_ptr<RecordDb> open_record(const QString& command, const QString& dat
         return nullptr;
     }
     DrawHistory loaded;
-    if (!QFileInfo::exists(data_path)) {
-        // The record does not need the history; only the checking waits for it.
-        write_line(stderr, QStringLiteral("nemuralto-cli %1: 抽選データのファイルがありません（%2）。")
-                               .arg(command, QDir::toNativeSeparators(QFileInfo(data_path).absoluteFilePath())));
-        return db;
-    }
+    // The record does not need the history; only the checking waits for it.
     if (load_draw_file(loaded, data_path) != LoadResult::Loaded) {
-        write_line(stderr,
-                   QStringLiteral("nemuralto-cli %1: %2 (%3)").arg(command, message::damaged_file(), data_path));
+        write_line(stderr, QStringLiteral("nemuralto-cli %1: %2").arg(command, data_file_error(data_path)));
         return db;
     }
     // A record that cannot be changed now (its folder, or another program's long write) keeps what

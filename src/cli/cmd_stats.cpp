@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "base/messages.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "engine/engine.h"
@@ -111,7 +110,7 @@ ExitStatus run_stats(const QStringList& args)
 
     DrawHistory history;
     if (load_draw_file(history, data_path) != LoadResult::Loaded) {
-        std::fputs((message::damaged_file() + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        write_line(stderr, data_file_error(data_path));
         return ExitStatus::DamagedData;
     }
 

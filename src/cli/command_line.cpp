@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "base/config.h"
 #include "base/messages.h"
@@ -78,8 +80,16 @@ bool load_history(DrawHistory& history, const QString& path, DataFileStamp* read
 {
     if (load_draw_file(history, path, {}, read) == LoadResult::Loaded)
         return true;
-    write_line(stderr, QStringLiteral("%1 (%2)").arg(message::damaged_file(), path));
+    write_line(stderr, data_file_error(path));
     return false;
+}
+
+QString data_file_error(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("抽選データのファイルがありません（%1）。")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return QStringLiteral("%1 (%2)").arg(message::damaged_file(), path);
 }
 
 bool lock_data_file(DataFileLock& lock)

@@ -26,8 +26,12 @@ namespace nemu::cli {
 // Writes `text` and a line end in UTF-8 (CR LF inside it as LF) and flushes.
 void write_line(FILE* out, const QString& text);
 
+// Why the draw data file at `path` did not load: "抽選データのファイルがありません（/full/path）。" when
+// it is not there, else "データが破損しています。 (path)".
+QString data_file_error(const QString& path);
+
 // Loads the draw data file at `path`; when it is damaged or missing, says so on standard error
-// with the file's path and returns false. `read`, when given, receives the stamp of the file read.
+// (data_file_error) and returns false. `read`, when given, receives the stamp of the file read.
 bool load_history(DrawHistory& history, const QString& path, DataFileStamp* read = nullptr);
 
 // Takes the data file's lock before a command reads what it will write; when another writer

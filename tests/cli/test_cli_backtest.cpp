@@ -295,7 +295,8 @@ private Q_SLOTS:
                                       "なく検証できません。";
         QTest::newRow("CSV missing") << QStringList{"--csv", "@missing"} << 2 << "missing.csv: ";
         QTest::newRow("CSV not CSV") << QStringList{"--csv", "@settings"} << 2 << "settings.json: ";
-        QTest::newRow("data file missing") << QStringList{"--data", "@missing"} << 1 << "データが破損しています。";
+        QTest::newRow("data file missing")
+            << QStringList{"--data", "@missing"} << 1 << "抽選データのファイルがありません（/";
         QTest::newRow("settings not JSON")
             << QStringList{"--csv", "@csv", "--settings", "@csv"} << 2 << "設定ファイルがJSONとして正しくありません";
         QTest::newRow("settings key") << QStringList{"--csv", "@csv", "--settings", "@settings"} << 2

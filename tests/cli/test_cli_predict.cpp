@@ -216,7 +216,7 @@ private Q_SLOTS:
                                       << QStringList{"--data", NEMU_SOURCE_DIR "/data/loto6-results.csv"} << 1
                                       << "データが破損しています。";
         QTest::newRow("missing data") << QByteArray() << QStringList{"--data", "/nonexistent/loto6.dat"} << 1
-                                      << "データが破損しています。";
+                                      << "抽選データのファイルがありません（/nonexistent/loto6.dat）。";
     }
     void refusals()
     {

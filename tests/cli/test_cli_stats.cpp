@@ -194,7 +194,8 @@ void CliStatsTest::errors_data()
     const QString damaged = QStringLiteral("データが破損しています。");
     QTest::newRow("damaged file") << QStringList{"--data", "@"} << QByteArray(999 * 48, 'x') << 1 << damaged;
     QTest::newRow("short file") << QStringList{"--data", "@"} << QByteArray(48, '0') << 1 << damaged;
-    QTest::newRow("missing file") << QStringList{"--data", "@"} << QByteArray() << 1 << damaged;
+    QTest::newRow("missing file") << QStringList{"--data", "@"} << QByteArray() << 1
+                                  << QStringLiteral("抽選データのファイルがありません（/");
     QTest::newRow("unknown option") << QStringList{"--number", "5"} << QByteArray() << 2 << "--number";
     QTest::newRow("--data without a file") << QStringList{"--data"} << QByteArray() << 2 << "--data";
 }

@@ -175,7 +175,7 @@ private Q_SLOTS:
             << QStringLiteral("miniloto/loto60051.html");
         QTest::newRow("missing data file")
             << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/loto6.dat")} << QString() << true << 3
-            << QStringLiteral("データが破損しています。") << QString();
+            << QStringLiteral("抽選データのファイルがありません（/nonexistent/loto6.dat）。") << QString();
         // The file grows no larger than 10 KB: loto6.dat (48 KB) cannot be written.
         QTest::newRow("file cannot be written")
             << QStringList{} << QStringLiteral("trap '' XFSZ; ulimit -f 20") << true << 4
