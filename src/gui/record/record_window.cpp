@@ -618,7 +618,8 @@ void RecordWindow::fill_combos()
         tick->setFlags(have ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
         tick->setCheckState(t ? Qt::Checked : Qt::Unchecked);
         auto* units = static_cast<QSpinBox*>(combos_->cellWidget(r, kUnitsColumn));
-        units->setValue(t ? t->units : 1);
+        const auto removed = g ? removed_units_.find({g->id, position}) : removed_units_.end();
+        units->setValue(t ? t->units : removed != removed_units_.end() ? removed->second : 1);
         units->setEnabled(have);
         std::optional<int> tier;
         if (have && result)
@@ -692,7 +693,15 @@ void RecordWindow::remove_selected_ticket()
     const int row = tickets_->currentIndex().row();
     if (row < 0 || row >= int(view_.tickets.size()))
         return;
-    if (const RecordDone done = store_.remove_ticket(view_.tickets[size_t(row)].id); !done)
+    const TicketEntry t = view_.tickets[size_t(row)];
+    if (!ask_confirm(this, QStringLiteral("%1の購入（%2、%3口）を削除してもよろしいですか？")
+                               .arg(draw_caption(t.draw), numbers_text(t.numbers))
+                               .arg(t.units)))
+        return;
+    // Noted first: the record's announcement refills the combinations at once.
+    if (t.generation_id > 0)
+        removed_units_[{t.generation_id, t.position}] = t.units;
+    if (const RecordDone done = store_.remove_ticket(t.id); !done)
         write_failed(done);
 }
 

@@ -3,6 +3,8 @@
 // one prediction's 120 combinations on four pages where the bought ones are ticked with their
 // units (口数), the tickets entered by hand, and the account (収支) with its chart and CSV export.
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <QFileSystemWatcher>
@@ -82,6 +84,7 @@ private:
     void fill_chart();
     void combo_item_changed(QTableWidgetItem* item);
     void units_changed(int position);
+    // Asks, then removes the ticket selected on the 購入 page.
     void remove_selected_ticket();
     bool write_failed(const Refusal& done);
     void refresh_if_changed();
@@ -95,6 +98,9 @@ private:
     int generation_ = -1;
     int page_ = 1;
     bool filling_ = false;
+    // The units of tickets of a combination removed on the 購入 page, by generation and position:
+    // ticked again, the combination comes back with them.
+    std::map<std::pair<qint64, int>, int> removed_units_;
     QString seen_stamp_; // the record file when it was last read
     QFileSystemWatcher watcher_;
     QTimer look_again_;

@@ -112,6 +112,24 @@ private Q_SLOTS:
         QCOMPARE(p.db().tickets().value.size(), size_t(2));
         combos->item(4, 7)->setCheckState(Qt::Unchecked);
         QCOMPARE(p.db().tickets().value.size(), size_t(1));
+        // Removed on the 購入 page only after a Yes; ticked again, it comes back with its units.
+        w->tickets_table()->setCurrentIndex(w->tickets_table()->model()->index(0, 0));
+        auto* remove = w->findChild<QPushButton*>(QStringLiteral("kiroku_sakujo"));
+        p.dialogs.answers = {false};
+        remove->click();
+        QCOMPARE(p.dialogs.messages.size(), size_t(1));
+        QVERIFY2(p.dialogs.messages[0].text.startsWith(QStringLiteral("第201回の購入（")),
+                 qPrintable(p.dialogs.last_text()));
+        QVERIFY(p.dialogs.messages[0].text.endsWith(QStringLiteral("、5口）を削除してもよろしいですか？")));
+        QCOMPARE(p.db().tickets().value.size(), size_t(1));
+        p.dialogs.answers = {true};
+        remove->click();
+        QVERIFY(p.db().tickets().value.empty());
+        QCOMPARE(combos->item(2, 7)->checkState(), Qt::Unchecked);
+        QCOMPARE(static_cast<QSpinBox*>(combos->cellWidget(2, 8))->value(), 5);
+        combos->item(2, 7)->setCheckState(Qt::Checked);
+        QCOMPARE(p.db().tickets().value.at(0).units, 5);
+        p.dialogs.messages.clear();
 
         // The draw comes in: the ticket is checked and the prediction has its result.
         p.enter_next();
