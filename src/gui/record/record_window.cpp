@@ -51,11 +51,13 @@ constexpr int kTierColumn = 9;
 const QColor kMainColour(200, 0, 0);
 const QColor kBonusColour(0, 0, 200);
 
-QString tier_text(std::optional<int> tier)
+// A tier as the lists show it; `no_prize` for a drawn one that won nothing ("はずれ" for a bought
+// ticket, "-" among the combinations).
+QString tier_text(std::optional<int> tier, const QString& no_prize = QStringLiteral("-"))
 {
     if (!tier)
         return QStringLiteral("未抽選");
-    return *tier == 0 ? QStringLiteral("-") : QStringLiteral("%1等").arg(*tier);
+    return *tier == 0 ? no_prize : QStringLiteral("%1等").arg(*tier);
 }
 
 QString numbers_text(const Numbers6& n)
@@ -188,7 +190,7 @@ public:
             return QStringLiteral("予想 %1番目").arg(t.position + 1) +
                    (t.target_seen == std::optional<bool>(true) ? QStringLiteral("（予想時に抽選済み）") : QString());
         default:
-            return tier_text(t.tier);
+            return tier_text(t.tier, QStringLiteral("はずれ"));
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
