@@ -202,7 +202,13 @@ public:
             return model_->ok() ? value_columns_note(*model_) : model_->error;
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers.size())
             return QAbstractTableModel::headerData(section, orientation, role);
-        return headers[section];
+        if (section < kPopularityColumn)
+            return headers[section];
+        // The figures are those of the next draw the published facts lead to, whatever the ticket's.
+        if (!model_)
+            model_ = load_();
+        return model_->ok() ? headers[section] + QStringLiteral("（第%1回）").arg(model_->context.next.draw)
+                            : headers[section];
     }
 
 private:
