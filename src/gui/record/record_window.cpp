@@ -207,7 +207,7 @@ public:
         // The figures are those of the next draw the published facts lead to, whatever the ticket's.
         if (!model_)
             model_ = load_();
-        return model_->ok() ? headers[section] + QStringLiteral("（第%1回）").arg(model_->context.next.draw)
+        return model_->ok() ? headers[section] + QStringLiteral("\n（第%1回）").arg(model_->context.next.draw)
                             : headers[section];
     }
 
@@ -401,7 +401,7 @@ QWidget* RecordWindow::build_tickets_page()
     tickets_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tickets_->setSelectionMode(QAbstractItemView::SingleSelection);
     tickets_->horizontalHeader()->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}, {5, 60}, {6, 60}})
+    for (const auto& [column, width] : {std::pair{0, 80}, {1, 160}, {2, 50}, {3, 90}, {4, 110}, {5, 60}, {6, 90}})
         tickets_->setColumnWidth(column, width);
     layout->addWidget(tickets_, 1);
 

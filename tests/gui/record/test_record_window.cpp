@@ -534,7 +534,7 @@ private Q_SLOTS:
         }
         QAbstractItemModel* tickets = w->tickets_table()->model();
         // The figures say for which draw they are: the one after the published facts' last.
-        const QString draw = with_facts ? QStringLiteral("（第2153回）") : QString();
+        const QString draw = with_facts ? QStringLiteral("\n（第2153回）") : QString();
         QCOMPARE(tickets->headerData(6, Qt::Horizontal).toString(), QStringLiteral("人気度") + draw);
         QCOMPARE(tickets->headerData(7, Qt::Horizontal).toString(), QStringLiteral("期待還元率") + draw);
         for (int row = 0; row < tickets->rowCount(); ++row) {
