@@ -181,11 +181,14 @@ MainWindow::MainWindow(Session& session)
         set_switch_labels(session_.prediction().switches);
         show_combo_page(selected_page_); // the marks of the prediction just made
     });
-    // A kept prediction from the record: its combinations and draw (which analyses took part is
-    // not kept).
+    // A kept prediction from the record: its combinations, draw and mode, and which analyses took
+    // part when its settings say so.
     connect(&session_, &Session::keptPredictionShown, this, [this] {
-        for (QLabel* l : lab_sw_)
-            l->setText(QStringLiteral("---"));
+        if (session_.prediction().switches_known)
+            set_switch_labels(session_.prediction().switches);
+        else
+            for (QLabel* l : lab_sw_)
+                l->setText(QStringLiteral("---"));
         show_generation();
     });
     // A draw entered, corrected, imported or updated may be the predicted one: mark its numbers.

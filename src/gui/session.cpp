@@ -54,6 +54,7 @@ void Session::recombine()
 }
 
 bool Session::show_kept_prediction(int target_draw, int first_draw, int16_t mode, bool target_seen,
+                                   const std::optional<std::array<bool, 4>>& switches,
                                    const std::vector<std::array<int, 6>>& combinations)
 {
     if (prediction_running_)
@@ -69,7 +70,8 @@ bool Session::show_kept_prediction(int target_draw, int first_draw, int16_t mode
     prediction_.first_draw = first_draw;
     prediction_.mode = mode;
     prediction_.target_seen = target_seen;
-    prediction_.switches = {};
+    prediction_.switches = switches.value_or(std::array<bool, 4>{});
+    prediction_.switches_known = switches.has_value();
     prediction_.from_record = true;
     prediction_state_ = PredictionState::Made;
     Q_EMIT keptPredictionShown();
@@ -191,6 +193,7 @@ void Session::announce_generation(int16_t mode)
 void Session::announce_prediction_finished(const std::array<bool, 4>& switches)
 {
     prediction_.switches = switches;
+    prediction_.switches_known = true;
     prediction_state_ = PredictionState::Made;
     Q_EMIT predictionFinished();
 }

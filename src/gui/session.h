@@ -4,6 +4,7 @@
 // listen to its signals instead of reaching into each other.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@ public:
         int target_draw = 0; // the record the engine predicted
         int first_draw = 1; // the history's first real draw number at the run
         std::array<bool, 4> switches{}; // AG1..AG4 took part
+        bool switches_known = true; // false: shown from a record that does not say
         int16_t mode = 0; // of the last generation: 0 normal, 1 affinity
         // The predicted draw was already entered when the run ran: the prediction has seen the
         // draw it predicts (the settings window's first target is the last entered draw).
@@ -116,10 +118,11 @@ public:
     // Draws the combinations of the last prediction again in its mode and announces them.
     void recombine();
     // Makes a kept prediction the last prediction: its 120 combinations (generation order) for
-    // real draw `target_draw`, made on a history starting at `first_draw`, so that the main window
-    // shows them and 当選確認 checks them; announces keptPredictionShown. Refused (false) while a
-    // run is in progress.
+    // real draw `target_draw`, made on a history starting at `first_draw` with the analyses
+    // `switches` (nothing when the record does not say), so that the main window shows them and
+    // 当選確認 checks them; announces keptPredictionShown. Refused (false) while a run is in progress.
     bool show_kept_prediction(int target_draw, int first_draw, int16_t mode, bool target_seen,
+                              const std::optional<std::array<bool, 4>>& switches,
                               const std::vector<std::array<int, 6>>& combinations);
 
     // The steps of a prediction run, in order; tests stand in for a run with them.

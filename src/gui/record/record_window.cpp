@@ -11,6 +11,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -58,6 +60,21 @@ QString tier_text(std::optional<int> tier, const QString& no_prize = QStringLite
     if (!tier)
         return QStringLiteral("未抽選");
     return *tier == 0 ? no_prize : QStringLiteral("%1等").arg(*tier);
+}
+
+// Which analyses a kept prediction ran with, from its settings' chk_sw; nothing when they do not say.
+std::optional<std::array<bool, 4>> kept_switches(const QJsonObject& settings)
+{
+    const QJsonArray a = settings.value(QStringLiteral("chk_sw")).toArray();
+    if (a.size() != 4)
+        return std::nullopt;
+    std::array<bool, 4> on{};
+    for (int j = 0; j < 4; ++j) {
+        if (!a[j].isBool())
+            return std::nullopt;
+        on[size_t(j)] = a[j].toBool();
+    }
+    return on;
 }
 
 QString numbers_text(const Numbers6& n)
@@ -646,7 +663,11 @@ bool RecordWindow::show_in_main_window()
     const GenerationEntry& g = generations_[size_t(generation_)];
     // Whether its draw was already entered when it was made, as the record keeps it.
     const bool seen = p.target_seen.value_or(false);
-    if (!session_.show_kept_prediction(p.target_draw, p.first_draw, int16_t(g.mode), seen, g.combinations)) {
+    // The list holds predictions without their settings: they are read for the analyses' labels.
+    const RecordResult<std::optional<PredictionEntry>> full = store_.db().prediction(p.id);
+    const std::optional<std::array<bool, 4>> switches =
+        full.ok() && full.value ? kept_switches(full.value->settings) : std::nullopt;
+    if (!session_.show_kept_prediction(p.target_draw, p.first_draw, int16_t(g.mode), seen, switches, g.combinations)) {
         show_info(this, QStringLiteral("予想の実行中です。終わってから表示してください。"));
         return false;
     }

@@ -405,6 +405,9 @@ private Q_SLOTS:
         QVERIFY(w->show_in_main_window());
         QCOMPARE(table_combinations(p.session.engine().combo_table), run);
         QCOMPARE(p.main->lab_yosoukai()->text(), QStringLiteral("第201回"));
+        // The analyses it ran with, as its kept settings say, beside its mode.
+        for (int j = 0; j < 4; ++j)
+            QCOMPARE(p.main->findChild<QLabel*>(QStringLiteral("lab_sw_%1").arg(j))->text(), QStringLiteral("ON"));
         QVERIFY(p.dialogs.messages.empty());
         // Nothing new is kept: showing is not predicting.
         QCOMPARE(p.db().predictions().value.at(0).generations, 2);
