@@ -1,6 +1,7 @@
 #pragma once
 // The display pictures used throughout the program.
 
+#include <QLocale>
 #include <QString>
 
 namespace nemu {
@@ -19,6 +20,12 @@ inline QString format_000(int v)
 inline QString draw_caption(int draw)
 {
     return QStringLiteral("第") + format_000(draw) + QStringLiteral("回");
+}
+
+// "1,200": a count or an amount with thousands separators.
+inline QString grouped(qint64 v)
+{
+    return QLocale(QLocale::English).toString(v);
 }
 
 // What a prediction's labels read: an analysis "ON" or "OFF", the combination mode.

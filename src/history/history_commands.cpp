@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include "base/format.h"
 #include "base/messages.h"
@@ -33,12 +32,6 @@ QString numbers_text(const RealDraw& d)
 bool any_recorded(const std::vector<DrawConflict>& conflicts)
 {
     return std::any_of(conflicts.begin(), conflicts.end(), [](const DrawConflict& c) { return c.recorded; });
-}
-
-// "1,200": an amount with thousands separators.
-QString grouped(qint64 v)
-{
-    return QLocale(QLocale::English).toString(v);
 }
 
 } // namespace

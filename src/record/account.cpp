@@ -5,7 +5,8 @@
 #include <map>
 
 #include <QJsonArray>
-#include <QLocale>
+
+#include "base/format.h"
 
 namespace nemu {
 
@@ -222,7 +223,7 @@ QString yen_text(std::optional<qint64> yen)
 {
     if (!yen)
         return QStringLiteral("未入力");
-    return QLocale(QLocale::English).toString(*yen) + QStringLiteral("円");
+    return grouped(*yen) + QStringLiteral("円");
 }
 
 QString replaced_prize_text(int draw, int tier, qint64 old, PrizeSource source, qint64 yen)

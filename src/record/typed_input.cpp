@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include <QLocale>
 #include <QRegularExpression>
+
+#include "base/format.h"
 
 namespace nemu {
 
@@ -12,11 +13,6 @@ namespace {
 QString normal(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_KC).trimmed();
-}
-
-QString grouped(qint64 v)
-{
-    return QLocale(QLocale::English).toString(v);
 }
 
 // A whole number typed for `what` within min..max; the message quotes the text as typed.

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,12 +85,6 @@ const char* const kExplanation =
     "各回120通りの無作為な組み合せを同じ回で採点した結果です。予想の欄と並べて読めます。"
     "その補正はランダムの6個の数値の中だけで行います。\n"
     "抽選は無作為です。ここに示すのは過去の回での数値だけで、次の抽選が予想できることを示すものではありません。";
-
-// A count with thousands separators: 96,000.
-QString grouped(qint64 n)
-{
-    return QLocale(QLocale::English).toString(n);
-}
 
 // The p-value of a ticket figure with the simulated runs behind it, as a tool tip.
 QString simulated_tip(const TierSummary& t, int simulations)
